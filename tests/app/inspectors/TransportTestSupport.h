@@ -1,7 +1,7 @@
-// What the timeline, transport and metronome inspector tests share: an editor double that counts
-// the transport calls and keeps integer settings, the root context "app" with the three
-// inspectors under it, a song of bars at 120 beats per minute and a song view in a headless
-// window that the inspectors act on.
+// What the tests of the timeline, transport and metronome panels share: an editor double that
+// counts the transport calls and keeps integer settings, the root context "app" with the three
+// panels under it, a song of bars at 120 beats per minute and a song view in a headless window
+// that the panels act on.
 #pragma once
 
 #include <atomic>
@@ -122,7 +122,7 @@ public:
 	std::atomic<int32> state{0};
 };
 
-// The root context, its three inspectors, a song of bars and a song view in a window.
+// The root context, its three panels, a song of bars and a song view in a window.
 struct TransportFixture {
 	explicit TransportFixture(int32 bars = 8) :
 		window(PRect(40, 40, 840, 540)),
@@ -133,7 +133,7 @@ struct TransportFixture {
 		editor.window = window.Get();
 		editor.root = &root;
 		root.SetStateMessage(&state);
-		// Panels show and go at once: their fades are the inspector base's tests'.
+		// Panels show and go at once: their fades are tested with the panels' common base.
 		root.SetInt32("panelinanimation", 0);
 		root.SetInt32("paneloutanimation", 0);
 		BuildSong(bars);
