@@ -10,6 +10,7 @@
 #include "phrases/TickGrid.h"
 #include "ui/core/UICursor.h"
 
+#include "NoteColumns.h"
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
@@ -80,11 +81,10 @@ struct DrawnNotes {
 		fPlaced.resize(count);
 	}
 
-	// Where a step's drawing differs, kept apart so that each repaints on its own: the notes
-	// that moved, and for a placement that changed its length its box between the two ends and
-	// its name label along the top.
+	// Where a step's drawing differs, kept apart so that each repaints on its own: for a
+	// placement that changed its length its box between the two ends and its name label along
+	// the top; and the pieces of the moved notes and box edges.
 	enum {
-		kMovedNotes,
 		kBoxEnds,
 		kLabels,
 		kChangedRects
@@ -92,13 +92,15 @@ struct DrawnNotes {
 
 	// What differs between before and now: false when the whole lane may have changed (a
 	// placement moved or changed its number of notes); otherwise the rects, invalid where
-	// nothing changed.
-	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, PRect* changed)
+	// nothing changed, and the pieces of the moved notes and of the box edges they moved.
+	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, PRect* changed,
+		std::vector<PRect>* moved)
 	{
 		if (before.fPlaced.size() != now.fPlaced.size())
 			return false;
 		for (int32 i = 0; i < kChangedRects; i++)
 			changed[i] = PRect(0, 0, -1, -1);
+		moved->clear();
 		auto add = [changed](int32 which, PRect rect) {
 			changed[which] = changed[which].IsValid() ? (changed[which] | rect) : rect;
 		};
@@ -122,12 +124,29 @@ struct DrawnNotes {
 						add(kBoxEnds, a.notes[i] | b.notes[i]);
 				}
 			}
+			// A note moved past the phrase's highest or lowest key moves the box's top edge
+			// (with the name label along it) or its bottom edge, all along the box.
+			const PRect boxes = a.box | b.box;
+			if (a.box.top != b.box.top) {
+				moved->push_back(PRect(boxes.left, std::min(a.box.top, b.box.top) - kLabelReach,
+					boxes.right, std::max(a.box.top, b.box.top) + kLabelReach)
+									 .InsetBy(-kNoteDamageMargin, -kNoteDamageMargin));
+			}
+			if (a.box.bottom != b.box.bottom) {
+				moved->push_back(PRect(boxes.left, std::min(a.box.bottom, b.box.bottom),
+					boxes.right, std::max(a.box.bottom, b.box.bottom) + 1)
+									 .InsetBy(-kNoteDamageMargin, -kNoteDamageMargin));
+			}
+			// Where a moved note was and where it is, apart: a note moved to another row
+			// leaves the rows between alone. The outline and shading of a note reach a little
+			// past its rect.
 			for (size_t i = 0; i < a.notes.size(); i++) {
-				if (a.notes[i] != b.notes[i])
-					add(kMovedNotes, a.notes[i] | b.notes[i]);
+				if (a.notes[i] == b.notes[i])
+					continue;
+				for (PRect rect : {a.notes[i], b.notes[i]})
+					moved->push_back(rect.InsetBy(-kNoteDamageMargin, -kNoteDamageMargin));
 			}
 		}
-		// The outline and shading of a note reach a little past its rect.
 		for (int32 i = 0; i < kChangedRects; i++) {
 			if (changed[i].IsValid())
 				changed[i] = changed[i].InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
@@ -245,6 +264,10 @@ struct PhraseNoteMove {
 	bool partial = false;
 	DrawnNotes drawnBefore;
 	DrawnNotes drawnNow;
+	// A step's moved notes, and the rects of the lane's columns they are repainted in.
+	std::vector<PRect> movedNotes;
+	std::vector<PRect> damage;
+	NoteColumns columns;
 };
 
 namespace {
@@ -370,10 +393,23 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 		return;
 	}
 	PRect changed[DrawnNotes::kChangedRects];
+	// The notes' overlap lanes as this step's drawing lays them out.
+	if (!_IsSingleRow())
+		BuildOverlapGroups();
 	move->drawnNow.Take(this);
-	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, changed))
+	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, changed, &move->movedNotes))
 		RedrawNow();
 	else {
+		// Notes moved all over the lane repaint in many small rects, each drawing only the
+		// notes of its column.
+		const PRect frame = Frame();
+		move->columns.CutDamage(move->movedNotes, frame, fRowHeight, &move->damage);
+		for (const DrawnNotes::Placed& placed : move->drawnNow.fPlaced)
+			move->columns.AddPhrase(placed.placement, placed.box, placed.notes);
+		fStepColumns = &move->columns;
+		for (const PRect& rect : move->damage)
+			RedrawRectNow(rect);
+		fStepColumns = nullptr;
 		for (const PRect& rect : changed) {
 			if (rect.IsValid())
 				RedrawRectNow(rect);

@@ -21,6 +21,7 @@
 class Composition;
 class Modificator;
 class MouseTracker;
+class NoteColumns;
 class PBitmap;
 class PFont;
 class PText2;
@@ -589,6 +590,8 @@ private:
 	void* fPanelRefreshCookie = nullptr;
 	// The tracker of the modal loop that runs, null outside one.
 	MouseTracker* fTracker = nullptr;
+	// The columns of the note drag step being repainted, null outside its repaints.
+	NoteColumns* fStepColumns = nullptr;
 	bool fBandSounded = false;
 
 	// The gradient rows of the last note bodies drawn, by fill and height, replaced in turn.

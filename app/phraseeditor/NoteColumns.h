@@ -1,0 +1,90 @@
+// The notes of a lane's phrases sorted into cells of the lane (columns, each cut into bands), for
+// the repaints of one step of a note drag: the damage of the moved notes is cut into rects that
+// each lie in one column, and the drawing of such a rect looks only at the notes listed for the
+// cells it covers.
+#pragma once
+
+#include <vector>
+
+#include "framework/PRect.h"
+#include "framework/PTypes.h"
+
+class PlacedPhrase;
+
+class NoteColumns {
+public:
+	// At most this many rects a step's damage is cut into; wider columns until it fits.
+	static constexpr int32 kMaxDamageRects = 640;
+	static constexpr float kNarrowestColumn = 32;
+	static constexpr float kBandHeight = 64;
+	// How far a note's drawing reaches past its rect (the outline, a lane's extra row, a single
+	// row's accent mark): a note farther than this from a rect draws nothing inside it.
+	static constexpr float kNoteReach = 8;
+
+	// Cuts the damage (rects in window coordinates, overlapping as they may) into rects of
+	// columns of the frame, each the span of the pieces inside one column with gaps of less
+	// than a row closed, and chooses the width of the columns, the narrowest that needs no more
+	// than kMaxDamageRects rects. Forgets the notes of the step before.
+	void CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
+		std::vector<PRect>* rects);
+
+	// The notes of a shown placement in the order they are drawn, with its box as drawn.
+	void AddPhrase(const PlacedPhrase* placement, PRect box, const std::vector<PRect>& notes);
+
+	// The indexes of the placement's notes that may draw inside clip, in ascending order,
+	// when clip lies inside one column and the placement still has count notes; false when
+	// every note has to be looked at. The indexes stay until the next call.
+	bool NotesNear(const PlacedPhrase* placement, PRect clip, int32 count, const int32** indexes,
+		int32* found);
+	// The placement's box as it was when its notes were added.
+	bool BoxOf(const PlacedPhrase* placement, PRect* box) const;
+
+private:
+	struct PhraseNotes {
+		const PlacedPhrase* placement;
+		PRect box;
+		int32 count;
+		// Where its cells' runs begin in fStarts.
+		int32 firstStart;
+	};
+	struct Note {
+		int32 index;
+		PRect rect;
+	};
+	struct Piece {
+		int32 column;
+		PRect rect;
+	};
+
+	int32 _ColumnOf(float x) const;
+	int32 _BandOf(float y) const;
+	// Where the placement is or would go in fByPlacement.
+	size_t _Position(const PlacedPhrase* placement) const;
+	const PhraseNotes* _Find(const PlacedPhrase* placement) const;
+	void _Cut(const std::vector<PRect>& pieces, float width, float rowHeight,
+		std::vector<PRect>* rects);
+	// The columns and bands a note's reach covers.
+	struct Cells {
+		int32 firstColumn;
+		int32 lastColumn;
+		int32 firstBand;
+		int32 lastBand;
+	};
+	Cells _CellsOf(PRect note) const;
+
+	PRect fFrame;
+	float fWidth = kNarrowestColumn;
+	int32 fColumns = 0;
+	int32 fBands = 0;
+	std::vector<PhraseNotes> fPhrases;
+	// Sorted by placement, for the look-ups of the drawing.
+	std::vector<int32> fByPlacement;
+	// For each phrase, where each cell's notes begin in fNotes (column by column, band by band
+	// inside each), and one more.
+	std::vector<int32> fStarts;
+	std::vector<Note> fNotes;
+	std::vector<Cells> fCells;
+	std::vector<int32> fFilled;
+	std::vector<int32> fNear;
+	std::vector<Piece> fPieces;
+};
