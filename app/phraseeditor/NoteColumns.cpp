@@ -18,7 +18,7 @@ int32 NoteColumns::_BandOf(float y) const
 	return std::clamp(band, 0, std::max(fBands - 1, 0));
 }
 
-void NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
+bool NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
 	std::vector<PRect>* rects)
 {
 	fPhrases.clear();
@@ -37,6 +37,15 @@ void NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float
 	fWidth = width;
 	fColumns = std::max(1, (int32)std::ceil(span / width));
 	fBands = std::max(1, (int32)std::ceil(std::max(frame.Height(), 1.0f) / kBandHeight));
+	if ((int32)rects->size() >= kFewestCut)
+		return true;
+	PRect whole;
+	for (const PRect& piece : pieces)
+		whole = whole.IsValid() ? (whole | piece) : piece;
+	rects->clear();
+	if (whole.IsValid())
+		rects->push_back(whole);
+	return false;
 }
 
 void NoteColumns::_Cut(const std::vector<PRect>& pieces, float width, float rowHeight,

@@ -21,11 +21,16 @@ public:
 	// row's accent mark): a note farther than this from a rect draws nothing inside it.
 	static constexpr float kNoteReach = 8;
 
+	// Damage that needs fewer rects than this is repainted as one rect around it: sorting the
+	// notes into cells would cost more than looking at each of them once.
+	static constexpr int32 kFewestCut = 3;
+
 	// Cuts the damage (rects in window coordinates, overlapping as they may) into rects of
 	// columns of the frame, each the span of the pieces inside one column with gaps of less
 	// than a row closed, and chooses the width of the columns, the narrowest that needs no more
-	// than kMaxDamageRects rects. Forgets the notes of the step before.
-	void CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
+	// than kMaxDamageRects rects. Forgets the notes of the step before. False when the damage
+	// stays whole (one rect around it, or none): then no notes are to be added.
+	bool CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
 		std::vector<PRect>* rects);
 
 	// The notes of a shown placement in the order they are drawn, with its box as drawn.

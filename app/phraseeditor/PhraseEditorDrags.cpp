@@ -401,12 +401,12 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 		RedrawNow();
 	else {
 		// Notes moved all over the lane repaint in many small rects, each drawing only the
-		// notes of its column.
-		const PRect frame = Frame();
-		move->columns.CutDamage(move->movedNotes, frame, fRowHeight, &move->damage);
-		for (const DrawnNotes::Placed& placed : move->drawnNow.fPlaced)
-			move->columns.AddPhrase(placed.placement, placed.box, placed.notes);
-		fStepColumns = &move->columns;
+		// notes near it; a few moved notes in one rect around them.
+		if (move->columns.CutDamage(move->movedNotes, Frame(), fRowHeight, &move->damage)) {
+			for (const DrawnNotes::Placed& placed : move->drawnNow.fPlaced)
+				move->columns.AddPhrase(placed.placement, placed.box, placed.notes);
+			fStepColumns = &move->columns;
+		}
 		for (const PRect& rect : move->damage)
 			RedrawRectNow(rect);
 		fStepColumns = nullptr;
