@@ -81,28 +81,22 @@ struct DrawnNotes {
 		fPlaced.resize(count);
 	}
 
-	// Where a step's drawing differs, kept apart so that each repaints on its own: for a
-	// placement that changed its length its box between the two ends and its name label along
-	// the top; and the pieces of the moved notes and box edges.
-	enum {
-		kBoxEnds,
-		kLabels,
-		kChangedRects
-	};
-
 	// What differs between before and now: false when the whole lane may have changed (a
-	// placement moved or changed its number of notes); otherwise the rects, invalid where
-	// nothing changed, and the pieces of the moved notes and of the box edges they moved.
-	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, PRect* changed,
-		std::vector<PRect>* moved)
+	// placement moved or changed its number of notes); otherwise the pieces of the lane whose
+	// drawing changed, overlapping as they may: each moved note where it was and where it is;
+	// for a placement that changed its length its box between the two ends, its name label
+	// along the top and the notes reaching past the nearer end (drawn lighter past it); and the
+	// edge of a box that a note moved past the highest or lowest key. A note's drawing reaches
+	// margin past its rect.
+	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, float margin,
+		std::vector<PRect>* damage)
 	{
 		if (before.fPlaced.size() != now.fPlaced.size())
 			return false;
-		for (int32 i = 0; i < kChangedRects; i++)
-			changed[i] = PRect(0, 0, -1, -1);
-		moved->clear();
-		auto add = [changed](int32 which, PRect rect) {
-			changed[which] = changed[which].IsValid() ? (changed[which] | rect) : rect;
+		damage->clear();
+		auto add = [damage, margin](PRect rect) {
+			rect.InsetBy(-margin, -margin);
+			damage->push_back(rect);
 		};
 		for (size_t p = 0; p < now.fPlaced.size(); p++) {
 			const Placed& a = before.fPlaced[p];
@@ -110,51 +104,42 @@ struct DrawnNotes {
 			if (a.placement != b.placement || a.position != b.position
 				|| a.notes.size() != b.notes.size())
 				return false;
+			const PRect boxes = a.box | b.box;
 			if (a.length != b.length) {
-				// A commit fits a placement to its notes: the box's end moves, the label is cut
-				// to the new width, and notes reaching past the end are drawn lighter.
-				const PRect boxes = a.box | b.box;
 				const float from = std::min(a.box.right, b.box.right);
-				add(kBoxEnds, PRect(from, boxes.top, boxes.right, boxes.bottom));
-				add(kLabels,
-					PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
-						boxes.top + kLabelReach));
+				add(PRect(from, boxes.top, boxes.right, boxes.bottom));
+				add(PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
+					boxes.top + kLabelReach));
 				for (size_t i = 0; i < b.notes.size(); i++) {
-					if (a.notes[i].right >= from || b.notes[i].right >= from)
-						add(kBoxEnds, a.notes[i] | b.notes[i]);
+					if (a.notes[i].right >= from || b.notes[i].right >= from) {
+						add(a.notes[i]);
+						add(b.notes[i]);
+					}
 				}
 			}
-			// A note moved past the phrase's highest or lowest key moves the box's top edge
-			// (with the name label along it) or its bottom edge, all along the box.
-			const PRect boxes = a.box | b.box;
 			if (a.box.top != b.box.top) {
-				moved->push_back(PRect(boxes.left, std::min(a.box.top, b.box.top) - kLabelReach,
-					boxes.right, std::max(a.box.top, b.box.top) + kLabelReach)
-									 .InsetBy(-kNoteDamageMargin, -kNoteDamageMargin));
+				add(PRect(boxes.left, std::min(a.box.top, b.box.top) - kLabelReach, boxes.right,
+					std::max(a.box.top, b.box.top) + kLabelReach));
 			}
 			if (a.box.bottom != b.box.bottom) {
-				moved->push_back(PRect(boxes.left, std::min(a.box.bottom, b.box.bottom),
-					boxes.right, std::max(a.box.bottom, b.box.bottom) + 1)
-									 .InsetBy(-kNoteDamageMargin, -kNoteDamageMargin));
+				add(PRect(boxes.left, std::min(a.box.bottom, b.box.bottom), boxes.right,
+					std::max(a.box.bottom, b.box.bottom) + 1));
 			}
-			// Where a moved note was and where it is, apart: a note moved to another row
-			// leaves the rows between alone. The outline and shading of a note reach a little
-			// past its rect.
+			// Apart, a note moved to another row leaves the rows between alone.
 			for (size_t i = 0; i < a.notes.size(); i++) {
-				if (a.notes[i] == b.notes[i])
-					continue;
-				for (PRect rect : {a.notes[i], b.notes[i]})
-					moved->push_back(rect.InsetBy(-kNoteDamageMargin, -kNoteDamageMargin));
+				if (a.notes[i] != b.notes[i]) {
+					add(a.notes[i]);
+					add(b.notes[i]);
+				}
 			}
-		}
-		for (int32 i = 0; i < kChangedRects; i++) {
-			if (changed[i].IsValid())
-				changed[i] = changed[i].InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
 		}
 		return true;
 	}
 
-	static constexpr float kNoteDamageMargin = 3;
+	// How far a note's drawing reaches past its rect: the outline a pixel to the right, and in
+	// a single row the accent mark 7 pixels to the left and one down.
+	static constexpr float kNoteMargin = 1;
+	static constexpr float kAccentMarkMargin = 8;
 	// How far a phrase's name label reaches above and below its box's top.
 	static constexpr float kLabelReach = 16;
 	std::vector<Placed> fPlaced;
@@ -264,8 +249,8 @@ struct PhraseNoteMove {
 	bool partial = false;
 	DrawnNotes drawnBefore;
 	DrawnNotes drawnNow;
-	// A step's moved notes, and the rects of the lane's columns they are repainted in.
-	std::vector<PRect> movedNotes;
+	// Where a step changed the drawing, and the rects of the lane's columns it is repainted in.
+	std::vector<PRect> changed;
 	std::vector<PRect> damage;
 	NoteColumns columns;
 };
@@ -392,17 +377,17 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 		RedrawNow();
 		return;
 	}
-	PRect changed[DrawnNotes::kChangedRects];
 	// The notes' overlap lanes as this step's drawing lays them out.
 	if (!_IsSingleRow())
 		BuildOverlapGroups();
 	move->drawnNow.Take(this);
-	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, changed, &move->movedNotes))
+	const float margin = _IsSingleRow() ? DrawnNotes::kAccentMarkMargin : DrawnNotes::kNoteMargin;
+	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, margin, &move->changed)) {
 		RedrawNow();
-	else {
+	} else {
 		// Notes moved all over the lane repaint in many small rects, each drawing only the
 		// notes near it; a few moved notes in one rect around them.
-		if (move->columns.CutDamage(move->movedNotes, Frame(), fRowHeight, &move->damage)) {
+		if (move->columns.CutDamage(move->changed, Frame(), fRowHeight, &move->damage)) {
 			for (const DrawnNotes::Placed& placed : move->drawnNow.fPlaced)
 				move->columns.AddPhrase(placed.placement, placed.box, placed.notes);
 			fStepColumns = &move->columns;
@@ -410,10 +395,6 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 		for (const PRect& rect : move->damage)
 			RedrawRectNow(rect);
 		fStepColumns = nullptr;
-		for (const PRect& rect : changed) {
-			if (rect.IsValid())
-				RedrawRectNow(rect);
-		}
 	}
 	std::swap(move->drawnBefore, move->drawnNow);
 }

@@ -229,6 +229,31 @@ TEST_F(MoveDrag, NotesMovedFarApartRepaintAsAWholeDrawShowsThem)
 		<< "the selected notes went four rows up";
 }
 
+// In a percussion lane the events are accent marks, which reach past their events' rects.
+TEST_F(MoveDrag, PercussionEventsMovedApartRepaintWithTheirAccentMarks)
+{
+	lane = MakeLane(kPESingleRow, kPEModeSongNotes);
+	PlacedPhrase* placement = Place(0, 4096,
+		{Absolute(256, 64, 36), Absolute(320, 64, 36), Absolute(1500, 64, 36),
+			Absolute(2500, 64, 36), Absolute(3000, 64, 36)});
+	HeadlessWindow window(PRect(100, 100, 700, 300));
+	Show(window.Get(), placement, 1);
+	for (const int32 event : {2, 3, 4})
+		lane->SelectNote(placement, event);
+
+	int32 compared = 0;
+	auto compare = [&] { ExpectStepsDrewTheWhole(window.Get(), &compared); };
+	ScriptedInput input;
+	input.Drag({PPoint(X(320), 8), PPoint(X(384), 8)})
+		.Then(compare)
+		.Drag({PPoint(X(640), 8)})
+		.Then(compare)
+		.Drag({PPoint(X(288), 8)})
+		.Then(compare);
+	EXPECT_TRUE(DragInWindow(window.Get(), PPoint(X(320), 8)));
+	EXPECT_EQ(compared, 3);
+}
+
 // A phrase longer than its notes is fitted to them at the first step, and grows again when its
 // last note is dragged past the end: the box's end and its name label change with its length.
 TEST_F(MoveDrag, ALengthChangedByAStepIsRepaintedWithTheBoxAndItsLabel)
