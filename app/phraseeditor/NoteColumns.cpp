@@ -6,16 +6,19 @@
 #include <cmath>
 #include <functional>
 
+// Both run for every note at every step: the widths are powers of two, so that multiplying by
+// their inverse divides exactly, and the offsets are kept from below 0, so that the conversion
+// rounds down.
 int32 NoteColumns::_ColumnOf(float x) const
 {
-	const int32 column = (int32)std::floor((x - fFrame.left) / fWidth);
-	return std::clamp(column, 0, std::max(fColumns - 1, 0));
+	const int32 column = (int32)(std::max(x - fFrame.left, 0.0f) * fInverseWidth);
+	return std::min(column, fColumns - 1);
 }
 
 int32 NoteColumns::_BandOf(float y) const
 {
-	const int32 band = (int32)std::floor((y - fFrame.top) / kBandHeight);
-	return std::clamp(band, 0, std::max(fBands - 1, 0));
+	const int32 band = (int32)(std::max(y - fFrame.top, 0.0f) * (1 / kBandHeight));
+	return std::min(band, fBands - 1);
 }
 
 bool NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
@@ -25,6 +28,7 @@ bool NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float
 	fByPlacement.clear();
 	fStarts.clear();
 	fNotes.clear();
+	fRects.clear();
 	fFrame = frame;
 	const float span = std::max(frame.Width(), 1.0f);
 	float width = kNarrowestColumn;
@@ -35,6 +39,7 @@ bool NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float
 		width *= 2;
 	}
 	fWidth = width;
+	fInverseWidth = 1 / width;
 	fColumns = std::max(1, (int32)std::ceil(span / width));
 	fBands = std::max(1, (int32)std::ceil(std::max(frame.Height(), 1.0f) / kBandHeight));
 	if ((int32)rects->size() >= kFewestCut)
@@ -95,7 +100,9 @@ void NoteColumns::AddPhrase(const PlacedPhrase* placement, PRect box,
 	const std::vector<PRect>& notes)
 {
 	const int32 cells = fColumns * fBands;
-	const PhraseNotes phrase{placement, box, (int32)notes.size(), (int32)fStarts.size()};
+	const PhraseNotes phrase{placement, box, (int32)notes.size(), (int32)fStarts.size(),
+		(int32)fRects.size()};
+	fRects.insert(fRects.end(), notes.begin(), notes.end());
 	// Counted first, then each cell's run filled in the notes' own order.
 	const size_t base = fStarts.size();
 	fStarts.resize(base + (size_t)cells + 1, 0);
@@ -119,7 +126,7 @@ void NoteColumns::AddPhrase(const PlacedPhrase* placement, PRect box,
 		for (int32 column = reach.firstColumn; column <= reach.lastColumn; column++) {
 			for (int32 band = reach.firstBand; band <= reach.lastBand; band++) {
 				const size_t cell = (size_t)column * (size_t)fBands + (size_t)band;
-				fNotes[(size_t)fFilled[cell]++] = Note{(int32)i, notes[i]};
+				fNotes[(size_t)fFilled[cell]++] = (int32)i;
 			}
 		}
 	}
@@ -158,15 +165,17 @@ bool NoteColumns::NotesNear(const PlacedPhrase* placement, PRect clip, int32 cou
 	// A note whose reach meets the clip meets it in one of the clip's cells; one listed in
 	// two of them is taken once.
 	const int32* starts = fStarts.data() + phrase->firstStart;
+	const PRect* rects = fRects.data() + phrase->firstRect;
 	const PRect reach = PRect(clip).InsetBy(-kNoteReach, -kNoteReach);
 	fNear.clear();
 	for (int32 band = _BandOf(clip.top); band <= _BandOf(clip.bottom); band++) {
 		const int32 cell = column * fBands + band;
 		for (int32 i = starts[cell]; i < starts[cell + 1]; i++) {
-			const PRect& rect = fNotes[(size_t)i].rect;
+			const int32 note = fNotes[(size_t)i];
+			const PRect& rect = rects[note];
 			if (rect.left <= reach.right && rect.right >= reach.left && rect.top <= reach.bottom
 				&& rect.bottom >= reach.top)
-				fNear.push_back(fNotes[(size_t)i].index);
+				fNear.push_back(note);
 		}
 	}
 	std::sort(fNear.begin(), fNear.end());

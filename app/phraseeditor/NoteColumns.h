@@ -13,7 +13,8 @@ class PlacedPhrase;
 
 class NoteColumns {
 public:
-	// At most this many rects a step's damage is cut into; wider columns until it fits.
+	// At most this many rects a step's damage is cut into; wider columns until it fits. The
+	// widths of the columns and bands are powers of two.
 	static constexpr int32 kMaxDamageRects = 640;
 	static constexpr float kNarrowestColumn = 32;
 	static constexpr float kBandHeight = 64;
@@ -49,12 +50,9 @@ private:
 		const PlacedPhrase* placement;
 		PRect box;
 		int32 count;
-		// Where its cells' runs begin in fStarts.
+		// Where its cells' runs begin in fStarts, and its notes' rects in fRects.
 		int32 firstStart;
-	};
-	struct Note {
-		int32 index;
-		PRect rect;
+		int32 firstRect;
 	};
 	struct Piece {
 		int32 column;
@@ -79,15 +77,17 @@ private:
 
 	PRect fFrame;
 	float fWidth = kNarrowestColumn;
+	float fInverseWidth = 1 / kNarrowestColumn;
 	int32 fColumns = 0;
 	int32 fBands = 0;
 	std::vector<PhraseNotes> fPhrases;
 	// Sorted by placement, for the look-ups of the drawing.
 	std::vector<int32> fByPlacement;
 	// For each phrase, where each cell's notes begin in fNotes (column by column, band by band
-	// inside each), and one more.
+	// inside each), and one more; the indexes of the notes of each cell; the notes' rects.
 	std::vector<int32> fStarts;
-	std::vector<Note> fNotes;
+	std::vector<int32> fNotes;
+	std::vector<PRect> fRects;
 	std::vector<Cells> fCells;
 	std::vector<int32> fFilled;
 	std::vector<int32> fNear;

@@ -87,9 +87,9 @@ struct DrawnNotes {
 	// for a placement that changed its length its box between the two ends, its name label
 	// along the top and the notes reaching past the nearer end (drawn lighter past it); and the
 	// edge of a box that a note moved past the highest or lowest key. A note's drawing reaches
-	// margin past its rect.
+	// margin past its rect, a shown name label labelReach above and below its box's top.
 	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, float margin,
-		std::vector<PRect>* damage)
+		float labelReach, std::vector<PRect>* damage)
 	{
 		if (before.fPlaced.size() != now.fPlaced.size())
 			return false;
@@ -108,8 +108,7 @@ struct DrawnNotes {
 			if (a.length != b.length) {
 				const float from = std::min(a.box.right, b.box.right);
 				add(PRect(from, boxes.top, boxes.right, boxes.bottom));
-				add(PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
-					boxes.top + kLabelReach));
+				add(PRect(boxes.left, boxes.top - labelReach, boxes.right, boxes.top + labelReach));
 				for (size_t i = 0; i < b.notes.size(); i++) {
 					if (a.notes[i].right >= from || b.notes[i].right >= from) {
 						add(a.notes[i]);
@@ -118,8 +117,8 @@ struct DrawnNotes {
 				}
 			}
 			if (a.box.top != b.box.top) {
-				add(PRect(boxes.left, std::min(a.box.top, b.box.top) - kLabelReach, boxes.right,
-					std::max(a.box.top, b.box.top) + kLabelReach));
+				add(PRect(boxes.left, std::min(a.box.top, b.box.top) - labelReach, boxes.right,
+					std::max(a.box.top, b.box.top) + labelReach));
 			}
 			if (a.box.bottom != b.box.bottom) {
 				add(PRect(boxes.left, std::min(a.box.bottom, b.box.bottom), boxes.right,
@@ -382,7 +381,9 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 		BuildOverlapGroups();
 	move->drawnNow.Take(this);
 	const float margin = _IsSingleRow() ? DrawnNotes::kAccentMarkMargin : DrawnNotes::kNoteMargin;
-	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, margin, &move->changed)) {
+	const float labelReach = fShowPhraseNames > 0 ? DrawnNotes::kLabelReach : 0;
+	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, margin, labelReach,
+			&move->changed)) {
 		RedrawNow();
 	} else {
 		// Notes moved all over the lane repaint in many small rects, each drawing only the
