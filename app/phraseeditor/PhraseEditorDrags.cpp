@@ -393,8 +393,7 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 				move->columns.AddPhrase(placed.placement, placed.box, placed.notes);
 			fStepColumns = &move->columns;
 		}
-		for (const PRect& rect : move->damage)
-			RedrawRectNow(rect);
+		RedrawRectsNow(move->damage);
 		fStepColumns = nullptr;
 	}
 	std::swap(move->drawnBefore, move->drawnNow);

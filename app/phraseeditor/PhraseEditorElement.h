@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/PColor.h"
 #include "framework/PList.h"
@@ -311,6 +312,8 @@ public:
 	// coordinates, when given and valid.
 	void RedrawNow(bool elementItself = false);
 	void RedrawRectNow(PRect rect);
+	// Each rect in one go, composited one by one and copied to the screen together.
+	void RedrawRectsNow(const std::vector<PRect>& rects);
 
 	// The press handlers of the edit modes.
 	void LanePhraseMouseDown(const UIMouseEvent& event);
@@ -592,6 +595,8 @@ private:
 	MouseTracker* fTracker = nullptr;
 	// The columns of the note drag step being repainted, null outside its repaints.
 	NoteColumns* fStepColumns = nullptr;
+	// RedrawRectsNow's rects inside the frame, kept for the next call.
+	std::vector<PRect> fRedrawnRects;
 	bool fBandSounded = false;
 
 	// The gradient rows of the last note bodies drawn, by fill and height, replaced in turn.
