@@ -11,6 +11,7 @@
 
 #include "PlatProcess.h"
 #include "PlatThread.h"
+#include "PlatTime.h"
 
 static void QuietJackMessage(const char*)
 {
@@ -49,7 +50,12 @@ PlatJackClient::PlatJackClient() :
 	fServerGone(false),
 	fXruns(0),
 	fNoticeThread(),
-	fHasNoticeThread(false)
+	fHasNoticeThread(false),
+	fGuestProcess(nullptr),
+	fGuestCookie(nullptr),
+	fGuestBusy(false),
+	fGuestPorts(nullptr),
+	fGuestPortsCookie(nullptr)
 {
 	memset(fOutputs, 0, sizeof(fOutputs));
 	memset(fInputs, 0, sizeof(fInputs));
@@ -91,6 +97,7 @@ int32_t PlatJackClient::Open(const char* clientName, const char* serverName, Pro
 	jack_set_sample_rate_callback(client, _SampleRate, this);
 	jack_on_shutdown(client, _Shutdown, this);
 	jack_set_xrun_callback(client, _Xrun, this);
+	jack_set_port_registration_callback(client, _PortRegistered, this);
 	fXruns.store(0);
 
 	fNoticeRunning.store(true);
@@ -109,7 +116,7 @@ void PlatJackClient::Close()
 		// unregistering its ports, touches the gone server's memory (a segfault once another
 		// client of the process has joined a server since).
 		_ForgetPorts();
-		fActive = false;
+		fActive.store(false);
 	} else {
 		Deactivate();
 		UnregisterPorts();
@@ -240,13 +247,14 @@ int32_t PlatJackClient::Activate(bool connect)
 {
 	if (fClient == nullptr)
 		return -1;
-	if (fActive)
+	PlatMutexLocker locker(fActiveLock);
+	if (fActive.load())
 		return 0;
 	if (jack_activate((jack_client_t*)fClient) != 0) {
 		snprintf(fLastError, sizeof(fLastError), "The JACK client could not be activated.");
 		return -1;
 	}
-	fActive = true;
+	fActive.store(true);
 	if (!connect)
 		return 0;
 	const char** ports = jack_get_ports((jack_client_t*)fClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
@@ -262,11 +270,28 @@ int32_t PlatJackClient::Activate(bool connect)
 
 void PlatJackClient::Deactivate()
 {
-	if (fClient == nullptr || !fActive)
+	PlatMutexLocker locker(fActiveLock);
+	if (fClient == nullptr || !fActive.load())
 		return;
 	if (!fServerGone.load())
 		jack_deactivate((jack_client_t*)fClient);
-	fActive = false;
+	fActive.store(false);
+}
+
+void PlatJackClient::SetGuest(ProcessFunc process, PortsFunc ports, void* cookie)
+{
+	fGuestProcess.store(nullptr);
+	while (fGuestBusy.load())
+		PlatSleepMilliseconds(0);
+	{
+		PlatMutexLocker locker(fGuestPortsLock);
+		fGuestPorts = process != nullptr ? ports : nullptr;
+		fGuestPortsCookie = process != nullptr ? cookie : nullptr;
+	}
+	if (process == nullptr)
+		return;
+	fGuestCookie.store(cookie);
+	fGuestProcess.store(process);
 }
 
 int32_t PlatJackClient::Connect(const char* source, const char* destination)
@@ -315,7 +340,21 @@ int PlatJackClient::_Process(uint32_t frames, void* argument)
 	PlatJackClient* client = (PlatJackClient*)argument;
 	if (client->fProcess != nullptr)
 		client->fProcess(client->fCookie, frames);
+	client->fGuestBusy.store(true);
+	ProcessFunc guest = client->fGuestProcess.load();
+	if (guest != nullptr)
+		guest(client->fGuestCookie.load(), frames);
+	client->fGuestBusy.store(false);
 	return 0;
+}
+
+// JACK's notification thread: only the guest is told (the client's own ports are its own).
+void PlatJackClient::_PortRegistered(uint32_t, int, void* argument)
+{
+	PlatJackClient* client = (PlatJackClient*)argument;
+	PlatMutexLocker locker(client->fGuestPortsLock);
+	if (client->fGuestPorts != nullptr)
+		client->fGuestPorts(client->fGuestPortsCookie);
 }
 
 // JACK calls these also when a client activates; only a change from the values at opening is a

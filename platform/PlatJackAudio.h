@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "PlatAudioClock.h"
+#include "PlatMutex.h"
 
 // The server a client talks to when none is named: JACK_DEFAULT_SERVER, else "default".
 const char* PlatJackDefaultServerName();
@@ -18,6 +19,9 @@ public:
 	typedef void (*ProcessFunc)(void* cookie, uint32_t frames);
 	// The notice thread (not real-time): a mask of the notices that arrived since the last call.
 	typedef void (*NoticeFunc)(void* cookie, uint32_t notices);
+	// JACK's notification thread, where no server request may be made: a port of the server
+	// came or went.
+	typedef void (*PortsFunc)(void* cookie);
 
 	enum {
 		kNoticeShutdown = 1,
@@ -69,7 +73,7 @@ public:
 	int32_t Activate(bool connect);
 	// Stops them; returns after a running process call has ended.
 	void Deactivate();
-	bool IsActive() const { return fActive; }
+	bool IsActive() const { return fActive.load(); }
 	int32_t Connect(const char* source, const char* destination);
 	// Connects output outputIndex to the physical playback port physicalIndex; 0 or -1.
 	int32_t ConnectToPhysical(int32_t outputIndex, int32_t physicalIndex);
@@ -78,6 +82,16 @@ public:
 	int32_t Xruns() const { return fXruns.load(); }
 	// The name the server gave the client (it adds a number when the name is taken).
 	const char* ClientName() const;
+	// A guest keeps ports of its own on the client (the MIDI ports), so that the program is one
+	// client of the server and one process thread wakes each cycle, not one per client. Its
+	// process function runs after the client's own in every cycle, on the same thread; its ports
+	// function whenever a port of the server comes or goes. Null detaches: it returns once
+	// neither is running. The client must stay open while a guest's ports are on it.
+	void SetGuest(ProcessFunc process, PortsFunc ports, void* cookie);
+	bool HasGuest() const { return fGuestProcess.load() != nullptr; }
+	// libjack's handle (jack_client_t) for a guest's own ports; null while closed.
+	void* Handle() const { return fClient; }
+
 	// Frames the server has processed (its frame clock).
 	uint32_t FrameTime() const;
 	// The frame time at the start of the cycle being processed. Process callback only.
@@ -89,6 +103,7 @@ private:
 	static int _SampleRate(uint32_t rate, void* argument);
 	static void _Shutdown(void* argument);
 	static int _Xrun(void* argument);
+	static void _PortRegistered(uint32_t port, int registered, void* argument);
 	static void* _NoticeThread(void* argument);
 	void _Post(uint32_t notice);
 	void _ForgetPorts();
@@ -98,7 +113,9 @@ private:
 	void* fInputs[kMaxPorts];
 	int32_t fOutputCount;
 	int32_t fInputCount;
-	bool fActive;
+	std::atomic<bool> fActive;
+	// Activate and Deactivate: the client and a guest may both start it.
+	PlatMutex fActiveLock;
 	ProcessFunc fProcess;
 	NoticeFunc fNotice;
 	void* fCookie;
@@ -111,5 +128,13 @@ private:
 	PlatRealtimeSignal fNoticeSignal;
 	pthread_t fNoticeThread;
 	bool fHasNoticeThread;
+	// The guest's process function is read by each cycle, which marks itself busy first; a
+	// guest that leaves clears it, then waits for the mark to go.
+	std::atomic<ProcessFunc> fGuestProcess;
+	std::atomic<void*> fGuestCookie;
+	std::atomic<bool> fGuestBusy;
+	PlatMutex fGuestPortsLock;
+	PortsFunc fGuestPorts;
+	void* fGuestPortsCookie;
 	char fLastError[160];
 };

@@ -7,6 +7,7 @@
 
 #include <jack/midiport.h>
 
+#include "PlatJackAudio.h"
 #include "PlatProcess.h"
 #include "PlatThread.h"
 #include "PlatTime.h"
@@ -72,23 +73,7 @@ private:
 };
 
 
-PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName) :
-	fClient(nullptr),
-	fRate(0),
-	fOutPort(nullptr),
-	fInPort(nullptr),
-	fInSignal(),
-	fInThread(),
-	fInThreadRunning(false),
-	fQuit(false),
-	fPortsChanged(false),
-	fReceive(nullptr),
-	fCookie(nullptr),
-	fOwnReceive(nullptr),
-	fOwnCookie(nullptr),
-	fPortsCallback(nullptr),
-	fPortsCookie(nullptr),
-	fOwnOutput(nullptr)
+PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName)
 {
 	sem_init(&fInSignal, 0, 0);
 	jack_status_t status;
@@ -100,18 +85,12 @@ PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName) :
 		return;
 	// libjack opens its server connections without close-on-exec.
 	PlatMarkDescriptorsCloseOnExec();
-	fOutPort = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-	fInPort = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-	if (fOutPort == nullptr || fInPort == nullptr
-		|| jack_set_process_callback(client, &_Process, this) != 0
+	if (!_RegisterPorts(client) || jack_set_process_callback(client, &_Process, this) != 0
 		|| jack_set_port_registration_callback(client, &_PortRegistered, this) != 0) {
 		jack_client_close(client);
 		return;
 	}
-	// The process callback and the input thread see the client from their start on.
-	fRate = jack_get_sample_rate(client);
-	fClient = client;
-	fInThreadRunning = PlatThreadCreate(&_InputMain, this, &fInThread);
+	_StartInputThread(client);
 	if (!fInThreadRunning || jack_activate(client) != 0) {
 		jack_client_close(client);
 		PlatMutexLocker locker(fConnectLock);
@@ -122,9 +101,41 @@ PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName) :
 }
 
 
+PlatJackMidi::PlatJackMidi(PlatJackClient* host)
+{
+	sem_init(&fInSignal, 0, 0);
+	jack_client_t* client =
+		host != nullptr && !host->HasGuest() ? (jack_client_t*)host->Handle() : nullptr;
+	if (client == nullptr || !_RegisterPorts(client))
+		return;
+	_StartInputThread(client);
+	if (fInThreadRunning) {
+		fHost = host;
+		host->SetGuest(&_GuestProcess, &_GuestPorts, this);
+		if (host->Activate(false) == 0) {
+			fOwnOutput = new Output(this, false);
+			return;
+		}
+		host->SetGuest(nullptr, nullptr, nullptr);
+		fHost = nullptr;
+	}
+	jack_port_unregister(client, fOutPort);
+	jack_port_unregister(client, fInPort);
+	PlatMutexLocker locker(fConnectLock);
+	fClient = nullptr;
+}
+
+
 PlatJackMidi::~PlatJackMidi()
 {
-	if (fClient != nullptr) {
+	if (fHost != nullptr) {
+		// Returns once no cycle is inside our ports; a gone server's ports are let be.
+		fHost->SetGuest(nullptr, nullptr, nullptr);
+		if (!fHost->IsServerGone() && fHost->Handle() == fClient) {
+			jack_port_unregister(fClient, fOutPort);
+			jack_port_unregister(fClient, fInPort);
+		}
+	} else if (fClient != nullptr) {
 		jack_deactivate(fClient);
 		jack_client_close(fClient);
 	}
@@ -135,6 +146,32 @@ PlatJackMidi::~PlatJackMidi()
 	}
 	sem_destroy(&fInSignal);
 	delete fOwnOutput;
+}
+
+
+// Either both ports, or none left on the client.
+bool PlatJackMidi::_RegisterPorts(jack_client_t* client)
+{
+	fOutPort = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+	fInPort = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+	if (fOutPort != nullptr && fInPort != nullptr)
+		return true;
+	if (fOutPort != nullptr)
+		jack_port_unregister(client, fOutPort);
+	if (fInPort != nullptr)
+		jack_port_unregister(client, fInPort);
+	fOutPort = nullptr;
+	fInPort = nullptr;
+	return false;
+}
+
+
+// The process callback and the input thread see the client from their start on.
+void PlatJackMidi::_StartInputThread(jack_client_t* client)
+{
+	fRate = jack_get_sample_rate(client);
+	fClient = client;
+	fInThreadRunning = PlatThreadCreate(&_InputMain, this, &fInThread);
 }
 
 
@@ -346,6 +383,18 @@ int PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 	if (received)
 		sem_post(&self->fInSignal);
 	return 0;
+}
+
+
+void PlatJackMidi::_GuestProcess(void* argument, uint32_t frames)
+{
+	(void)_Process(frames, argument);
+}
+
+
+void PlatJackMidi::_GuestPorts(void* argument)
+{
+	_PortRegistered(0, 0, argument);
 }
 
 

@@ -1,5 +1,6 @@
-// JACK MIDI ports: one client of our own with one output and one input port, connected to the
-// port chosen among the other clients' MIDI ports, and to whatever the user connects by hand.
+// JACK MIDI ports: one output and one input port, on a client of their own or on the program's
+// sound client, connected to the port chosen among the other clients' MIDI ports, and to
+// whatever the user connects by hand.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,8 @@
 
 #include "PlatMidiPort.h"
 #include "PlatMutex.h"
+
+class PlatJackClient;
 
 // Entries between one writer and one reader thread, without locks.
 template <typename Entry>
@@ -63,6 +66,10 @@ class PlatJackMidi : public PlatMidiBackend {
 public:
 	// Opens a client on the named server (null: the default server) without starting one.
 	PlatJackMidi(const char* clientName, const char* serverName);
+	// The ports on the host's client, whose process cycle and port notices carry them: the
+	// program is then one client of the server. Activates the host; the host stays open while
+	// this object lives.
+	explicit PlatJackMidi(PlatJackClient* host);
 	~PlatJackMidi() override;
 
 	PlatJackMidi(const PlatJackMidi&) = delete;
@@ -102,19 +109,25 @@ private:
 		bool timed;
 	};
 
+	bool _RegisterPorts(jack_client_t* client);
+	void _StartInputThread(jack_client_t* client);
 	bool _PortAt(bool wantInputs, int32_t index, std::string* name);
 	int32_t _CountPorts(bool wantInputs);
 	bool _Send(uint32_t message, bool timed, uint64_t frame);
 	void _Reconnect();
 	static int _Process(jack_nframes_t frames, void* argument);
 	static void _PortRegistered(jack_port_id_t port, int registered, void* argument);
+	static void _GuestProcess(void* argument, uint32_t frames);
+	static void _GuestPorts(void* argument);
 	static void* _InputMain(void* argument);
 
-	jack_client_t* fClient;
+	jack_client_t* fClient = nullptr;
+	// The client the ports are guests of; null when the client is our own.
+	PlatJackClient* fHost = nullptr;
 	// The server's sample rate when the client opened.
-	uint32_t fRate;
-	jack_port_t* fOutPort;
-	jack_port_t* fInPort;
+	uint32_t fRate = 0;
+	jack_port_t* fOutPort = nullptr;
+	jack_port_t* fInPort = nullptr;
 	// Outgoing messages: many senders (under the send lock), one reader (the process callback).
 	PlatMidiRing<Outgoing> fOutRing;
 	PlatMutex fSendLock;
@@ -126,21 +139,21 @@ private:
 		int64_t playedMicros;
 	};
 	PlatMidiRing<Incoming> fInRing;
-	sem_t fInSignal;
-	pthread_t fInThread;
-	bool fInThreadRunning;
-	std::atomic<bool> fQuit;
-	std::atomic<bool> fPortsChanged;
+	sem_t fInSignal{};
+	pthread_t fInThread{};
+	bool fInThreadRunning = false;
+	std::atomic<bool> fQuit{false};
+	std::atomic<bool> fPortsChanged{false};
 	PlatMutex fReceiveLock;
-	PlatMidiReceiveFunc fReceive;
-	void* fCookie;
-	PlatMidiReceiveFunc fOwnReceive;
-	void* fOwnCookie;
-	PlatMidiPortsChangedFunc fPortsCallback;
-	void* fPortsCookie;
+	PlatMidiReceiveFunc fReceive = nullptr;
+	void* fCookie = nullptr;
+	PlatMidiReceiveFunc fOwnReceive = nullptr;
+	void* fOwnCookie = nullptr;
+	PlatMidiPortsChangedFunc fPortsCallback = nullptr;
+	void* fPortsCookie = nullptr;
 	// The ports asked for, connected again whenever they come back; under the connect lock.
 	PlatMutex fConnectLock;
 	std::string fOutTarget;
 	std::string fInSource;
-	PlatMidiOutput* fOwnOutput;
+	PlatMidiOutput* fOwnOutput = nullptr;
 };

@@ -22,7 +22,8 @@ static PlatMutex sNoticeMutex;
 static PlatMutex sClientMutex;
 static PlatJackClient* sClient = nullptr;
 static char sClientServer[64];
-// Clients whose server went away, never deleted (nor is the list).
+// Clients whose server went away, and clients left to the guests on them when another server
+// was asked for; never deleted (nor is the list).
 static std::vector<PlatJackClient*>* sGoneClients = new std::vector<PlatJackClient*>();
 
 // The command thread: no process cycle touches the ports until OpenPorts.
@@ -54,6 +55,12 @@ PlatJackClient& JackAsioDriver::SharedClient(const char* serverName)
 	if (serverName == nullptr || serverName[0] == '\0')
 		serverName = PlatJackDefaultServerName();
 	if (!sClient->IsOpen() || strcmp(sClientServer, serverName) != 0) {
+		if (sClient->IsOpen() && sClient->HasGuest()) {
+			// The MIDI ports live on it: it stays theirs, and the other server gets a client of
+			// its own.
+			sGoneClients->push_back(sClient);
+			sClient = new PlatJackClient();
+		}
 		// Another server, or the server went away: only then is the client closed.
 		sClient->Close();
 		if (sClient->Open("Melvanta", serverName, _Process, _Notice, nullptr) == 0)

@@ -22,8 +22,10 @@ public:
 
 	status_t InitCheck() const { return fClient.IsOpen() ? P_OK : P_ERROR; }
 	const char* LastError() const { return fClient.LastError(); }
-	// The process's client of that server, opened on first use; closed only to join another
-	// server. A client whose server went away is left to the drivers that hold it (closed, never
+	// The process's client of that server, opened on first use; the MIDI ports are its guest
+	// (PlatJackClient::SetGuest). Closed only to join another server, and then only when no
+	// guest is on it: a client with a guest is left to it, and the other server gets a new one.
+	// A client whose server went away is left to the drivers that hold it (closed, never
 	// deleted), and the next call gives a new one.
 	static PlatJackClient& SharedClient(const char* serverName);
 

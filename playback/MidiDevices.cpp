@@ -18,6 +18,7 @@
 #include "platform/PlatTime.h"
 
 #include "AudioRenderer.h"
+#include "JackAsioDriver.h"
 #include "SoundFontManager.h"
 
 namespace {
@@ -51,7 +52,8 @@ MidiDevices* MidiDevices::Get()
 {
 	static MidiDevices* sObject = [] {
 		MidiDevices* devices = new MidiDevices(true);
-		PlatJackMidi* jack = new PlatJackMidi("Melvanta", nullptr);
+		// The MIDI ports share the sound's client: one process thread wakes each cycle.
+		PlatJackMidi* jack = new PlatJackMidi(&JackAsioDriver::SharedClient(nullptr));
 		if (jack->IsConnected())
 			devices->AddBackend(jack);
 		else

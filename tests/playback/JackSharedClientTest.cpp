@@ -1,5 +1,6 @@
 // The process's one JACK client across servers: a client whose server went away is left alone
-// (closing it would touch the gone server's memory) and the next server gets a client of its own.
+// (closing it would touch the gone server's memory) and the next server gets a client of its own;
+// a client with the MIDI ports on it stays theirs when another server is asked for.
 #include <string>
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/PlatJackAudio.h"
+#include "platform/PlatJackMidi.h"
 #include "platform/PlatTime.h"
 #include "playback/JackAsioDriver.h"
 #include "support/Wait.h"
@@ -50,6 +52,31 @@ int32 MoveToTheNextServerAfterOneWentAway()
 	return 0;
 }
 
+// In a child process: 0 when a client with a MIDI guest stayed open with the guest's ports while
+// another server was asked for (one that is not running: libjack keeps one server per process
+// at a time); otherwise the number of the step that failed.
+int32 LeaveTheGuestsClientToItWhenAnotherServerIsAskedFor()
+{
+	const std::string prefix = "melvanta-test-" + std::to_string(getpid());
+	DummyJackServer first;
+	if (!first.Start(prefix + "-first", 256))
+		return 1;
+	PlatJackClient& sound = JackAsioDriver::SharedClient(first.Name().c_str());
+	auto* guest = new PlatJackMidi(&sound);
+	if (!guest->IsConnected())
+		return 2;
+	PlatJackClient& other = JackAsioDriver::SharedClient((prefix + "-never").c_str());
+	if (&other == &sound || other.IsOpen() || !sound.IsOpen() || !sound.IsActive())
+		return 3;
+	if (guest->OutputPortName() != std::string(sound.ClientName()) + ":midi_out"
+		|| !guest->OwnOutput()->Send(0x403C90))
+		return 4;
+	delete guest;
+	other.Close();
+	sound.Close();
+	return 0;
+}
+
 }  // namespace
 
 TEST(JackSharedClientDeathTest, AClientWhoseServerWentAwayIsLeftForTheNextServer)
@@ -58,4 +85,13 @@ TEST(JackSharedClientDeathTest, AClientWhoseServerWentAwayIsLeftForTheNextServer
 		GTEST_SKIP() << "jackd is not installed (tools/install-deps.sh installs it)";
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(exit(MoveToTheNextServerAfterOneWentAway()), testing::ExitedWithCode(0), "");
+}
+
+TEST(JackSharedClientDeathTest, AClientWithTheMidiPortsOnItStaysTheirsWhenAnotherServerIsAsked)
+{
+	if (!DummyJackServer::Installed())
+		GTEST_SKIP() << "jackd is not installed (tools/install-deps.sh installs it)";
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(exit(LeaveTheGuestsClientToItWhenAnotherServerIsAskedFor()),
+		testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "platform/PlatAlsaSeq.h"
+#include "platform/PlatJackAudio.h"
 #include "platform/PlatJackMidi.h"
 #include "platform/PlatMidiLoopback.h"
 #include "platform/PlatTime.h"
@@ -468,6 +470,59 @@ TEST(JackMidiTest, HandMadeConnectionsCarryBothWays)
 	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1; }));
 	EXPECT_EQ(peer.Received()[0].message, Message(0x92, 67, 70));
 	devices.Close();
+}
+
+// The MIDI ports as a guest of the sound's client: the program is one client of the server,
+// whose one process cycle carries the sound and the MIDI both ways. One guest at a time; when
+// it goes, its ports go with it and the sound's cycle goes on.
+TEST(JackMidiTest, PortsOnTheSoundsClientCarryBothWaysInItsCycle)
+{
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server == nullptr || server[0] == '\0')
+		GTEST_SKIP() << "MELVANTA_TEST_JACK_SERVER is not set (start tools/test-services.sh)";
+	std::atomic<int32> cycles{0};
+	PlatJackClient host;
+	ASSERT_EQ(host.Open(("melvanta-sound-" + std::to_string(getpid())).c_str(), server,
+				  [](void* cookie, uint32_t) { ((std::atomic<int32>*)cookie)->fetch_add(1); },
+				  nullptr, &cycles),
+		0);
+	ASSERT_EQ(host.RegisterPorts(0, 2), 0);
+	auto ours = std::make_unique<PlatJackMidi>(&host);
+	ASSERT_TRUE(ours->IsConnected());
+	EXPECT_TRUE(host.IsActive());
+	const std::string client = std::string(host.ClientName()) + ":";
+	EXPECT_EQ(ours->OutputPortName(), client + "midi_out");
+	EXPECT_EQ(ours->InputPortName(), client + "midi_in");
+	EXPECT_FALSE(PlatJackMidi(&host).IsConnected());
+
+	Received atOurs;
+	ours->SetOwnInputReceiver(&ReceivePeer, &atOurs);
+	JackMidiPeer peer;
+	ASSERT_TRUE(peer.Open(server, "melvanta-guest-peer-" + std::to_string(getpid())));
+	ASSERT_EQ(peer.Connect(peer.OutName(), ours->InputPortName()), 0);
+	ASSERT_EQ(peer.Connect(ours->OutputPortName(), peer.InName()), 0);
+	peer.SendAt(Message(0x90, 64, 90), peer.Now());
+	ASSERT_TRUE(WaitUntil([&] {
+		std::lock_guard<std::mutex> guard(atOurs.lock);
+		return !atOurs.messages.empty();
+	}));
+	{
+		std::lock_guard<std::mutex> guard(atOurs.lock);
+		EXPECT_EQ(atOurs.messages[0], Message(0x90, 64, 90));
+	}
+	ASSERT_TRUE(ours->OwnOutput()->Send(Message(0x92, 67, 70)));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1; }));
+	EXPECT_EQ(peer.Received()[0].message, Message(0x92, 67, 70));
+
+	ours.reset();
+	const int32 before = cycles.load();
+	ASSERT_TRUE(WaitUntil([&] { return cycles.load() > before + 4; }));
+	const char** left = jack_get_ports((jack_client_t*)host.Handle(), (client + ".*").c_str(),
+		JACK_DEFAULT_MIDI_TYPE, 0);
+	EXPECT_EQ(left, nullptr);
+	if (left != nullptr)
+		jack_free(left);
+	EXPECT_TRUE(PlatJackMidi(&host).IsConnected());
 }
 
 // A port chosen by name before its program runs is connected once the program starts, and
