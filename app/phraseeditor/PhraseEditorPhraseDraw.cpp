@@ -105,6 +105,13 @@ void DrawOutline(PBitmap* target, float l, float t, float r, float b, uint32 col
 	FillRect(target, PRect(r, t + 1, r + 1, b - 1), 0, colour);
 }
 
+// Whether a coordinate lies on a pixel's edge; every note's box is asked, so without a call to
+// floor (coordinates stay far inside int32).
+bool IsWhole(float x)
+{
+	return x == (float)(int32)x;
+}
+
 // A narrowed clip that puts the bitmap's bounds back when it goes.
 class ClipScope {
 public:
@@ -538,8 +545,8 @@ void PhraseEditorElement::_DrawShadedBox(PBitmap* target, PRect box, uint32 fill
 	const uint32 light = BlendColor(fill, 0x80FFFFFF);
 	const int32 height = (int32)(box.bottom - box.top);
 	const PRect whole(box.left, box.top, box.right + 1, box.bottom);
-	const bool onPixels = std::floor(box.left) == box.left && std::floor(box.top) == box.top
-		&& std::floor(box.right) == box.right && std::floor(box.bottom) == box.bottom;
+	const bool onPixels = IsWhole(box.left) && IsWhole(box.top) && IsWhole(box.right)
+		&& IsWhole(box.bottom);
 	uint32* first = nullptr;
 	const PRect drawn = onPixels ? target->ClipRectToPixels(whole, &first, nullptr) : PRect();
 	if ((fill >> 24) != 255 || height < 2 || height - 2 > kShadeRows || !onPixels
