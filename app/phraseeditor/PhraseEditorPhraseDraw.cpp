@@ -545,8 +545,8 @@ void PhraseEditorElement::_DrawShadedBox(PBitmap* target, PRect box, uint32 fill
 	const uint32 light = BlendColor(fill, 0x80FFFFFF);
 	const int32 height = (int32)(box.bottom - box.top);
 	const PRect whole(box.left, box.top, box.right + 1, box.bottom);
-	const bool onPixels = IsWhole(box.left) && IsWhole(box.top) && IsWhole(box.right)
-		&& IsWhole(box.bottom);
+	const bool onPixels =
+		IsWhole(box.left) && IsWhole(box.top) && IsWhole(box.right) && IsWhole(box.bottom);
 	uint32* first = nullptr;
 	const PRect drawn = onPixels ? target->ClipRectToPixels(whole, &first, nullptr) : PRect();
 	if ((fill >> 24) != 255 || height < 2 || height - 2 > kShadeRows || !onPixels
