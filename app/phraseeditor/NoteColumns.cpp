@@ -21,8 +21,24 @@ int32 NoteColumns::_BandOf(float y) const
 	return std::min(band, fBands - 1);
 }
 
+namespace {
+
+// The pixels of the rects inside the frame.
+double PixelsInside(const std::vector<PRect>& rects, PRect frame)
+{
+	double pixels = 0;
+	for (const PRect& rect : rects) {
+		const PRect inside = rect & frame;
+		if (inside.IsValid())
+			pixels += (double)inside.Width() * (double)inside.Height();
+	}
+	return pixels;
+}
+
+}  // namespace
+
 bool NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
-	std::vector<PRect>* rects)
+	float rectCost, std::vector<PRect>* rects)
 {
 	fPhrases.clear();
 	fByPlacement.clear();
@@ -30,27 +46,34 @@ bool NoteColumns::CutDamage(const std::vector<PRect>& pieces, PRect frame, float
 	fNotes.clear();
 	fRects.clear();
 	fFrame = frame;
-	const float span = std::max(frame.Width(), 1.0f);
-	float width = kNarrowestColumn;
-	for (;;) {
-		_Cut(pieces, width, rowHeight, rects);
-		if ((int32)rects->size() <= kMaxDamageRects || width >= span)
-			break;
-		width *= 2;
-	}
-	fWidth = width;
-	fInverseWidth = 1 / width;
-	fColumns = std::max(1, (int32)std::ceil(span / width));
-	fBands = std::max(1, (int32)std::ceil(std::max(frame.Height(), 1.0f) / kBandHeight));
-	if ((int32)rects->size() >= kFewestCut)
-		return true;
 	PRect whole;
 	for (const PRect& piece : pieces)
 		whole = whole.IsValid() ? (whole | piece) : piece;
 	rects->clear();
 	if (whole.IsValid())
 		rects->push_back(whole);
-	return false;
+	double least = rectCost + PixelsInside(*rects, frame);
+	float chosen = 0;
+	const float span = std::max(frame.Width(), 1.0f);
+	for (float width = kNarrowestColumn;; width *= 2) {
+		_Cut(pieces, width, rowHeight, &fCut);
+		const double cost = (double)fCut.size() * rectCost + PixelsInside(fCut, frame);
+		if ((int32)fCut.size() >= kFewestCut && cost < least) {
+			least = cost;
+			chosen = width;
+			rects->swap(fCut);
+		} else if (chosen > 0)
+			break;
+		if (width >= span)
+			break;
+	}
+	if (chosen == 0)
+		return false;
+	fWidth = chosen;
+	fInverseWidth = 1 / chosen;
+	fColumns = std::max(1, (int32)std::ceil(span / chosen));
+	fBands = std::max(1, (int32)std::ceil(std::max(frame.Height(), 1.0f) / kBandHeight));
+	return true;
 }
 
 void NoteColumns::_Cut(const std::vector<PRect>& pieces, float width, float rowHeight,

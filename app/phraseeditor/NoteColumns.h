@@ -13,14 +13,18 @@ class PlacedPhrase;
 
 class NoteColumns {
 public:
-	// At most this many rects a step's damage is cut into; wider columns until it fits. The
-	// widths of the columns and bands are powers of two.
-	static constexpr int32 kMaxDamageRects = 640;
+	// The narrowest columns; wider ones double it. The widths of the columns and bands are
+	// powers of two.
 	static constexpr float kNarrowestColumn = 32;
 	static constexpr float kBandHeight = 64;
 	// How far a note's drawing reaches past its rect (the outline, a lane's extra row, a single
 	// row's accent mark): a note farther than this from a rect draws nothing inside it.
 	static constexpr float kNoteReach = 8;
+	// What repainting one more rect costs, counted in pixels drawn: for a lane alone in its
+	// window, and for a lane its host draws around (a song view of 32 tracks draws itself in
+	// every rect about as long as this many pixels take).
+	static constexpr float kRectCost = 2048;
+	static constexpr float kHostedRectCost = 16384;
 
 	// Damage that needs fewer rects than this is repainted as one rect around it: sorting the
 	// notes into cells would cost more than looking at each of them once.
@@ -28,10 +32,11 @@ public:
 
 	// Cuts the damage (rects in window coordinates, overlapping as they may) into rects of
 	// columns of the frame, each the span of the pieces inside one column with gaps of less
-	// than a row closed, and chooses the width of the columns, the narrowest that needs no more
-	// than kMaxDamageRects rects. Forgets the notes of the step before. False when the damage
-	// stays whole (one rect around it, or none): then no notes are to be added.
-	bool CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight,
+	// than a row closed, with the width of the columns that costs least (rectCost a rect and
+	// one a pixel); wider columns until the cost rises again. Forgets the notes of the step
+	// before. False when the damage stays whole, one rect around it (or none) costing less:
+	// then no notes are to be added.
+	bool CutDamage(const std::vector<PRect>& pieces, PRect frame, float rowHeight, float rectCost,
 		std::vector<PRect>* rects);
 
 	// The notes of a shown placement in the order they are drawn, with its box as drawn.
@@ -92,4 +97,5 @@ private:
 	std::vector<int32> fFilled;
 	std::vector<int32> fNear;
 	std::vector<Piece> fPieces;
+	std::vector<PRect> fCut;
 };

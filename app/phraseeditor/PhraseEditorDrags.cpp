@@ -388,7 +388,10 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 	} else {
 		// Notes moved all over the lane repaint in many small rects, each drawing only the
 		// notes near it; a few moved notes in one rect around them.
-		if (move->columns.CutDamage(move->changed, Frame(), fRowHeight, &move->damage)) {
+		// A host draws itself around every rect as well.
+		const float rectCost =
+			fHostElement != nullptr ? NoteColumns::kHostedRectCost : NoteColumns::kRectCost;
+		if (move->columns.CutDamage(move->changed, Frame(), fRowHeight, rectCost, &move->damage)) {
 			for (const DrawnNotes::Placed& placed : move->drawnNow.fPlaced)
 				move->columns.AddPhrase(placed.placement, placed.box, placed.notes);
 			fStepColumns = &move->columns;
