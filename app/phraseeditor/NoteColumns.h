@@ -23,7 +23,7 @@ public:
 	// What repainting one more rect costs, counted in pixels drawn: for a lane alone in its
 	// window, and for a lane its host draws around (a song view of 32 tracks draws itself in
 	// every rect about as long as this many pixels take).
-	static constexpr float kRectCost = 2048;
+	static constexpr float kRectCost = 1024;
 	static constexpr float kHostedRectCost = 16384;
 
 	// Damage that needs fewer rects than this is repainted as one rect around it: sorting the
