@@ -37,6 +37,7 @@
 #include "app/shell/ProgramCommandRow.h"
 #include "app/shell/RecentFilesOnScreen.h"
 #include "app/shell/ToolbarIconsOnScreen.h"
+#include "app/songview/SongViewProgramSupport.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -565,6 +566,11 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_TRUE(welcome.WritePng(OutputPath("welcome.png")));
 	const std::string recovered = folder + "/Recovered.mvCOMP";
 	ASSERT_TRUE(WaitUntil([&] { return FolderHolds(folder, "Project created"); }, 10000));
+	// The greeting fades out before the tracks are made: their new lanes are found by what changes
+	// on the screen, and the fading greeting would change there too.
+	ScreenPicture greeted;
+	ASSERT_TRUE(songviewtest::WaitForGreetingToGo(driver, window, &greeted))
+		<< greeted.WritePng(OutputPath("failed-greeting.png"));
 
 	// Tracks from the track inspector and the browsers: A then H a harmony track with the chord
 	// generator; A, then the toolbar's phrase button opens the phrase browser, and its "Bass
