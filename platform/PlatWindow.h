@@ -176,6 +176,13 @@ public:
 	// Copies a rectangle of the back buffer to the same place on the screen; once it returns, the
 	// screen no longer reads the buffer, which may be drawn into again. Any thread.
 	virtual void CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+	// The same for count rectangles, four edges each (left, top, right, bottom), in one exchange
+	// with the display where there is one. Any thread.
+	virtual void CopyRectsToScreen(const int32_t* edges, int32_t count)
+	{
+		for (int32_t i = 0; i < count; i++)
+			CopyToScreen(edges[4 * i], edges[4 * i + 1], edges[4 * i + 2], edges[4 * i + 3]);
+	}
 	// Adds to the native update area; the window thread then gets a paint event. Any thread.
 	virtual void InvalidateNative(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
 	// Paints the pending update area on the window thread before it returns; from the window

@@ -244,6 +244,7 @@ public:
 
 	uint32_t* AllocateBackBuffer(int32_t width, int32_t height, int32_t* stride) override;
 	void CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+	void CopyRectsToScreen(const int32_t* edges, int32_t count) override;
 	void InvalidateNative(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
 	void PaintNow() override;
 	void Sync() override;
@@ -1282,31 +1283,45 @@ uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32
 
 void PlatWindowX11::CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-	if (fDisplay == nullptr || fImage == nullptr)
-		return;
-	left = std::max(left, 0);
-	top = std::max(top, 0);
-	right = std::min(right, fBufferWidth);
-	bottom = std::min(bottom, fBufferHeight);
-	if (right <= left || bottom <= top)
+	const int32_t edges[4] = {left, top, right, bottom};
+	CopyRectsToScreen(edges, 1);
+}
+
+void PlatWindowX11::CopyRectsToScreen(const int32_t* edges, int32_t count)
+{
+	if (fDisplay == nullptr || fImage == nullptr || count <= 0)
 		return;
 	XLockDisplay(fDisplay);
-	if (fImageIsShm) {
-		// The server reads shared pixels when it gets to the request, not when it is sent: the
-		// copy is done only once it has answered. A composite that follows at once may draw
-		// beyond what it copies (an immediate invalidation copies only its own rectangle), and
+	bool copied = false;
+	for (int32_t i = 0; i < count; i++) {
+		const int32_t left = std::max(edges[4 * i], 0);
+		const int32_t top = std::max(edges[4 * i + 1], 0);
+		const int32_t right = std::min(edges[4 * i + 2], fBufferWidth);
+		const int32_t bottom = std::min(edges[4 * i + 3], fBufferHeight);
+		if (right <= left || bottom <= top)
+			continue;
+		copied = true;
+		if (fImageIsShm) {
+			XShmPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top,
+				(unsigned)(right - left), (unsigned)(bottom - top), False);
+		} else {
+			// The pixels go into the request itself.
+			XPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top,
+				(unsigned)(right - left), (unsigned)(bottom - top));
+		}
+	}
+	if (copied) {
+		// The server reads shared pixels when it gets to a request, not when it is sent: the
+		// copies are done only once it has answered. A composite that follows at once may draw
+		// beyond what they copy (an immediate invalidation copies only its own rectangle), and
 		// the server would otherwise show that area half drawn, with nothing to copy it again.
-		XShmPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top, (unsigned)(right - left),
-			(unsigned)(bottom - top), False);
-		XSync(fDisplay, False);
-	} else {
-		// The pixels go into the request itself.
-		XPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top, (unsigned)(right - left),
-			(unsigned)(bottom - top));
-		XFlush(fDisplay);
+		if (fImageIsShm)
+			XSync(fDisplay, False);
+		else
+			XFlush(fDisplay);
 	}
 	_UnlockDisplay();
-	if (!IsWindowThread())
+	if (copied && !IsWindowThread())
 		_Wake();
 }
 

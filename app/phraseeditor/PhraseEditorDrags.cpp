@@ -10,6 +10,7 @@
 #include "phrases/TickGrid.h"
 #include "ui/core/UICursor.h"
 
+#include "NoteColumns.h"
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
@@ -80,27 +81,22 @@ struct DrawnNotes {
 		fPlaced.resize(count);
 	}
 
-	// Where a step's drawing differs, kept apart so that each repaints on its own: the notes
-	// that moved, and for a placement that changed its length its box between the two ends and
-	// its name label along the top.
-	enum {
-		kMovedNotes,
-		kBoxEnds,
-		kLabels,
-		kChangedRects
-	};
-
 	// What differs between before and now: false when the whole lane may have changed (a
-	// placement moved or changed its number of notes); otherwise the rects, invalid where
-	// nothing changed.
-	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, PRect* changed)
+	// placement moved or changed its number of notes); otherwise the pieces of the lane whose
+	// drawing changed, overlapping as they may: each moved note where it was and where it is;
+	// for a placement that changed its length its box between the two ends, its name label
+	// along the top and the notes reaching past the nearer end (drawn lighter past it); and the
+	// edge of a box that a note moved past the highest or lowest key. A note's drawing reaches
+	// margin past its rect, a shown name label labelReach above and below its box's top.
+	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, float margin,
+		float labelReach, std::vector<PRect>* damage)
 	{
 		if (before.fPlaced.size() != now.fPlaced.size())
 			return false;
-		for (int32 i = 0; i < kChangedRects; i++)
-			changed[i] = PRect(0, 0, -1, -1);
-		auto add = [changed](int32 which, PRect rect) {
-			changed[which] = changed[which].IsValid() ? (changed[which] | rect) : rect;
+		damage->clear();
+		auto add = [damage, margin](PRect rect) {
+			rect.InsetBy(-margin, -margin);
+			damage->push_back(rect);
 		};
 		for (size_t p = 0; p < now.fPlaced.size(); p++) {
 			const Placed& a = before.fPlaced[p];
@@ -108,34 +104,41 @@ struct DrawnNotes {
 			if (a.placement != b.placement || a.position != b.position
 				|| a.notes.size() != b.notes.size())
 				return false;
+			const PRect boxes = a.box | b.box;
 			if (a.length != b.length) {
-				// A commit fits a placement to its notes: the box's end moves, the label is cut
-				// to the new width, and notes reaching past the end are drawn lighter.
-				const PRect boxes = a.box | b.box;
 				const float from = std::min(a.box.right, b.box.right);
-				add(kBoxEnds, PRect(from, boxes.top, boxes.right, boxes.bottom));
-				add(kLabels,
-					PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
-						boxes.top + kLabelReach));
+				add(PRect(from, boxes.top, boxes.right, boxes.bottom));
+				add(PRect(boxes.left, boxes.top - labelReach, boxes.right, boxes.top + labelReach));
 				for (size_t i = 0; i < b.notes.size(); i++) {
-					if (a.notes[i].right >= from || b.notes[i].right >= from)
-						add(kBoxEnds, a.notes[i] | b.notes[i]);
+					if (a.notes[i].right >= from || b.notes[i].right >= from) {
+						add(a.notes[i]);
+						add(b.notes[i]);
+					}
 				}
 			}
-			for (size_t i = 0; i < a.notes.size(); i++) {
-				if (a.notes[i] != b.notes[i])
-					add(kMovedNotes, a.notes[i] | b.notes[i]);
+			if (a.box.top != b.box.top) {
+				add(PRect(boxes.left, std::min(a.box.top, b.box.top) - labelReach, boxes.right,
+					std::max(a.box.top, b.box.top) + labelReach));
 			}
-		}
-		// The outline and shading of a note reach a little past its rect.
-		for (int32 i = 0; i < kChangedRects; i++) {
-			if (changed[i].IsValid())
-				changed[i] = changed[i].InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
+			if (a.box.bottom != b.box.bottom) {
+				add(PRect(boxes.left, std::min(a.box.bottom, b.box.bottom), boxes.right,
+					std::max(a.box.bottom, b.box.bottom) + 1));
+			}
+			// Apart, a note moved to another row leaves the rows between alone.
+			for (size_t i = 0; i < a.notes.size(); i++) {
+				if (a.notes[i] != b.notes[i]) {
+					add(a.notes[i]);
+					add(b.notes[i]);
+				}
+			}
 		}
 		return true;
 	}
 
-	static constexpr float kNoteDamageMargin = 3;
+	// How far a note's drawing reaches past its rect: the outline a pixel to the right, and in
+	// a single row the accent mark 7 pixels to the left and one down.
+	static constexpr float kNoteMargin = 1;
+	static constexpr float kAccentMarkMargin = 8;
 	// How far a phrase's name label reaches above and below its box's top.
 	static constexpr float kLabelReach = 16;
 	std::vector<Placed> fPlaced;
@@ -245,6 +248,10 @@ struct PhraseNoteMove {
 	bool partial = false;
 	DrawnNotes drawnBefore;
 	DrawnNotes drawnNow;
+	// Where a step changed the drawing, and the rects of the lane's columns it is repainted in.
+	std::vector<PRect> changed;
+	std::vector<PRect> damage;
+	NoteColumns columns;
 };
 
 namespace {
@@ -369,15 +376,28 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 		RedrawNow();
 		return;
 	}
-	PRect changed[DrawnNotes::kChangedRects];
+	// The notes' overlap lanes as this step's drawing lays them out.
+	if (!_IsSingleRow())
+		BuildOverlapGroups();
 	move->drawnNow.Take(this);
-	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, changed))
+	const float margin = _IsSingleRow() ? DrawnNotes::kAccentMarkMargin : DrawnNotes::kNoteMargin;
+	const float labelReach = fShowPhraseNames > 0 ? DrawnNotes::kLabelReach : 0;
+	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, margin, labelReach,
+			&move->changed)) {
 		RedrawNow();
-	else {
-		for (const PRect& rect : changed) {
-			if (rect.IsValid())
-				RedrawRectNow(rect);
+	} else {
+		// Notes moved all over the lane repaint in many small rects, each drawing only the
+		// notes near it; a few moved notes in one rect around them.
+		// A host draws itself around every rect as well.
+		const float rectCost =
+			fHostElement != nullptr ? NoteColumns::kHostedRectCost : NoteColumns::kRectCost;
+		if (move->columns.CutDamage(move->changed, Frame(), fRowHeight, rectCost, &move->damage)) {
+			for (const DrawnNotes::Placed& placed : move->drawnNow.fPlaced)
+				move->columns.AddPhrase(placed.placement, placed.box, placed.notes);
+			fStepColumns = &move->columns;
 		}
+		RedrawRectsNow(move->damage);
+		fStepColumns = nullptr;
 	}
 	std::swap(move->drawnBefore, move->drawnNow);
 }

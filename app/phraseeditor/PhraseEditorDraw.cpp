@@ -40,6 +40,19 @@ bool IsBlackKeyNote(int32 note)
 	return IsBlackKey(PitchClassOf(note));
 }
 
+// Whether a row from top to bottom may touch a pixel of the clip: its fill covers the pixels its
+// edges lie in, a pixel past each of them at most.
+bool RowMayShow(PRect clip, float top, float bottom)
+{
+	return bottom + 1 >= clip.top && top - 1 <= clip.bottom;
+}
+
+// Whether a row ending at bottom, and every row above it, lies wholly above the clip.
+bool RowAboveClip(PRect clip, float bottom)
+{
+	return bottom + 1 < clip.top;
+}
+
 // The colour of the beat lines of the grids 256, 170 and 85, by beat width.
 uint32 BeatLineColour(int32 beatWidth)
 {
@@ -125,6 +138,20 @@ public:
 			PRect(at, fGrid.frame.top + fGrid.inset, at + 1,
 				fGrid.frame.top + fGrid.inset + fGrid.contentHeight),
 			0, colour);
+	}
+	// Where the lines drawn every period from 0 (and at offsets below the period from there)
+	// may meet the clip: from the first such multiple of the period to the end; all of them
+	// where lines are not noted.
+	void Range(int32 period, int32 end, int32* from, int32* to) const
+	{
+		*from = 0;
+		*to = end;
+		if (!fNoting || period <= 0)
+			return;
+		const int32 first = -fOrigin;
+		if (first > period)
+			*from = (first - period) / period * period;
+		*to = std::min(end, fClip.IntegerWidth() - fOrigin);
 	}
 	// Only while it lies below the content width.
 	void LineInside(int32 x, uint32 colour)
@@ -244,10 +271,13 @@ void PhraseEditorElement::Draw(PBitmap* target)
 void PhraseEditorElement::_ShadeRows(PBitmap* target, PRect frame, float left)
 {
 	const float right = left + 2 * fInset + fContentWidth;
+	const PRect clip = target->Bounds();
 	int32 note = fBottomNote - 1;
 	for (float top = frame.bottom - fInset - fYOffset; top + fRowHeight >= frame.top;
 		 top -= fRowHeight, note++) {
-		if (IsBlackKeyNote(note))
+		if (RowAboveClip(clip, top + fRowHeight))
+			break;
+		if (RowMayShow(clip, top, top + fRowHeight) && IsBlackKeyNote(note))
 			FillRect(target, PRect(left + 1, top, right, top + fRowHeight), 0, kRowShadeColour);
 	}
 }
@@ -255,10 +285,13 @@ void PhraseEditorElement::_ShadeRows(PBitmap* target, PRect frame, float left)
 void PhraseEditorElement::_DrawWhiteKeySeparators(PBitmap* target, PRect frame, float left)
 {
 	const float right = left + 2 * fInset + fContentWidth;
+	const PRect clip = target->Bounds();
 	int32 note = fBottomNote;
 	for (float top = frame.bottom - fInset - fYOffset - fRowHeight; top >= frame.top;
 		 top -= fRowHeight, note++) {
-		if (!IsBlackKeyNote(note + 1))
+		if (RowAboveClip(clip, top + 1))
+			break;
+		if (RowMayShow(clip, top, top + 1) && !IsBlackKeyNote(note + 1))
 			FillRect(target, PRect(left + 1, top, right, top + 1), 0, kRowShadeColour);
 	}
 }
@@ -329,14 +362,18 @@ void PhraseEditorElement::_DrawGridLines(PBitmap* target, PRect frame, float lef
 	if (step == 256) {
 		if (width > 6) {
 			grid.Paint([&](GridPainter& painter) {
-				for (int32 x = 0; x < end; x += width)
+				int32 from, to;
+				painter.Range(width, end, &from, &to);
+				for (int32 x = from; x < to; x += width)
 					painter.Line(x, beat);
 			});
 		}
 	} else if (step == kTripletGridHalfNote) {
 		if (width > 4) {
 			grid.Paint([&](GridPainter& painter) {
-				for (int32 x = 0; x < end; x += 2 * width) {
+				int32 from, to;
+				painter.Range(2 * width, end, &from, &to);
+				for (int32 x = from; x < to; x += 2 * width) {
 					painter.Line(x, beat);
 					painter.LineInside(x + 2 * width / 3, triplet);
 					painter.LineInside(x + 4 * width / 3, triplet);
@@ -346,7 +383,9 @@ void PhraseEditorElement::_DrawGridLines(PBitmap* target, PRect frame, float lef
 	} else if (step == kTripletGridQuarter) {
 		if (width > 6) {
 			grid.Paint([&](GridPainter& painter) {
-				for (int32 x = 0; x < end; x += width) {
+				int32 from, to;
+				painter.Range(width, end, &from, &to);
+				for (int32 x = from; x < to; x += width) {
 					painter.Line(x, beat);
 					painter.LineInside(x + width / 3, triplet);
 					painter.LineInside(x + 2 * width / 3, triplet);
@@ -362,7 +401,9 @@ void PhraseEditorElement::_DrawGridLines(PBitmap* target, PRect frame, float lef
 		const bool level4 = level3 && step <= 16 && width / 16 > 6;
 		const bool level5 = level4 && step <= 8 && width / 32 > 6;
 		grid.Paint([&](GridPainter& painter) {
-			for (int32 x = 0; x < end; x += width) {
+			int32 from, to;
+			painter.Range(width, end, &from, &to);
+			for (int32 x = from; x < to; x += width) {
 				painter.Line(x, kBeatLineColour);
 				if (level1)
 					painter.Line(x + width / 2, kSubdivisionColour);

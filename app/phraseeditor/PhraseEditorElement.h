@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/PColor.h"
 #include "framework/PList.h"
@@ -21,6 +22,7 @@
 class Composition;
 class Modificator;
 class MouseTracker;
+class NoteColumns;
 class PBitmap;
 class PFont;
 class PText2;
@@ -310,6 +312,8 @@ public:
 	// coordinates, when given and valid.
 	void RedrawNow(bool elementItself = false);
 	void RedrawRectNow(PRect rect);
+	// Each rect in one go, composited one by one and copied to the screen together.
+	void RedrawRectsNow(const std::vector<PRect>& rects);
 
 	// The press handlers of the edit modes.
 	void LanePhraseMouseDown(const UIMouseEvent& event);
@@ -589,6 +593,10 @@ private:
 	void* fPanelRefreshCookie = nullptr;
 	// The tracker of the modal loop that runs, null outside one.
 	MouseTracker* fTracker = nullptr;
+	// The columns of the note drag step being repainted, null outside its repaints.
+	NoteColumns* fStepColumns = nullptr;
+	// RedrawRectsNow's rects inside the frame, kept for the next call.
+	std::vector<PRect> fRedrawnRects;
 	bool fBandSounded = false;
 
 	// The gradient rows of the last note bodies drawn, by fill and height, replaced in turn.

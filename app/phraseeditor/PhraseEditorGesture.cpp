@@ -3,6 +3,8 @@
 // previews.
 #include "PhraseEditorGesture.h"
 
+#include <vector>
+
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
@@ -76,6 +78,22 @@ void PhraseEditorElement::RedrawRectNow(PRect rect)
 	if (window == nullptr || (fTracker != nullptr && fTracker->WindowClosing()))
 		return;
 	window->InvalidateRect(inside, 3, fHostElement == nullptr ? this : fHostElement);
+}
+
+void PhraseEditorElement::RedrawRectsNow(const std::vector<PRect>& rects)
+{
+	UIWindow* window = TargetWindow();
+	if (window == nullptr || (fTracker != nullptr && fTracker->WindowClosing()))
+		return;
+	const PRect frame = Frame();
+	std::vector<PRect>& inside = fRedrawnRects;
+	inside.clear();
+	for (const PRect& rect : rects) {
+		if ((rect & frame).IsValid())
+			inside.push_back(rect & frame);
+	}
+	if (!inside.empty())
+		window->InvalidateRects(inside.data(), (int32)inside.size());
 }
 
 void PhraseEditorElement::_RecordNoteEdit(int32 kind)

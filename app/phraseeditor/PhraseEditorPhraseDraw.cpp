@@ -16,6 +16,7 @@
 #include "ui/controls/UITruncate.h"
 #include "ui/core/UIColor.h"
 
+#include "NoteColumns.h"
 #include "PhraseEditorElement.h"
 #include "PhraseEditorImages.h"
 #include "PhraseEditorShown.h"
@@ -102,6 +103,13 @@ void DrawOutline(PBitmap* target, float l, float t, float r, float b, uint32 col
 	FillRect(target, PRect(l + 1, b - 1, r, b), 0, colour);
 	FillRect(target, PRect(l, t + 1, l + 1, b - 1), 0, colour);
 	FillRect(target, PRect(r, t + 1, r + 1, b - 1), 0, colour);
+}
+
+// Whether a coordinate lies on a pixel's edge; every note's box is asked, so without a call to
+// floor (coordinates stay far inside int32).
+bool IsWhole(float x)
+{
+	return x == (float)(int32)x;
 }
 
 // A narrowed clip that puts the bitmap's bounds back when it goes.
@@ -356,8 +364,17 @@ void PhraseEditorElement::DrawPhrase(PBitmap* target, PlacedPhrase* placement)
 		return start < fEndTick && start + note.fLength > fStartTick
 			&& note.fKey >= kLowestDrawnKey;
 	};
-	for (int32 i = 0; i < shown->CountEvents(); i++) {
-		const PhraseEvent& note = shown->Events()[i];
+	// A repaint of a drag step looks only at the notes near its rect.
+	const int32* near = nullptr;
+	int32 visited = shown->CountEvents();
+	const bool listed = fStepColumns != nullptr
+		&& fStepColumns->NotesNear(placement, target->Bounds(), shown->CountEvents(), &near,
+			&visited);
+	auto noteAt = [&](int32 k) -> const PhraseEvent& {
+		return shown->Events()[listed ? near[k] : k];
+	};
+	for (int32 k = 0; k < visited; k++) {
+		const PhraseEvent& note = noteAt(k);
 		if (!considered(note))
 			continue;
 		const int32 lane = note.fEditorMarks[marks] & 15;
@@ -369,8 +386,8 @@ void PhraseEditorElement::DrawPhrase(PBitmap* target, PlacedPhrase* placement)
 	}
 	if (fOverlapLaneMode > 0 && !_IsSingleRow()) {
 		for (int32 lane = 1; lane <= lanes; lane++) {
-			for (int32 i = 0; i < shown->CountEvents(); i++) {
-				const PhraseEvent& note = shown->Events()[i];
+			for (int32 k = 0; k < visited; k++) {
+				const PhraseEvent& note = noteAt(k);
 				if (considered(note) && (note.fEditorMarks[marks] & 15) == lane)
 					_DrawNoteBody(target, placement, note, base, greyed, false, lane);
 			}
@@ -421,7 +438,9 @@ bool PhraseEditorElement::CutLabelAt(PPoint point, Track* track, std::string* la
 void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placement, Track* track,
 	bool* done)
 {
-	const PRect box = PhraseRect(placement);
+	PRect box;
+	if (fStepColumns == nullptr || !fStepColumns->BoxOf(placement, &box))
+		box = PhraseRect(placement);
 	const PRect bounds = target->Bounds();
 	if (box.left > bounds.right || box.right < bounds.left || box.top > bounds.bottom
 		|| box.bottom < bounds.top) {
@@ -520,21 +539,26 @@ void PhraseEditorElement::_DrawNoteBody(PBitmap* target, PlacedPhrase* placement
 
 // The note body: a gradient from the fill halfway to white at the top down to the fill, and the
 // outline. Notes of one fill and height have the same gradient rows, so those of the last such
-// note are kept and copied into every opaque note wholly inside the clip.
+// note are kept and copied into every opaque note on whole pixels, as far as the clip shows it.
 void PhraseEditorElement::_DrawShadedBox(PBitmap* target, PRect box, uint32 fill, uint32 outline)
 {
 	const uint32 light = BlendColor(fill, 0x80FFFFFF);
 	const int32 height = (int32)(box.bottom - box.top);
 	const PRect whole(box.left, box.top, box.right + 1, box.bottom);
+	const bool onPixels =
+		IsWhole(box.left) && IsWhole(box.top) && IsWhole(box.right) && IsWhole(box.bottom);
 	uint32* first = nullptr;
-	if ((fill >> 24) != 255 || height < 2 || height - 2 > kShadeRows
-		|| target->ClipRectToPixels(whole, &first, nullptr) != whole) {
+	const PRect drawn = onPixels ? target->ClipRectToPixels(whole, &first, nullptr) : PRect();
+	if ((fill >> 24) != 255 || height < 2 || height - 2 > kShadeRows || !onPixels
+		|| (drawn.IsValid() && first == nullptr)) {
 		FillLinearGradient(target, PRect(box.left, box.top + 1, box.right, box.bottom - 1),
 			PPoint(box.left, box.top + 1), PColor(light), PPoint(box.left, box.bottom - 1),
 			PColor(fill));
 		DrawOutline(target, box.left, box.top, box.right, box.bottom, outline);
 		return;
 	}
+	if (!drawn.IsValid())
+		return;
 	ShadeRows* shade = nullptr;
 	for (ShadeRows& entry : fShades) {
 		if (entry.fill == fill && entry.height == height)
@@ -555,9 +579,32 @@ void PhraseEditorElement::_DrawShadedBox(PBitmap* target, PRect box, uint32 fill
 	}
 	const int32 stride = target->Width();
 	const int32 width = (int32)(box.right - box.left);
-	for (int32 y = 1; y < height - 1; y++)
-		FillSpan(first + (int64)y * stride, shade->rows[y - 1], width);
-	WriteOutline(first, stride, width, height, outline);
+	if (drawn == whole) {
+		for (int32 y = 1; y < height - 1; y++)
+			FillSpan(first + (int64)y * stride, shade->rows[y - 1], width);
+		WriteOutline(first, stride, width, height, outline);
+		return;
+	}
+	// Part of the box: the rows and columns of the box that the clip shows, each written as the
+	// whole box would have it.
+	const int32 top = (int32)(drawn.top - box.top);
+	const int32 bottom = (int32)(drawn.bottom - box.top);
+	const int32 left = (int32)(drawn.left - box.left);
+	const int32 right = (int32)(drawn.right - box.left);
+	auto pixel = [&](int32 x, int32 y) { return first + (int64)(y - top) * stride + (x - left); };
+	auto span = [&](int32 y, int32 from, int32 to, uint32 colour) {
+		from = std::max(from, left);
+		to = std::min(to, right);
+		if (y >= top && y < bottom && from < to)
+			FillSpan(pixel(from, y), colour, to - from);
+	};
+	for (int32 y = std::max(top, 1); y < std::min(bottom, height - 1); y++) {
+		span(y, 0, width, shade->rows[y - 1]);
+		span(y, 0, 1, outline);
+		span(y, width, width + 1, outline);
+	}
+	span(0, 1, width, outline);
+	span(height - 1, 1, width, outline);
 }
 
 void PhraseEditorElement::_DrawNoteText(PBitmap* target, const PhraseEvent& note, PRect box)

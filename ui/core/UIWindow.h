@@ -297,6 +297,9 @@ public:
 	// Invalidation and compositing. Mode 0 deferred, 1 and 3 immediate, 2 and above 3 copy only.
 	// Any thread; hierarchy lock taken inside.
 	void InvalidateRect(PRect rect, int32 mode, UIElement* element);
+	// Composites each of count rects at once and then copies them all to the screen together:
+	// the immediate invalidation of each, in one exchange with the display.
+	void InvalidateRects(const PRect* rects, int32 count);
 	void InvalidateAll();
 	// Window thread, size handling: no lock, no update check.
 	void AddDirtyRect(PRect rect);

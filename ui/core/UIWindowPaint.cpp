@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PImageScaler.h"
@@ -45,6 +46,30 @@ void UIWindow::InvalidateRect(PRect rect, int32 mode, UIElement*)
 			fNative->CopyToScreen((int32)rect.left, (int32)rect.top, (int32)rect.right,
 				(int32)rect.bottom);
 		}
+	}
+	UnlockHierarchy();
+}
+
+void UIWindow::InvalidateRects(const PRect* rects, int32 count)
+{
+	if (fUpdateCounter.load() < 0 || fNative == nullptr || count <= 0)
+		return;
+	if (!LockHierarchy())
+		return;
+	if (fUpdateCounter.load() >= 0) {
+		std::vector<int32_t> edges;
+		edges.reserve((size_t)count * 4);
+		for (int32 i = 0; i < count; i++) {
+			const PRect& rect = rects[i];
+			fCompositeNeeded = true;
+			JoinRect(&fDirtyRect, rect);
+			Composite(rect);
+			if (!rect.IsValid())
+				continue;
+			edges.insert(edges.end(),
+				{(int32_t)rect.left, (int32_t)rect.top, (int32_t)rect.right, (int32_t)rect.bottom});
+		}
+		fNative->CopyRectsToScreen(edges.data(), (int32_t)(edges.size() / 4));
 	}
 	UnlockHierarchy();
 }

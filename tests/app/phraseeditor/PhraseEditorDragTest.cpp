@@ -1,5 +1,7 @@
 // The modal drags of the piano roll, driven by a scripted pointer: resizing and moving notes,
 // rhythm events and rubber bands, and how every drag leaves its phrases however it ends.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "platform/PlatWindowHeadless.h"
@@ -121,9 +123,19 @@ protected:
 			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
 				whole.push_back(back->GetPixel(x, y));
 		int32 differing = 0;
-		for (size_t i = 0; i < whole.size(); i++)
-			differing += stepped[i] != whole[i] ? 1 : 0;
-		EXPECT_EQ(differing, 0) << "after step " << *compared;
+		PRect where;
+		const int32 width = (int32)frame.Width();
+		for (size_t i = 0; i < whole.size(); i++) {
+			if (stepped[i] == whole[i])
+				continue;
+			differing++;
+			const PPoint at(frame.left + (float)((int32)i % width),
+				frame.top + (float)((int32)i / width));
+			where = where.IsValid() ? (where | PRect(at, at)) : PRect(at, at);
+		}
+		EXPECT_EQ(differing, 0) << "after step " << *compared << ", from (" << where.left << ", "
+								<< where.top << ") to (" << where.right << ", " << where.bottom
+								<< ")";
 		(*compared)++;
 	}
 };
@@ -174,6 +186,72 @@ TEST_F(MoveDrag, EachStepRepaintsWhatItMovedAsAWholeDrawShowsIt)
 	EXPECT_TRUE(DragInWindow(window.Get(), At(512, 67)));
 	EXPECT_EQ(compared, 4);
 	EXPECT_EQ(EditNote(track->PhraseAt(0), 2).fKey, 66);
+}
+
+// Notes moved all over the lane at once repaint in pieces: one crossing the edge of a column
+// (every beat here), notes far apart and close above one another, moved up and down rows and on
+// over a bar, the highest moving the box's top and its label, and still notes beside and under
+// them whose edges reach into the repainted pieces.
+TEST_F(MoveDrag, NotesMovedFarApartRepaintAsAWholeDrawShowsThem)
+{
+	PlacedPhrase* placement = Place(0, 4096,
+		{Absolute(0, 256, 62), Absolute(240, 64, 65), Absolute(256, 128, 62),
+			Absolute(1024, 256, 64), Absolute(1100, 128, 64), Absolute(1536, 128, 69),
+			Absolute(1552, 96, 67), Absolute(2000, 128, 70), Absolute(3520, 160, 61),
+			Absolute(3584, 128, 61)});
+	lane->SetShowPhraseNames(1);
+	HeadlessWindow window(PRect(100, 100, 700, 300));
+	Show(window.Get(), placement, 2);
+	for (const int32 note : {1, 5, 6, 7, 9})
+		lane->SelectNote(placement, note);
+
+	int32 compared = 0;
+	auto compare = [&] { ExpectStepsDrewTheWhole(window.Get(), &compared); };
+	ScriptedInput input;
+	// Right by a sixteenth (the note at 240 crosses the edge at 256), up two rows, back a
+	// half note and down one, then on a dotted quarter and up three.
+	input.Drag({At(256, 62), At(320, 62)})
+		.Then(compare)
+		.Drag({At(320, 64)})
+		.Then(compare)
+		.Drag({At(128, 63)})
+		.Then(compare)
+		.Drag({At(640, 66)})
+		.Then(compare);
+	EXPECT_TRUE(DragInWindow(window.Get(), At(256, 62)));
+	EXPECT_EQ(compared, 4);
+	const Phrase* copy = track->PhraseAt(0)->GetEditCopy();
+	ASSERT_EQ(copy->CountEvents(), 10);
+	std::multiset<int32> keys;
+	for (int32 i = 0; i < copy->CountEvents(); i++)
+		keys.insert(copy->Events()[i].fKey);
+	EXPECT_EQ(keys, (std::multiset<int32>{61, 62, 64, 64, 65, 66, 69, 71, 73, 74}))
+		<< "the selected notes went four rows up";
+}
+
+// In a percussion lane the events are accent marks, which reach past their events' rects.
+TEST_F(MoveDrag, PercussionEventsMovedApartRepaintWithTheirAccentMarks)
+{
+	lane = MakeLane(kPESingleRow, kPEModeSongNotes);
+	PlacedPhrase* placement = Place(0, 4096,
+		{Absolute(256, 64, 36), Absolute(320, 64, 36), Absolute(1500, 64, 36),
+			Absolute(2500, 64, 36), Absolute(3000, 64, 36)});
+	HeadlessWindow window(PRect(100, 100, 700, 300));
+	Show(window.Get(), placement, 1);
+	for (const int32 event : {2, 3, 4})
+		lane->SelectNote(placement, event);
+
+	int32 compared = 0;
+	auto compare = [&] { ExpectStepsDrewTheWhole(window.Get(), &compared); };
+	ScriptedInput input;
+	input.Drag({PPoint(X(320), 8), PPoint(X(384), 8)})
+		.Then(compare)
+		.Drag({PPoint(X(640), 8)})
+		.Then(compare)
+		.Drag({PPoint(X(288), 8)})
+		.Then(compare);
+	EXPECT_TRUE(DragInWindow(window.Get(), PPoint(X(320), 8)));
+	EXPECT_EQ(compared, 3);
 }
 
 // A phrase longer than its notes is fitted to them at the first step, and grows again when its

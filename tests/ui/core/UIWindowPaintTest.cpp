@@ -100,6 +100,29 @@ TEST(UIWindowPaint, ImmediateCompositesAllDirtyButCopiesOnlyItsRect)
 	EXPECT_EQ(window.Native()->ScreenPixel(5, 5), kRed);
 }
 
+TEST(UIWindowPaint, SeveralImmediateRectsReachTheScreenTogether)
+{
+	HeadlessWindow window;
+	auto* a = new Swatch(PRect(0, 0, 10, 10), kRed);
+	auto* b = new Swatch(PRect(50, 50, 60, 60), kRed);
+	auto* c = new Swatch(PRect(80, 0, 90, 10), kRed);
+	window->RootElement()->AddChildren(a, b, c);
+	window.Idle();
+	window.Native()->HoldPaints(true);
+	a->fColour = kBlue;
+	b->fColour = kBlue;
+	c->fColour = kBlue;
+	// An empty rect among them is composited and copied as nothing.
+	const PRect rects[] = {PRect(0, 0, 10, 10), PRect(), PRect(50, 50, 55, 60)};
+	window->InvalidateRects(rects, 3);
+	EXPECT_EQ(window.Native()->ScreenPixel(5, 5), kBlue);
+	EXPECT_EQ(window.Native()->ScreenPixel(52, 55), kBlue);
+	EXPECT_EQ(BackPixel(window.Get(), 57, 55), kRed) << "only inside the rects";
+	EXPECT_EQ(window.Native()->ScreenPixel(57, 55), kRed);
+	EXPECT_EQ(window.Native()->ScreenPixel(85, 5), kRed);
+	window.Native()->HoldPaints(false);
+}
+
 TEST(UIWindowPaint, SuspendedUpdatesDropInvalidationsAndRedrawOnResume)
 {
 	HeadlessWindow window;
