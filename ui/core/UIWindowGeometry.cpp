@@ -5,11 +5,9 @@
 #include <algorithm>
 
 #include "framework/PMessage.h"
-#include "graphics/PBitmapDraw.h"
 
 #include "UICursor.h"
 #include "UIElement.h"
-#include "UITheme.h"
 
 void UIWindow::_ClientGeometry(int32* x, int32* y, int32* width, int32* height, bool* valid) const
 {
@@ -83,9 +81,9 @@ void UIWindow::_FitClientTo(float width, float height)
 {
 	if (!LockHierarchy())
 		return;
+	fProgrammaticClientResize.store(true);
 	fFitWidth.store((int32)width);
 	fFitHeight.store((int32)height);
-	fProgrammaticClientResize.store(true);
 	_ResizeNative(width, height);
 	UnlockHierarchy();
 }
@@ -160,13 +158,7 @@ void UIWindow::ClientResized(int32 width, int32 height, bool layOut)
 	fClientWidth.store(w);
 	fClientHeight.store(h);
 	if (LockHierarchy()) {
-		const uint32* pixels = fPixels;
 		CreateBackBuffer(w, h);
-		// A new bitmap holds nothing of the old size.
-		if (fPixels != pixels)
-			_FillBackBeyond(0, 0, w, h);
-		else
-			_FillBackBeyond((int32)fFrame.Width(), (int32)fFrame.Height(), w, h);
 		UnlockHierarchy();
 	}
 	const float dw = fw - fFrame.Width();
@@ -195,19 +187,6 @@ void UIWindow::ClientResized(int32 width, int32 height, bool layOut)
 		message.AddInt32("height", height);
 		(void)PostMessage(&message);
 	}
-}
-
-void UIWindow::_FillBackBeyond(int32 oldWidth, int32 oldHeight, int32 width, int32 height)
-{
-	if (fBackView == nullptr)
-		return;
-	const uint32 base = ResolveColor(kColorBase, 0);
-	if (width > oldWidth)
-		(void)FillRect(fBackView.get(),
-			PRect((float)std::max(oldWidth, 0), 0, (float)width, (float)height), 0, base);
-	if (height > oldHeight)
-		(void)FillRect(fBackView.get(),
-			PRect(0, (float)std::max(oldHeight, 0), (float)width, (float)height), 0, base);
 }
 
 void UIWindow::PostMoved(int32 x, int32 y)

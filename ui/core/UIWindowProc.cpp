@@ -161,15 +161,10 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 				event.modifiers & (kPlatModShift | kPlatModControl),
 				(float)((double)event.delta * 5.0 / 120.0));
 			break;
-		case kPlatEventResized: {
-			// The report of a fit, which laid the root out already, comes at the size it asked
-			// for. A fit to the size the window has brings no report at all: a later size from
-			// outside (the window manager's, the user's) is told apart by its size.
-			const bool fitted = fProgrammaticClientResize.exchange(false)
-				&& event.width == fFitWidth.load() && event.height == fFitHeight.load();
-			ClientResized(event.width, event.height, !fitted);
+		case kPlatEventResized:
+			ClientResized(event.width, event.height, !fProgrammaticClientResize.load());
+			fProgrammaticClientResize.store(false);
 			break;
-		}
 		case kPlatEventMoved:
 			PostMoved(event.x, event.y);
 			break;
