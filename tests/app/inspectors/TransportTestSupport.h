@@ -156,9 +156,9 @@ struct TransportFixture {
 		// waited for; it ends before the panels and the editor go.
 		Context::WaitForSharedDispatch();
 		SetInspectedSongView(nullptr);
-		for (UIInspector* inspector :
+		for (UIInspector* panel :
 			{(UIInspector*)timeline, (UIInspector*)transport, (UIInspector*)metronome})
-			inspector->LeaveWindow();
+			panel->LeaveWindow();
 		if (window->LockHierarchy()) {
 			window->RootElement()->RemoveAllChildren();
 			window->UnlockHierarchy();
