@@ -104,7 +104,9 @@ UIInspector* RecentFilesPanel::Build(Context* parent, UIWindow* window, PPoint p
 		row->SetAlignment(0x121);
 		row->SetStyle(row->Style() | kButtonHover);
 		row->SetColor(0x10000000);
-		row->SetLabelColors(0x40000000, 0x40000000);
+		// Opaque: a quarter-black name and path over the see-through green panel could not be
+		// read.
+		row->SetLabelColors(0xFF000000, 0xFF000000);
 		row->SetSizing(kRowWidth, kRowWidth, kRowHeight, kRowHeight, UI_SIZE_FIXED, 0);
 		// The row keeps its size: the label's own would shrink it to the name's one line.
 		row->SetFlags(row->Flags() & ~(uint32)(0x40000 | 0x80000));

@@ -138,6 +138,7 @@ private:
 	void _PlaceTwoLines(DrawLayout* layout);
 	float _AlignedTextX(const DrawLayout& layout, float otherwise) const;
 	void _ShortenLabel(const DrawLayout& layout);
+	void _ShortenSecondText(const DrawLayout& layout);
 	void _PlaceImage(DrawLayout* layout) const;
 	void _PlaceImageBeside(float imageWidth, DrawLayout* layout) const;
 	void _ResolveLook(const UIWindow* window, const PBitmap* target, const DrawLayout& layout,

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
@@ -106,6 +108,7 @@ void UIButton::_Layout(DrawLayout* layout)
 	B.bottom = std::min(B.bottom, F.bottom);
 	layout->frame = F;
 	layout->box = B;
+	_ShortenSecondText(*layout);
 	_PlaceTexts(layout);
 	_ShortenLabel(*layout);
 	_PlaceImage(layout);
@@ -184,6 +187,38 @@ void UIButton::_ShortenLabel(const DrawLayout& layout)
 		}
 	} else if (fSecondString == nullptr || _IsField() || (fStyle & kButtonTwoLines) != 0)
 		fLabelText->SetText(fLabel);
+}
+
+// The second text shown under the label cut to the frame line by line, before the texts are
+// placed (4 pixels in from either side), from the full text every time as the label is; a line
+// that is a path keeps its end, which names the file's folder.
+void UIButton::_ShortenSecondText(const DrawLayout& layout)
+{
+	if (fSecondText == nullptr || fSecondString == nullptr
+		|| (fStyle & (kButtonShowSecondText | kButtonTwoLines)) == 0)
+		return;
+	const int32 room = (int32)(layout.frame.Width() - 8);
+	fSecondText->SetText(fSecondString);
+	int32 width = 0, height = 0;
+	fSecondText->GetRotatedSize(&width, &height);
+	if (width < room || room <= 0)
+		return;
+	std::string shown;
+	std::vector<char> buffer;
+	const char* line = fSecondString;
+	while (true) {
+		const char* end = strchr(line, '\n');
+		const std::string whole(line, end != nullptr ? (size_t)(end - line) : strlen(line));
+		buffer.assign(whole.size() + 12, '\0');
+		TruncateToWidth(fSecondText, whole.c_str(), buffer.data(), buffer.size(), room,
+			!whole.empty() && whole[0] == '/');
+		shown += buffer.data();
+		if (end == nullptr)
+			break;
+		shown += '\n';
+		line = end + 1;
+	}
+	fSecondText->SetText(shown.c_str());
 }
 
 // The image's place by the kind, centred in the box's height; an image beside the label moves

@@ -1,4 +1,5 @@
 // The inspector base and its panel, the recent files panel, and the expression editor window.
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -314,6 +315,31 @@ TEST_F(InspectorTest, RecentFilesListTheNewestAndAClickPostsItsPathAndEndsThePan
 				inked += pixels[(size_t)y * (size_t)width + (size_t)x] != face ? 1 : 0;
 		}
 		EXPECT_GT(inked, 50);
+
+		// A folder too long for the row ends before the row's edge, shortened at its start so
+		// that its last folders show; the date line above it stays whole. What the texts add
+		// is told from the row drawn without them.
+		auto drawn = [&](const char* lines) {
+			newest->SetSecondText(lines);
+			std::fill(pixels.begin(), pixels.end(), 0u);
+			newest->Draw(&canvas);
+			return pixels;
+		};
+		const std::vector<uint32> bare = drawn("");
+		const std::vector<uint32> texts =
+			drawn("Last opened 2026-12-30 12:00:00\n/home/musician/Music/Sketches/"
+				  "a folder whose name runs far past the row/songs of the winter");
+		int32 edge = 0, path = 0;
+		for (int32 y = 0; y < height; y++) {
+			for (int32 x = 0; x < width; x++) {
+				const size_t at = (size_t)y * (size_t)width + (size_t)x;
+				const bool ink = texts[at] != bare[at];
+				edge += ink && x >= width - 3 ? 1 : 0;
+				path += ink && y >= height * 2 / 3 ? 1 : 0;
+			}
+		}
+		EXPECT_EQ(edge, 0) << "the folder runs to the row's edge";
+		EXPECT_GT(path, 50);
 	});
 
 	PMessage click(*newest->Message());
