@@ -13,8 +13,9 @@
 #include "composition/StructureUnit.h"
 #include "ui/core/UIColor.h"
 
-// A song of one verse with one line of three sections, A, B and C, one bar each, and no track.
-inline void WriteThreeSectionSong(const std::string& path)
+// A song of one verse with one line of three sections, A, B and C, one bar each unless told
+// (in ticks), and no track.
+inline void WriteThreeSectionSong(const std::string& path, int32_t sectionTicks = 1024)
 {
 	Composition song;
 	song.SetName("Untitled");
@@ -27,7 +28,7 @@ inline void WriteThreeSectionSong(const std::string& path)
 	for (const char* name : {"A", "B", "C"}) {
 		StructureUnit* section = new StructureUnit();
 		section->SetName(name);
-		section->fLength = 1024;
+		section->fLength = sectionTicks;
 		line->AppendChild(section);
 	}
 	song.InvalidateStructure();

@@ -68,11 +68,11 @@ inline Stored WaitForVersion(const std::string& folder, const std::string& compo
 
 // The program started on the song of WriteThreeSectionSong as its default, once its history
 // holds the new song's first version; a null window when that does not happen.
-inline AppWindow StartOnSong(AppDriver& driver)
+inline AppWindow StartOnSong(AppDriver& driver, int32_t sectionTicks = 1024)
 {
 	const std::string folder = driver.UserFolder();
 	std::filesystem::create_directories(folder);
-	WriteThreeSectionSong(folder + "/default.mvCOMP");
+	WriteThreeSectionSong(folder + "/default.mvCOMP", sectionTicks);
 	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
 	if (window
 		&& !Ends(WaitForVersion(folder, folder + "/Recovered.mvCOMP", "Project created").versions,

@@ -208,11 +208,15 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	inspectortest::Generators generators;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
-	AppWindow window = StartOnSong(driver);
+	// Sections of sixteen bars, each one chord of the harmony track: 32 seconds each at 120 beats
+	// per minute, time enough to choose the instrument while the first or second plays, slowed
+	// down as a sanitizer build may be.
+	constexpr int32_t kSectionTicks = 16 * 1024;
+	AppWindow window = StartOnSong(driver, kSectionTicks);
 	ASSERT_TRUE(window) << driver.StandardError();
 	const std::string folder = driver.UserFolder();
 	const std::string song = folder + "/Recovered.mvCOMP";
-	JackCapture capture(48000 * 60);
+	JackCapture capture(48000 * 120);
 	ASSERT_TRUE(capture.Open("MelvantaInstrumentCapture", getenv("MELVANTA_TEST_JACK_SERVER")));
 	const int64 rate = (int64)capture.Client().SampleRate();
 	ASSERT_TRUE(capture.ConnectToProgram());
@@ -220,36 +224,32 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
-	// A second of the song from its first sound: the level of its change from one frame to the
-	// next against its own level, which a brighter instrument's richer overtones raise.
-	auto brightness = [&]() {
-		const int64 pressed = capture.Frames();
-		driver.Key("space");
-		if (!WaitUntil([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+	// A second of the song from a frame on: the level of its change from one frame to the next
+	// against its own level, which a brighter instrument's richer overtones raise.
+	auto brightness = [&](int64 from) {
+		const int64 ahead = std::max<int64>(from + rate - capture.Frames(), 0);
+		if (!WaitUntil([&] { return capture.Frames() > from + rate; },
+				(int32_t)(ahead * 1000 / rate) + 10000))
 			return -1.0;
-		const int64 first = capture.FirstSoundAfter(pressed);
-		(void)WaitUntil([&] { return capture.Frames() > first + rate * 3 / 2; }, 10000);
-		driver.Key("space");
 		const float* samples = capture.Samples();
 		double level = 0, change = 0;
-		for (int64 i = first + rate / 4; i < first + rate * 5 / 4; i++) {
+		for (int64 i = from; i < from + rate; i++) {
 			level += (double)samples[i] * samples[i];
 			const double step = (double)samples[i] - samples[i - 1];
 			change += step * step;
 		}
-		// The song's sound dies away before the next play: a quarter of a second of silence.
-		driver.Key("Home");
-		(void)WaitUntil([&] {
-			const int64 now = capture.Frames();
-			return capture.Energy(now - rate / 4, now) < 1e-7;
-		});
 		return level > 0 ? std::sqrt(change / level) : -1.0;
 	};
-	const double piano = brightness();
+	const int64 pressed = capture.Frames();
+	driver.Key("space");
+	ASSERT_TRUE(WaitUntil([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+		<< "the harmony track sounded nothing";
+	const int64 first = capture.FirstSoundAfter(pressed);
+	const double piano = brightness(first + rate / 4);
 	ASSERT_GT(piano, 0) << "the harmony track sounded nothing";
 
-	// A right press on the track's header opens its panel; its preset menu, in the General MIDI
-	// order, gives the church organ twenty steps down.
+	// While the song plays on, a right press on the track's header opens its panel; its preset
+	// menu, in the General MIDI order, gives the church organ twenty steps down.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
 	int32_t left = 0, top = 0;
@@ -269,8 +269,14 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	ASSERT_TRUE(Ends(stored.versions, "' selected")) << stored.versions.back();
 	EXPECT_EQ(stored.versions.back(), "Instrument 'Church Organ' selected");
 
-	// The next play sounds the organ, brighter than the piano by half again here, where the same
-	// chords on the same instrument measure alike.
-	const double organ = brightness();
+	// The song's next chord, where the next section starts, sounds the organ: brighter than the
+	// piano by half again here, where the same chords on the same instrument measure alike. No
+	// stop and new start is needed.
+	const int64 chosen = capture.Frames();
+	const int64 section = (int64)kSectionTicks / 256 * rate / 2;
+	const int64 next = first + ((chosen - first) / section + 1) * section;
+	ASSERT_LT(next + rate * 5 / 4, first + 3 * section) << "the choice came in the last section";
+	const double organ = brightness(next + rate / 4);
+	driver.Key("space");
 	EXPECT_GT(organ, 1.25 * piano) << "piano " << piano << ", organ " << organ;
 }
