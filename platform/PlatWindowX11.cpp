@@ -288,6 +288,8 @@ private:
 	void _HandleEvent(XEvent& event);
 	void _KeyEvent(XKeyEvent& key, bool down);
 	void _Deliver(const PlatEvent& event);
+	// Tells the owner of the client size (window thread).
+	void _ReportSize(int32_t width, int32_t height);
 	void _PaintPending();
 	void _ApplyHints();
 	// The client size the screen's work area leaves beside the manager's frame.
@@ -1062,14 +1064,8 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 				fWidth = width;
 				fHeight = height;
 			}
-			if (width != fReportedWidth || height != fReportedHeight) {
-				fReportedWidth = width;
-				fReportedHeight = height;
-				out.type = kPlatEventResized;
-				out.width = width;
-				out.height = height;
-				_Deliver(out);
-			}
+			if (width != fReportedWidth || height != fReportedHeight)
+				_ReportSize(width, height);
 			if (x != fReportedX || y != fReportedY) {
 				fReportedX = x;
 				fReportedY = y;
@@ -1462,9 +1458,11 @@ void PlatWindowX11::ResizeClientTo(int32_t width, int32_t height)
 	width = std::max(1, width);
 	height = std::max(1, height);
 	_Queue([this, width, height] {
+		bool same;
 		XLockDisplay(fDisplay);
 		{
 			std::lock_guard<std::mutex> lock(fMutex);
+			same = fWidth == width && fHeight == height;
 			fWidth = width;
 			fHeight = height;
 		}
@@ -1472,7 +1470,23 @@ void PlatWindowX11::ResizeClientTo(int32_t width, int32_t height)
 		XResizeWindow(fDisplay, fWindow, (unsigned)width, (unsigned)height);
 		XFlush(fDisplay);
 		_UnlockDisplay();
+		// A window already at this size (or asked for it already) gets no new size from the
+		// server, so the answer to this request is given here, as a headless window gives it: its
+		// owner takes the next size report for its request's.
+		if (same)
+			_ReportSize(width, height);
 	});
+}
+
+void PlatWindowX11::_ReportSize(int32_t width, int32_t height)
+{
+	fReportedWidth = width;
+	fReportedHeight = height;
+	PlatEvent out;
+	out.type = kPlatEventResized;
+	out.width = width;
+	out.height = height;
+	_Deliver(out);
 }
 
 bool PlatWindowX11::GetClientGeometry(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const

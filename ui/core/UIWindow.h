@@ -404,6 +404,11 @@ private:
 	void _ReleasePressed(PPoint point);
 	// The native client area at the root's size: a fit that chooses no size.
 	void _FitClientTo(float width, float height);
+	// Fills the back bitmap's pixels that a client area grown from the old size takes in with the
+	// theme's base colour: nothing was drawn there at this size, and a pixel that no element
+	// paints (a ring border's right-hand corner) would show what the bitmap held, black where it
+	// never held anything (hierarchy lock held). Returns the area filled.
+	PRect _FillBackBeyond(int32 oldWidth, int32 oldHeight, int32 width, int32 height);
 	void _ResizeNative(float width, float height);
 	static void _LinkSubtree(UIElement* element, UIWindow* window);
 	void _BlendBackdrop(const UILayer* layer, int32 sourceX, int32 sourceY, int32 width,

@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "framework/PMessage.h"
+#include "graphics/PBitmapDraw.h"
 
 #include "UICursor.h"
 #include "UIElement.h"
+#include "UITheme.h"
 
 void UIWindow::_ClientGeometry(int32* x, int32* y, int32* width, int32* height, bool* valid) const
 {
@@ -158,7 +160,15 @@ void UIWindow::ClientResized(int32 width, int32 height, bool layOut)
 	fClientWidth.store(w);
 	fClientHeight.store(h);
 	if (LockHierarchy()) {
+		const uint32* pixels = fPixels;
 		CreateBackBuffer(w, h);
+		// A new bitmap holds nothing of the old size. What a fit drew there before its report
+		// came is drawn again.
+		const PRect filled = fPixels != pixels
+			? _FillBackBeyond(0, 0, w, h)
+			: _FillBackBeyond((int32)fFrame.Width(), (int32)fFrame.Height(), w, h);
+		if (filled.IsValid())
+			AddDirtyRect(filled);
 		UnlockHierarchy();
 	}
 	const float dw = fw - fFrame.Width();
@@ -187,6 +197,24 @@ void UIWindow::ClientResized(int32 width, int32 height, bool layOut)
 		message.AddInt32("height", height);
 		(void)PostMessage(&message);
 	}
+}
+
+PRect UIWindow::_FillBackBeyond(int32 oldWidth, int32 oldHeight, int32 width, int32 height)
+{
+	PRect filled;
+	if (fBackView == nullptr)
+		return filled;
+	const uint32 base = ResolveColor(kColorBase, 0);
+	if (width > oldWidth) {
+		filled = PRect((float)std::max(oldWidth, 0), 0, (float)width, (float)height);
+		(void)FillRect(fBackView.get(), filled, 0, base);
+	}
+	if (height > oldHeight) {
+		const PRect below(0, (float)std::max(oldHeight, 0), (float)width, (float)height);
+		(void)FillRect(fBackView.get(), below, 0, base);
+		filled = filled.IsValid() ? (filled | below) : below;
+	}
+	return filled;
 }
 
 void UIWindow::PostMoved(int32 x, int32 y)

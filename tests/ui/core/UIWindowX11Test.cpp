@@ -21,6 +21,7 @@
 #include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
 #include "support/Wait.h"
+#include "ui/core/UITheme.h"
 
 #include "UITestSupport.h"
 
@@ -170,6 +171,37 @@ public:
 
 std::atomic<int32> sDeleted(0);
 
+// Paints its frame white but for the top-right pixel, as a ring border leaves its right-hand
+// corners to what lies beneath.
+class CornerLeftOut : public UIElement {
+public:
+	explicit CornerLeftOut(PRect frame) :
+		UIElement(frame, "root", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0)
+	{
+	}
+	void Draw(PBitmap* target) override
+	{
+		const PRect f = Frame();
+		FillRect(target, PRect(f.left, f.top, f.right - 1, f.bottom), 0, 0xFFFFFFFF);
+		FillRect(target, PRect(f.right - 1, f.top + 1, f.right, f.bottom), 0, 0xFFFFFFFF);
+	}
+};
+
+// Counts the pixels of the window's client area on the screen that are not white.
+int32 NotWhite(TestConnection& connection, UIWindow* window, int32 width, int32 height)
+{
+	XImage* capture = XGetImage(connection.Get(), NativeId(window), 0, 0, (unsigned)width,
+		(unsigned)height, AllPlanes, ZPixmap);
+	if (capture == nullptr)
+		return -1;
+	int32 count = 0;
+	for (int32 y = 0; y < height; y++)
+		for (int32 x = 0; x < width; x++)
+			count += (XGetPixel(capture, x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+	XDestroyImage(capture);
+	return count;
+}
+
 }  // namespace
 
 TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
@@ -317,6 +349,83 @@ TEST(UIWindowX11, TheScreenShowsWhatWasCopiedNotWhatWasDrawnAfter)
 	EXPECT_EQ(CaptureDifferences(connection, window, 320, 240), 0);
 	XFreeGC(display, gc);
 	XFreePixmap(display, busy);
+	window->Quit();
+}
+
+// A fit to the size the window has already changes nothing on the server, and no size report
+// answers it. A resize from outside that follows (the window manager's, the user's) is still
+// laid out and drawn whole: the screen shows the root's white to the new edges, as a whole
+// redraw at that size paints it.
+TEST(UIWindowX11, AnOutsideResizeAfterAFitToTheSameSizeIsLaidOutAndDrawn)
+{
+	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	TestConnection connection;
+	ASSERT_NE(connection.Get(), nullptr);
+	auto* window = new UIWindow(PRect(200, 150, 520, 390), "x11fit", "Melvanta X11", 1, 0);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	constexpr uint32 kPassed = 'fitp';
+	struct Passed {
+		std::atomic<int32> count{0};
+		static bool Handler(void* cookie, PMessage*)
+		{
+			static_cast<Passed*>(cookie)->count++;
+			return true;
+		}
+	} passed;
+	(void)window->AddHandler(kPassed, Passed::Handler, &passed);
+	window->Show();
+	const Window id = NativeId(window);
+	ASSERT_TRUE(WaitUntil([&] { return connection.Viewable(id); }));
+	ASSERT_TRUE(WaitUntil([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
+
+	window->ResizeClientTo(320, 240);
+	// Queued behind the fit on the window thread: once it arrives, the fit's request has gone to
+	// the server ahead of the test's own.
+	window->NativeWindow()->PostUserEvent((int32)kPassed);
+	ASSERT_TRUE(WaitUntil([&] { return passed.count.load() == 1; }));
+	XResizeWindow(connection.Get(), id, 400, 300);
+	XFlush(connection.Get());
+	ASSERT_TRUE(WaitUntil([&] { return window->ClientRect() == PRect(0, 0, 400, 300); }));
+	EXPECT_TRUE(WaitUntil([&] {
+		UIHierarchyLocker locker(window);
+		return window->RootElement()->Frame() == PRect(0, 0, 400, 300);
+	}));
+	EXPECT_TRUE(WaitUntil([&] { return NotWhite(connection, window, 400, 300) == 0; }))
+		<< NotWhite(connection, window, 400, 300) << " pixels not drawn";
+	window->Quit();
+}
+
+// The area a window grows into was never drawn at the new size: a pixel there that no element
+// paints shows the theme's base colour, not what the bitmap held.
+TEST(UIWindowX11, APixelNoElementPaintsShowsTheBaseColourWhereTheWindowGrew)
+{
+	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	TestConnection connection;
+	ASSERT_NE(connection.Get(), nullptr);
+	auto* window = new UIWindow(PRect(200, 150, 520, 390), "x11grow", "Melvanta X11", 1, 0);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	window->SetRootElement(new CornerLeftOut(PRect(0, 0, 320, 240)), false, true);
+	window->Show();
+	const Window id = NativeId(window);
+	ASSERT_TRUE(WaitUntil([&] { return connection.Viewable(id); }));
+	ASSERT_TRUE(WaitUntil([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
+
+	XResizeWindow(connection.Get(), id, 400, 300);
+	XFlush(connection.Get());
+	ASSERT_TRUE(WaitUntil([&] {
+		UIHierarchyLocker locker(window);
+		return window->RootElement()->Frame() == PRect(0, 0, 400, 300);
+	}));
+	const uint32 base = 0xFF000000 | (window->ResolveColor(kColorBase, 0) & 0xFFFFFF);
+	EXPECT_TRUE(WaitUntil([&] {
+		return ScreenPixel(connection, window, 399, 0) == base
+			&& NotWhite(connection, window, 400, 300) == 1;
+	})) << std::hex
+		<< ScreenPixel(connection, window, 399, 0) << " in the corner";
 	window->Quit();
 }
 
