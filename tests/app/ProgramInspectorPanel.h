@@ -1,5 +1,5 @@
-// What the tests of the real program's inspector panels share: the default song of three
-// one-bar sections they start on, and the panel a right press brings up, found on the screen.
+// What the tests of the real program's editing panels (a track's, a section's, a phrase's) share:
+// the default song of three one-bar sections they start on, and the panel a right press brings up, found on the screen.
 #pragma once
 
 #include <algorithm>
@@ -35,9 +35,9 @@ inline void WriteThreeSectionSong(const std::string& path, int32_t sectionTicks 
 	ASSERT_EQ(song.Save(path.c_str()), P_OK);
 }
 
-// The inspectors' panel colour, as near as the screen shows it: the shade of its gradient from
+// The editing panels' colour, as near as the screen shows it: the shade of its gradient from
 // the default "panelcolorhsv" at the bottom to that colour lightened halfway to white at the top.
-inline bool IsInspectorPanelPixel(uint32_t colour)
+inline bool IsEditingPanelPixel(uint32_t colour)
 {
 	const uint32_t bottom = PackedHSVToRGB(0xFF555BC9);
 	const uint32_t top = BlendColor(bottom, 0x80FFFFFF);
@@ -57,12 +57,12 @@ inline bool IsInspectorPanelPixel(uint32_t colour)
 }
 
 // The panel pixels of a picture.
-inline int32_t CountInspectorPanelPixels(const ScreenPicture& picture)
+inline int32_t CountEditingPanelPixels(const ScreenPicture& picture)
 {
 	int32_t count = 0;
 	for (int32_t y = 0; y < picture.height; y++)
 		for (int32_t x = 0; x < picture.width; x++)
-			count += IsInspectorPanelPixel(picture.At(x, y)) ? 1 : 0;
+			count += IsEditingPanelPixel(picture.At(x, y)) ? 1 : 0;
 	return count;
 }
 
@@ -78,8 +78,8 @@ inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
 // The top-left corner of the panel a press brings up: of the panel's pixels that were not so
 // before it, once there are more than minimum of them and the panel has faded in; false when no
 // panel comes in time (the last picture is written beside the build as
-// program-inspector-failed.png).
-inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
+// program-panel-failed.png).
+inline bool FindNewEditingPanel(AppDriver& driver, const AppWindow& window,
 	const ScreenPicture& before, int32_t* left, int32_t* top, ScreenPicture* picture,
 	int32_t minimum = 10000)
 {
@@ -89,7 +89,7 @@ inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
 		*top = p.height;
 		for (int32_t y = 0; y < p.height; y++)
 			for (int32_t x = 0; x < p.width; x++)
-				if (IsInspectorPanelPixel(p.At(x, y)) && !IsInspectorPanelPixel(before.At(x, y))) {
+				if (IsEditingPanelPixel(p.At(x, y)) && !IsEditingPanelPixel(before.At(x, y))) {
 					count++;
 					*left = std::min(*left, x);
 					*top = std::min(*top, y);
@@ -103,7 +103,7 @@ inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
 		found = corner(*picture);
 	}
 	if (!found)
-		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
+		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-panel-failed.png");
 	return found;
 }
 
@@ -114,7 +114,7 @@ inline void FindPanelBeside(const ScreenPicture& before, const ScreenPicture& af
 	int32_t* top, int32_t edge = 60)
 {
 	auto fresh = [&](int32_t x, int32_t y) {
-		return IsInspectorPanelPixel(after.At(x, y)) && !IsInspectorPanelPixel(before.At(x, y));
+		return IsEditingPanelPixel(after.At(x, y)) && !IsEditingPanelPixel(before.At(x, y));
 	};
 	auto first = [&](bool columns) {
 		const int32_t lines = columns ? after.width : after.height;

@@ -672,8 +672,8 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	Record("the structure button: the structure panel begins to show", showing);
 	int32_t structureLeft = 0, structureTop = 0;
 	ScreenPicture structure;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, beforeStructure, &structureLeft,
-		&structureTop, &structure, kStructurePanelPixels))
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, beforeStructure, &structureLeft, &structureTop,
+		&structure, kStructurePanelPixels))
 		<< structure.WritePng(OutputPath("failed-structure-panel.png"));
 	driver.Click(window, structureLeft + kSongRow.x, structureTop + kSongRow.y, 3, 0);
 	at = driver.InputAt();
@@ -682,7 +682,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	Record("the song row right-clicked: the master panel begins to show", showing);
 	int32_t masterLeft = 0, masterTop = 0;
 	ScreenPicture master;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, structure, &masterLeft, &masterTop, &master))
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, structure, &masterLeft, &masterTop, &master))
 		<< master.WritePng(OutputPath("failed-master-track-panel.png"));
 	// The structure panel's own pixels change too (its row is selected).
 	FindPanelBeside(structure, master, &masterLeft, &masterTop, kPanelEdgePixels);
@@ -713,7 +713,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		ASSERT_TRUE(driver.WaitForPicture(
 			window,
 			[&](const ScreenPicture& picture) {
-				return !IsInspectorPanelPixel(picture.At(close.x + 20, close.y));
+				return !IsEditingPanelPixel(picture.At(close.x + 20, close.y));
 			},
 			5000))
 			<< driver.Capture(window).WritePng(OutputPath("failed-panel-close.png"));
@@ -924,8 +924,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	Record("the file button: the file inspector begins to show", fileShown);
 	int32_t fileLeft = 0, fileTop = 0;
 	ScreenPicture fileInspector;
-	ASSERT_TRUE(
-		FindNewInspectorPanel(driver, window, restarted, &fileLeft, &fileTop, &fileInspector))
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, restarted, &fileLeft, &fileTop, &fileInspector))
 		<< fileInspector.WritePng(OutputPath("failed-file-inspector.png"));
 	PixelRun recents{};
 	int32_t recentsRow = -1;
@@ -957,7 +956,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& picture) {
-			return !IsInspectorPanelPixel(picture.At(fileClose.x - 20, fileClose.y));
+			return !IsEditingPanelPixel(picture.At(fileClose.x - 20, fileClose.y));
 		},
 		5000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-file-inspector-close.png"));

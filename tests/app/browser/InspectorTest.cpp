@@ -1,4 +1,5 @@
-// The inspector base and its panel, the recent files panel, and the expression editor window.
+// The paged panel every editing panel is built on (`UIInspector`), the recent files panel, and the
+// expression editor window.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -55,19 +56,19 @@ protected:
 		ControllerTest::TearDown();
 	}
 
-	// An inspector with a Properties, an Actions and a Help page.
+	// A paged panel with a Properties, an Actions and a Help page.
 	UIInspector* Make(bool withProperties = true)
 	{
-		UIInspector* inspector = new UIInspector(fRoot.get(), "inspector", 1);
-		inspector->SetTitle("Track");
+		UIInspector* pages = new UIInspector(fRoot.get(), "pages", 1);
+		pages->SetTitle("Track");
 		if (withProperties)
-			inspector->AddPropertiesPage(Content("properties", 200, 120));
+			pages->AddPropertiesPage(Content("properties", 200, 120));
 		UIElement* actions = Content("actions", 150, 80);
-		actions->AddChild(inspector->CreateActionButton("Delete", FourCC('D', 'e', 'l', 'T'), 140));
-		actions->AddChild(inspector->AddCloseAfterSelectionOption());
-		inspector->AddActionsPage(actions);
-		inspector->AddHelpPage("Help text");
-		return inspector;
+		actions->AddChild(pages->CreateActionButton("Delete", FourCC('D', 'e', 'l', 'T'), 140));
+		actions->AddChild(pages->AddCloseAfterSelectionOption());
+		pages->AddActionsPage(actions);
+		pages->AddHelpPage("Help text");
+		return pages;
 	}
 
 	// Runs work on the window's looper thread and waits until it ran.
@@ -76,14 +77,13 @@ protected:
 		RunOnLooper(Window(), std::move(work));
 		SyncLooper(Window());
 	}
-	void Open(UIInspector* inspector, PPoint point, uint32 flags)
+	void Open(UIInspector* pages, PPoint point, uint32 flags)
 	{
-		OnLooper(
-			[this, inspector, point, flags] { inspector->panel.Open(Window(), point, flags); });
+		OnLooper([this, pages, point, flags] { pages->panel.Open(Window(), point, flags); });
 	}
-	void Deliver(UIInspector* inspector, PMessage message)
+	void Deliver(UIInspector* pages, PMessage message)
 	{
-		OnLooper([inspector, &message] { (void)inspector->MessageReceived(&message); });
+		OnLooper([pages, &message] { (void)pages->MessageReceived(&message); });
 	}
 	void Finish()
 	{
@@ -92,18 +92,18 @@ protected:
 			return CountWindowAnimations(Window()) == 0;
 		});
 	}
-	float Alpha(UIInspector* inspector)
+	float Alpha(UIInspector* pages)
 	{
 		float alpha = -1;
 		EXPECT_TRUE(Window()->LockHierarchy());
-		if (UILayer* layer = Window()->FindLayer(inspector->panel.Root()))
+		if (UILayer* layer = Window()->FindLayer(pages->panel.Root()))
 			(void)Window()->GetLayerInfo(layer, nullptr, &alpha, nullptr, nullptr);
 		Window()->UnlockHierarchy();
 		return alpha;
 	}
-	UIElement* ShownPage(UIInspector* inspector)
+	UIElement* ShownPage(UIInspector* pages)
 	{
-		UIRoundedBackground* root = inspector->panel.Root();
+		UIRoundedBackground* root = pages->panel.Root();
 		return root->ChildAt(root->CountChildren() - 1);
 	}
 
@@ -114,16 +114,16 @@ protected:
 
 TEST_F(InspectorTest, APanelOpensOnThePageKindShownFirstAndOnItsFirstPageWithoutIt)
 {
-	UIInspector* inspector = Make();
-	Open(inspector, PPoint(100, 100), 0x19);
-	ASSERT_TRUE(inspector->panel.IsOpen());
-	EXPECT_STREQ(ShownPage(inspector)->Name(), "properties");
-	EXPECT_EQ(inspector->TabAt(0)->Value(), 1);
-	EXPECT_EQ(inspector->TabAt(1)->Value(), 0);
-	EXPECT_LT(Alpha(inspector), 0.5f);
+	UIInspector* pages = Make();
+	Open(pages, PPoint(100, 100), 0x19);
+	ASSERT_TRUE(pages->panel.IsOpen());
+	EXPECT_STREQ(ShownPage(pages)->Name(), "properties");
+	EXPECT_EQ(pages->TabAt(0)->Value(), 1);
+	EXPECT_EQ(pages->TabAt(1)->Value(), 0);
+	EXPECT_LT(Alpha(pages), 0.5f);
 	Finish();
-	EXPECT_FLOAT_EQ(Alpha(inspector), 0.9f);
-	delete inspector;
+	EXPECT_FLOAT_EQ(Alpha(pages), 0.9f);
+	delete pages;
 	// Deleted while shown: the panel went with it.
 	ASSERT_TRUE(Window()->LockHierarchy());
 	EXPECT_EQ(Window()->CountLayers(), 0);
@@ -141,112 +141,112 @@ TEST_F(InspectorTest, OpeningFitsThePanelIntoTheWindowAndKeepsItsPlaceWhenAsked)
 {
 	fRoot->SetInt32("panelinanimation", 0);
 	fRoot->SetInt32("paneloutanimation", 0);
-	UIInspector* inspector = Make();
-	Open(inspector, PPoint(5000, -20), 0);
+	UIInspector* pages = Make();
+	Open(pages, PPoint(5000, -20), 0);
 	const PRect client = Window()->ClientRect();
-	PRect frame = inspector->panel.Frame();
+	PRect frame = pages->panel.Frame();
 	EXPECT_EQ(frame.right, client.Width());
 	EXPECT_EQ(frame.top, 0);
 	// Without a fade the panel shows at once at its transparency.
-	EXPECT_FLOAT_EQ(Alpha(inspector), 0.9f);
-	Open(inspector, PPoint(30, 40), kInspectorKeepPlace);
-	EXPECT_EQ(inspector->panel.Frame().left, frame.left);
-	Open(inspector, PPoint(30, 40), 0);
-	EXPECT_EQ(inspector->panel.Frame().left, 30);
-	EXPECT_EQ(inspector->panel.Frame().top, 40);
+	EXPECT_FLOAT_EQ(Alpha(pages), 0.9f);
+	Open(pages, PPoint(30, 40), kInspectorKeepPlace);
+	EXPECT_EQ(pages->panel.Frame().left, frame.left);
+	Open(pages, PPoint(30, 40), 0);
+	EXPECT_EQ(pages->panel.Frame().left, 30);
+	EXPECT_EQ(pages->panel.Frame().top, 40);
 
 	// A frame made larger than the panel may be is not used again.
-	OnLooper([&] { inspector->panel.Close(); });
+	OnLooper([&] { pages->panel.Close(); });
 	std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	Finish();
-	inspector->StorePageFrame(PRect(30, 40, 5000, 5040), -1);
-	Open(inspector, PPoint(30, 40), 0);
-	frame = inspector->panel.Frame();
+	pages->StorePageFrame(PRect(30, 40, 5000, 5040), -1);
+	Open(pages, PPoint(30, 40), 0);
+	frame = pages->panel.Frame();
 	float preferredWidth = 0;
-	inspector->panel.Root()->GetPreferredSize(&preferredWidth, nullptr);
+	pages->panel.Root()->GetPreferredSize(&preferredWidth, nullptr);
 	EXPECT_EQ(frame.Width(), preferredWidth);
-	delete inspector;
+	delete pages;
 }
 
 TEST_F(InspectorTest, TheColourTransparencyAndTimesOfTheRootAreReadAgainAtEveryOpening)
 {
 	fRoot->SetInt32("panelinanimation", 0);
 	fRoot->SetInt32("paneloutanimation", 0);
-	UIInspector* inspector = Make();
-	Open(inspector, PPoint(40, 40), 0);
+	UIInspector* pages = Make();
+	Open(pages, PPoint(40, 40), 0);
 	const uint32 blue = PackedHSVToRGB(0xFF555BC9);
-	EXPECT_EQ(inspector->panel.Root()->SecondColor(), blue);
-	EXPECT_EQ(inspector->panel.Root()->FirstColor(), BlendColor(blue, 0x80FFFFFF));
-	EXPECT_FLOAT_EQ(Alpha(inspector), 0.9f);
-	OnLooper([&] { inspector->panel.Close(); });
+	EXPECT_EQ(pages->panel.Root()->SecondColor(), blue);
+	EXPECT_EQ(pages->panel.Root()->FirstColor(), BlendColor(blue, 0x80FFFFFF));
+	EXPECT_FLOAT_EQ(Alpha(pages), 0.9f);
+	OnLooper([&] { pages->panel.Close(); });
 	Finish();
 
 	// Changed while closed: the next opening shows them, its fade of the new length.
 	fRoot->SetInt32("panelcolorhsv", (int32)0xFF00FFC0);
 	fRoot->SetFloat("paneltransparency", 0.5f);
 	fRoot->SetInt32("panelinanimation", 300000);
-	Open(inspector, PPoint(40, 40), 0);
-	EXPECT_EQ(inspector->InTime(), 300000);
-	EXPECT_LT(Alpha(inspector), 0.5f);
+	Open(pages, PPoint(40, 40), 0);
+	EXPECT_EQ(pages->InTime(), 300000);
+	EXPECT_LT(Alpha(pages), 0.5f);
 	Finish();
-	EXPECT_FLOAT_EQ(Alpha(inspector), 0.5f);
+	EXPECT_FLOAT_EQ(Alpha(pages), 0.5f);
 	const uint32 red = PackedHSVToRGB(0xFF00FFC0);
 	EXPECT_EQ(red & 0xFFFFFF, 0xC00000u);
-	EXPECT_EQ(inspector->panel.Root()->SecondColor(), red);
-	EXPECT_EQ(inspector->panel.Root()->FirstColor(), BlendColor(red, 0x80FFFFFF));
-	delete inspector;
+	EXPECT_EQ(pages->panel.Root()->SecondColor(), red);
+	EXPECT_EQ(pages->panel.Root()->FirstColor(), BlendColor(red, 0x80FFFFFF));
+	delete pages;
 }
 
 TEST_F(InspectorTest, TabsSwitchPagesAndAClickOnTheShownTabMakesItsKindTheDefault)
 {
-	UIInspector* inspector = Make();
-	Open(inspector, PPoint(50, 50), 0x19);
+	UIInspector* pages = Make();
+	Open(pages, PPoint(50, 50), 0x19);
 	PMessage select(kInspectorSelectPage);
 	select.AddInt32("index", 2);
-	Deliver(inspector, select);
-	EXPECT_STREQ(dynamic_cast<UIString*>(ShownPage(inspector))->Text(), "Help text");
-	EXPECT_EQ(inspector->CurrentPage(), 2);
-	EXPECT_EQ(inspector->TabAt(2)->Value(), 1);
-	EXPECT_EQ(inspector->DefaultPageKind(), kPageProperties);
-	Deliver(inspector, select);
-	EXPECT_EQ(inspector->DefaultPageKind(), kPageHelp);
+	Deliver(pages, select);
+	EXPECT_STREQ(dynamic_cast<UIString*>(ShownPage(pages))->Text(), "Help text");
+	EXPECT_EQ(pages->CurrentPage(), 2);
+	EXPECT_EQ(pages->TabAt(2)->Value(), 1);
+	EXPECT_EQ(pages->DefaultPageKind(), kPageProperties);
+	Deliver(pages, select);
+	EXPECT_EQ(pages->DefaultPageKind(), kPageHelp);
 	EXPECT_EQ(fRoot->GetInt32("active_button", -1), kPageHelp);
 
 	// The option changes the action buttons' faces at once and is shared through the root.
-	EXPECT_EQ(inspector->ActionButtonAt(0)->Alignment(), 0x121u);
+	EXPECT_EQ(pages->ActionButtonAt(0)->Alignment(), 0x121u);
 	PMessage option(kInspectorCloseOption);
 	option.AddInt32("state", 1);
-	Deliver(inspector, option);
-	EXPECT_EQ(inspector->ActionButtonAt(0)->Alignment(), 0x135u);
+	Deliver(pages, option);
+	EXPECT_EQ(pages->ActionButtonAt(0)->Alignment(), 0x135u);
 	EXPECT_EQ(fRoot->GetInt32("operations_close_inspector", 0), 1);
-	OnLooper([&] { inspector->CloseIfOptionSet(); });
-	EXPECT_FALSE(inspector->panel.IsOpen());
+	OnLooper([&] { pages->CloseIfOptionSet(); });
+	EXPECT_FALSE(pages->panel.IsOpen());
 
-	EXPECT_FALSE(inspector->PageFrame(16).IsValid());
-	inspector->StorePageFrame(PRect(0, 0, 10, 10), 16);
-	EXPECT_FALSE(inspector->PageFrame(-1).IsValid());
-	delete inspector;
+	EXPECT_FALSE(pages->PageFrame(16).IsValid());
+	pages->StorePageFrame(PRect(0, 0, 10, 10), 16);
+	EXPECT_FALSE(pages->PageFrame(-1).IsValid());
+	delete pages;
 }
 
 TEST_F(InspectorTest, ClosingAPanelNeverShownOnlyStoresTheKindAndTellsNobody)
 {
-	UIInspector* inspector = Make();
+	UIInspector* pages = Make();
 	int32 told = 0;
-	inspector->SetHandler([](void* context, PMessage* message) {
+	pages->SetHandler([](void* context, PMessage* message) {
 		if (message->what == kInspectorClosed)
 			static_cast<Context*>(context)->SetInt32("told", 1);
 		return true;
 	});
 	fRoot->SetInt32("active_button", 6);
-	OnLooper([&] { inspector->panel.Close(); });
+	OnLooper([&] { pages->panel.Close(); });
 	EXPECT_EQ(fRoot->GetInt32("active_button", -1), kPageProperties);
-	told = inspector->GetInt32("told", 0);
+	told = pages->GetInt32("told", 0);
 	EXPECT_EQ(told, 0);
-	// A shown one says so to its inspector as it closes.
-	Open(inspector, PPoint(0, 0), 0);
-	OnLooper([&] { inspector->panel.Close(); });
-	EXPECT_EQ(inspector->GetInt32("told", 0), 1);
-	delete inspector;
+	// A shown one says so to its owner as it closes.
+	Open(pages, PPoint(0, 0), 0);
+	OnLooper([&] { pages->panel.Close(); });
+	EXPECT_EQ(pages->GetInt32("told", 0), 1);
+	delete pages;
 }
 
 TEST_F(InspectorTest, RecentFilesListTheNewestAndAClickPostsItsPathAndEndsThePanel)

@@ -1,4 +1,4 @@
-// What the real program's inspector tests share: the history beside the untitled song read
+// What the real program's tests of its editing panels share: the history beside the untitled song read
 // back, the start on the song of three one-bar sections, the harmony track of A then H, and the
 // song view found on the screen.
 #pragma once

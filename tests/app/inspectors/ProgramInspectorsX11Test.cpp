@@ -1,9 +1,9 @@
-// The inspectors in the real program under the test X server: the keys A then H make a harmony
+// The editing panels and the track keys in the real program under the test X server: the keys A then H make a harmony
 // track with the chord generator on every leaf section, A then M a metronome track, each as one
 // version of the history beside the untitled song; on the test JACK server the harmony track is
 // heard when the song is played. Right presses on a section and on a phrase of the song view open
 // their panels, whose commands record their versions; one on a track's header opens the track's,
-// and the instrument chosen there is what the next play sounds.
+// and the instrument chosen there while the song plays is heard at its next chord.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -78,7 +78,7 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 	EXPECT_STREQ(stored.newest->TrackAt(1)->Name(), "Metronome");
 	EXPECT_EQ(stored.newest->TrackAt(1)->CountPhrases(), 1);
 
-	// Undone back to the new song, it quits without asking, the inspectors going with its
+	// Undone back to the new song, it quits without asking, the panels going with its
 	// window.
 	for (int32_t i = 0; i < 4; i++)
 		driver.Key("z");
@@ -136,7 +136,7 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 		<< driver.StandardError();
 }
 
-TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAndTheirCommandsWork)
+TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndTheirCommandsWork)
 {
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
@@ -159,7 +159,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
 	driver.Click(window, left + 14, top + 83);
 	Stored stored = WaitForVersion(folder, song, "Fragment chord override changed");
 	ASSERT_TRUE(Ends(stored.versions, "Fragment chord override changed")) << stored.versions.back();
@@ -183,13 +183,13 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	// The panel's close button, left of its title, fades it out.
 	driver.Click(window, left + 17, top + 8);
 	ASSERT_TRUE(driver.WaitForPicture(
-		window, [&](const ScreenPicture& p) { return CountInspectorPanelPixels(p) < 100; }, 5000));
+		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000));
 
 	// A right press on the first bar's phrase opens the phrase panel; its actions page removes
 	// every phrase of the track.
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
 	driver.Click(window, left + 119, top + 95);
 	stored = WaitForVersion(folder, song, "Phrases removed");
 	ASSERT_TRUE(Ends(stored.versions, "Phrases removed")) << stored.versions.back();
@@ -254,7 +254,7 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
 	before = driver.Capture(window);
 	driver.Click(window, left + 136, top + 204);
 	ASSERT_TRUE(driver.WaitForPicture(

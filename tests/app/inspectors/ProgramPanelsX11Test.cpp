@@ -93,7 +93,7 @@ TEST_F(ProgramPanelsX11, TheTimelineRemovesARegionAndInsertsAMeasureAndUndoBring
 	driver.Click(window, cellX + kBarPixels + 64, rulerY, 3);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
 	driver.Click(window, left + 37, top + 33);
 	panel = StillPicture(driver, window);
 	EXPECT_TRUE(panel.WritePng(PicturePath("program-timeline-actions.png")));

@@ -64,12 +64,12 @@ bool FindImportButton(const ScreenPicture& picture, int32_t* x, int32_t* y)
 {
 	for (int32_t top = 240; top < picture.height - 80; top++) {
 		for (int32_t left = 150; left < picture.width - 40; left++) {
-			if (!IsInspectorPanelPixel(picture.At(left, top)))
+			if (!IsEditingPanelPixel(picture.At(left, top)))
 				continue;
 			// The panel's top edge: its first button, the first row off the panel's colour below
 			// the title and the tabs, is about 16 pixels high.
 			for (int32_t row = top + 45; row < top + 75; row++) {
-				if (!IsInspectorPanelPixel(picture.At(left + 20, row))) {
+				if (!IsEditingPanelPixel(picture.At(left + 20, row))) {
 					*x = left;
 					*y = row + 8;
 					return true;

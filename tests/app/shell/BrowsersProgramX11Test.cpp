@@ -822,7 +822,7 @@ TEST_F(BrowsersProgramX11, TheMidiRecentsListTheFilesGivenToTheImportAndOpenItsP
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& p) {
-			return CountInspectorPanelPixels(p) < 100 && p.At(bx, by) != page.At(bx, by);
+			return CountEditingPanelPixels(p) < 100 && p.At(bx, by) != page.At(bx, by);
 		},
 		10000, &picture))
 		<< picture.WritePng(PicturePath("program-midi-recents-open-failed.png"));
@@ -870,7 +870,7 @@ TEST_F(BrowsersProgramX11, SaveToBrowserStoresThePhraseInThePhraseDatabaseAndSho
 	ASSERT_LT(note, cellY + 70) << before.WritePng(PicturePath("program-save-note-missing.png"));
 	driver.Click(window, cellX + 8, note, 3);
 	int32 left = 0, top = 0;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &picture));
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &picture));
 	driver.Click(window, left + 37, top + 33);
 	// The page is longer than the first one: the panel has moved up to keep it in the window.
 	picture = StillPicture(driver, window);

@@ -121,7 +121,7 @@ TEST(ChordRecordProgramX11, AChordPlayedWhileASectionsChordRecordsBecomesItsChor
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
 	driver.Click(window, left + 14, top + 83);
 	ASSERT_EQ(Newest(WaitForVersion(folder, "Fragment chord override changed")),
 		"Fragment chord override changed");

@@ -128,7 +128,7 @@ PPoint PanelCorner(const ScreenPicture& p)
 	for (int32_t y = 0; y < p.height; y++) {
 		int32_t run = 0;
 		for (int32_t x = 0; x < p.width; x++) {
-			run = IsInspectorPanelPixel(p.At(x, y)) ? run + 1 : 0;
+			run = IsEditingPanelPixel(p.At(x, y)) ? run + 1 : 0;
 			if (run >= 200)
 				return PPoint((float)(x - run + 1), (float)y);
 		}
@@ -218,7 +218,7 @@ constexpr int32_t kTempoX = 133, kTempoY = 245;
 bool ShowsPanelMargin(const ScreenPicture& p, int32_t left, int32_t top)
 {
 	for (int32_t y = top + 30; y < top + 60; y++)
-		if (IsInspectorPanelPixel(p.At(left + 5, y)))
+		if (IsEditingPanelPixel(p.At(left + 5, y)))
 			return true;
 	return false;
 }
@@ -774,15 +774,14 @@ TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
 	driver.Click(fWindow, x, y);
 	int32_t structureLeft = 0, structureTop = 0;
 	ScreenPicture structure;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, filled, &structureLeft, &structureTop,
+	ASSERT_TRUE(FindNewEditingPanel(driver, fWindow, filled, &structureLeft, &structureTop,
 		&structure, 5000));
 	Pause(300);
 	structure = driver.Capture(fWindow);
 	driver.Click(fWindow, structureLeft + kSongRowX, structureTop + kSongRowY, 3);
 	int32_t masterLeft = 0, masterTop = 0;
 	ScreenPicture master;
-	ASSERT_TRUE(
-		FindNewInspectorPanel(driver, fWindow, structure, &masterLeft, &masterTop, &master));
+	ASSERT_TRUE(FindNewEditingPanel(driver, fWindow, structure, &masterLeft, &masterTop, &master));
 	Pause(300);
 	master = driver.Capture(fWindow);
 	// The structure panel's own pixels change too (its row is selected).
@@ -858,7 +857,7 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 	driver.Click(fWindow, left + 40, top + 8, 3);
 	int32_t panelLeft = 0, panelTop = 0;
 	ScreenPicture shown;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, before, &panelLeft, &panelTop, &shown));
+	ASSERT_TRUE(FindNewEditingPanel(driver, fWindow, before, &panelLeft, &panelTop, &shown));
 	Pause(300);
 	EXPECT_TRUE(ClosePanel(driver, fWindow, panelLeft, panelTop));
 	expectAsRedrawn("section-panel");
@@ -869,14 +868,14 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 	ASSERT_GE(x, 0);
 	driver.Click(fWindow, x, y);
 	int32_t structureLeft = 0, structureTop = 0;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, before, &structureLeft, &structureTop,
-		&shown, 5000));
+	ASSERT_TRUE(
+		FindNewEditingPanel(driver, fWindow, before, &structureLeft, &structureTop, &shown, 5000));
 	Pause(300);
 	shown = driver.Capture(fWindow);
 	driver.Click(fWindow, structureLeft + kSongRowX, structureTop + kSongRowY, 3);
 	int32_t masterLeft = 0, masterTop = 0;
 	ScreenPicture both;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, shown, &masterLeft, &masterTop, &both));
+	ASSERT_TRUE(FindNewEditingPanel(driver, fWindow, shown, &masterLeft, &masterTop, &both));
 	Pause(300);
 	FindPanelBeside(shown, driver.Capture(fWindow), &masterLeft, &masterTop);
 	EXPECT_TRUE(ClosePanel(driver, fWindow, masterLeft, masterTop));

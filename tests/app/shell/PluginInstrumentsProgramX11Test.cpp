@@ -179,7 +179,7 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b)
 bool IsPanelGreen(uint32_t pixel)
 {
 	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-	return IsInspectorPanelPixel(pixel) || (g >= r + 24 && g >= b + 24);
+	return IsEditingPanelPixel(pixel) || (g >= r + 24 && g >= b + 24);
 }
 
 // A control's face across a panel's row: from its left to past its right.
@@ -268,7 +268,7 @@ protected:
 		const ScreenPicture before = fDriver->Capture(fWindow);
 		fDriver->Click(fWindow, fCellX - 60, fCellY + kSongViewRulerHeight + 6, 3);
 		ScreenPicture panel;
-		ASSERT_TRUE(FindNewInspectorPanel(*fDriver, fWindow, before, &fLeft, &fTop, &panel));
+		ASSERT_TRUE(FindNewEditingPanel(*fDriver, fWindow, before, &fLeft, &fTop, &panel));
 		// Its right: where its green ends along its title's row, past the title.
 		fRight = fLeft + 80;
 		while (fRight < panel.width && IsPanelGreen(panel.At(fRight, fTop + 10)))

@@ -43,7 +43,7 @@ inline int32_t FindRecentsButton(const ScreenPicture& picture, int32_t from, Pix
 		const std::vector<PixelRun> runs = RunsInRow(picture, y, 30, IsGrey);
 		if (runs.size() < 2 || runs[0].right - runs[0].left <= 100
 			|| runs[1].right - runs[1].left >= 80 || runs[1].right + 8 >= picture.width
-			|| !IsInspectorPanelPixel(picture.At(runs[1].right + 8, y)))
+			|| !IsEditingPanelPixel(picture.At(runs[1].right + 8, y)))
 			return false;
 		*found = runs[1];
 		return true;
