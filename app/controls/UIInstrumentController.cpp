@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "composition/Composition.h"
+#include "composition/Track.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
@@ -117,6 +119,7 @@ UIInstrumentController::UIInstrumentController(PRect frame, const char* name, co
 	fLabelText(nullptr),
 	fFlags(flags | kInstrumentControllerPluginHandlers),
 	fInstrument(nullptr),
+	fTrackID(-1),
 	fOwnerComposition(ownerComposition),
 	fOwnerSlot(ownerSlot),
 	fBorrowed(false),
@@ -236,10 +239,38 @@ void UIInstrumentController::SetInstrument(::Instrument* instrument, const void*
 		delete fInstrument;
 	}
 	fInstrument = instrument;
+	fTrackID = -1;
 	fOwnerComposition = ownerComposition;
 	fOwnerSlot = ownerSlot;
 	fBorrowed = true;
 	Update();
+}
+
+void UIInstrumentController::SetTrack(int32 trackID)
+{
+	if (OwnsInstrument()) {
+		fInstrument->Unload();
+		delete fInstrument;
+	}
+	fInstrument = nullptr;
+	fTrackID = trackID;
+	fOwnerSlot = trackID;
+	fBorrowed = true;
+	Update();
+}
+
+bool UIInstrumentController::_Resolve()
+{
+	if (fTrackID < 0)
+		return fInstrument != nullptr;
+	fInstrument = nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? read.Song()->FindTrackByID(fTrackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	fInstrument = track->GetInstrumentRecord();
+	fOwnerComposition = read.Song();
+	return true;
 }
 
 // #pragma mark - Refresh
@@ -257,9 +288,10 @@ const char* UIInstrumentController::_TopGroup(char* out, size_t size) const
 
 void UIInstrumentController::Update()
 {
-	if (fInstrument == nullptr || fInstrument->fRecord == nullptr)
-		return;
 	HierarchyScope hierarchy(this);
+	std::unique_ptr<SongRead> read(fTrackID >= 0 ? new SongRead : nullptr);
+	if (!_Resolve() || fInstrument->fRecord == nullptr)
+		return;
 	SetColor(kChooserTransparent, true);
 	char group[kGroupPathSize];
 	_TopGroup(group, sizeof(group));
@@ -312,9 +344,14 @@ void UIInstrumentController::_Relayout()
 void UIInstrumentController::RebuildInstanceMenu()
 {
 	HierarchyScope hierarchy(this);
-	PMenu* menu = fSourceMenu->Menu();
-	menu->RemoveAllItems();
-	(void)BuildVSTiInstanceMenu(menu, fOwnerComposition != nullptr, fOwnerComposition);
+	{
+		// A track's menu lists the instances of the song open now.
+		std::unique_ptr<SongRead> read(fTrackID >= 0 ? new SongRead : nullptr);
+		(void)_Resolve();
+		PMenu* menu = fSourceMenu->Menu();
+		menu->RemoveAllItems();
+		(void)BuildVSTiInstanceMenu(menu, fOwnerComposition != nullptr, fOwnerComposition);
+	}
 	Update();
 }
 
@@ -322,18 +359,19 @@ void UIInstrumentController::RebuildInstanceMenu()
 
 void UIInstrumentController::LoadPreset(const ::Instrument* preset)
 {
-	if (fInstrument == nullptr)
-		return;
-	if (fInstrument->fKind == kInstrumentKindSoundFont) {
-		sNoChannel = kInstrumentNoChannel;
-		fInstrument->SetChannelPointer(&sNoChannel);
-	}
 	const char* error;
 	{
 		// A track's instrument is part of the song: an edit, whose version the command that
 		// asked names.
-		std::unique_ptr<SongEdit> edit(fOwnerComposition != nullptr ? new SongEdit : nullptr);
+		std::unique_ptr<SongEdit> edit(_EditsSong() ? new SongEdit : nullptr);
+		if (!_Resolve())
+			return;
+		if (fInstrument->fKind == kInstrumentKindSoundFont) {
+			sNoChannel = kInstrumentNoChannel;
+			fInstrument->SetChannelPointer(&sNoChannel);
+		}
 		error = fInstrument->Load(preset, fOwnerComposition, fOwnerSlot);
+		_FallBackIfFailed(error);
 	}
 	_AfterLoad(error);
 }
@@ -341,17 +379,32 @@ void UIInstrumentController::LoadPreset(const ::Instrument* preset)
 void UIInstrumentController::LoadVstiSource(bool newInstance, const char* fileName,
 	VstInstance* instance)
 {
-	if (fInstrument == nullptr)
-		return;
 	const char* error;
 	{
-		std::unique_ptr<SongEdit> edit(fOwnerComposition != nullptr ? new SongEdit : nullptr);
+		std::unique_ptr<SongEdit> edit(_EditsSong() ? new SongEdit : nullptr);
+		if (!_Resolve())
+			return;
 		if (newInstance)
 			error = fInstrument->LoadVstPlugin(fileName, fOwnerComposition, fOwnerSlot, nullptr);
 		else
 			error = fInstrument->AttachVstInstance(instance, fOwnerComposition, fOwnerSlot);
+		_FallBackIfFailed(error);
 	}
 	_AfterLoad(error);
+}
+
+void UIInstrumentController::_FallBackIfFailed(const char* error)
+{
+	if (error == nullptr)
+		return;
+	// The default, as a description: whatever the failed load left loaded is given back.
+	uint8* channel = fInstrument->ChannelPointer();
+	fInstrument->Unload();
+	if (gInstrumentDB != nullptr)
+		gInstrumentDB->CopyDefaultInstrument(fInstrument);
+	fInstrument->fVstInstance = nullptr;
+	fInstrument->fSoundFontId = -1;
+	fInstrument->SetChannelPointer(channel);
 }
 
 void UIInstrumentController::_AfterLoad(const char* error)
@@ -360,14 +413,6 @@ void UIInstrumentController::_AfterLoad(const char* error)
 		char text[256];
 		StrCopy(text, error);
 		(new UIAlert(kLoadFailedTitle, text, kAlertIconWarning, "OK"))->Go(nullptr);
-		// The default, as a description: whatever the failed load left loaded is given back.
-		uint8* channel = fInstrument->ChannelPointer();
-		fInstrument->Unload();
-		if (gInstrumentDB != nullptr)
-			gInstrumentDB->CopyDefaultInstrument(fInstrument);
-		fInstrument->fVstInstance = nullptr;
-		fInstrument->fSoundFontId = -1;
-		fInstrument->SetChannelPointer(channel);
 	}
 	Update();
 	_Post();
@@ -376,7 +421,10 @@ void UIInstrumentController::_AfterLoad(const char* error)
 void UIInstrumentController::_Post()
 {
 	UIWindow* window = Window();
-	if (window == nullptr || fPostCode == 0 || fInstrument == nullptr)
+	if (window == nullptr || fPostCode == 0)
+		return;
+	std::unique_ptr<SongRead> read(fTrackID >= 0 ? new SongRead : nullptr);
+	if (!_Resolve())
 		return;
 	PMessage message(fPostCode);
 	message.AddPointer("instrument", fInstrument);
@@ -388,6 +436,11 @@ void UIInstrumentController::_Post()
 
 void UIInstrumentController::AdoptPreset(const ::Instrument* preset)
 {
+	// A track's instrument is the song's: loaded, never replaced by one of the controller's.
+	if (fTrackID >= 0) {
+		LoadPreset(preset);
+		return;
+	}
 	if (fInstrument == nullptr) {
 		fInstrument = new ::Instrument();
 		fBorrowed = false;
@@ -435,12 +488,20 @@ void UIInstrumentController::PresetMenuSelected(UIMenuField* field, PMenuItem* e
 {
 	UIInstrumentController* self = static_cast<UIInstrumentController*>(field->UserData());
 	PMessage* message = entry != nullptr ? entry->Message() : nullptr;
-	if (self == nullptr || self->fInstrument == nullptr || message == nullptr)
+	if (self == nullptr || message == nullptr)
 		return;
+	// The shown instrument's group and name, read under the song lock for a track's.
+	char group[kGroupPathSize];
+	char name[kInstrumentNameSize];
+	{
+		std::unique_ptr<SongRead> read(self->fTrackID >= 0 ? new SongRead : nullptr);
+		if (!self->_Resolve())
+			return;
+		self->_TopGroup(group, sizeof(group));
+		StrCopy(name, self->fInstrument->fName, sizeof(name));
+	}
 	const char* preset = message->GetString("preset");
 	if (preset != nullptr) {
-		char group[kGroupPathSize];
-		self->_TopGroup(group, sizeof(group));
 		const ::Instrument* found =
 			gInstrumentDB != nullptr ? gInstrumentDB->FindInstrument(group, preset) : nullptr;
 		if (found != nullptr)
@@ -450,7 +511,7 @@ void UIInstrumentController::PresetMenuSelected(UIMenuField* field, PMenuItem* e
 	if (message->what != kInstrumentStateCode)
 		return;
 	HierarchyScope hierarchy(self);
-	self->fPresetMenu->Menu()->MarkItemsByLabel(self->fInstrument->fName);
+	self->fPresetMenu->Menu()->MarkItemsByLabel(name);
 	self->fPresetMenu->UpdateLabelFromMarked();
 	if (UIWindow* window = self->Window())
 		(void)window->PostMessageTo(message, self->UIElement::Target());
@@ -488,9 +549,12 @@ bool UIInstrumentController::HandlePluginMessage(void* cookie, PMessage* message
 
 void UIInstrumentController::_OpenEditor()
 {
-	VstInstance* instance = fInstrument != nullptr && fInstrument->fKind == kInstrumentKindVST
-		? LiveInstance(fInstrument)
-		: nullptr;
+	VstInstance* instance = nullptr;
+	{
+		std::unique_ptr<SongRead> read(fTrackID >= 0 ? new SongRead : nullptr);
+		if (_Resolve() && fInstrument->fKind == kInstrumentKindVST)
+			instance = LiveInstance(fInstrument);
+	}
 	UIWindow* window = Window();
 	if (instance == nullptr || window == nullptr)
 		return;
@@ -519,9 +583,10 @@ void UIInstrumentController::_ProgramChanged(VstInstance* instance)
 {
 	// Only the shown instrument's own instance renames it; a notice from one it no longer
 	// plays may name an instance that is gone.
-	if (fInstrument == nullptr || instance != LiveInstance(fInstrument))
-		return;
 	HierarchyScope hierarchy(this);
+	std::unique_ptr<SongRead> read(fTrackID >= 0 ? new SongRead : nullptr);
+	if (!_Resolve() || instance != LiveInstance(fInstrument))
+		return;
 	char name[kVstNameSize];
 	StrCopy(name, fInstrument->fName);
 	(void)instance->GetProgram(name);

@@ -51,9 +51,16 @@ public:
 	void CalcPreferredSize() override;
 	void SetEnabled(bool enabled) override;
 
-	// Shows the caller's instrument (borrowed) without posting.
+	// Shows the caller's instrument (borrowed) without posting: one that is not the song's (the
+	// metronome's, a preview's).
 	void SetInstrument(::Instrument* instrument, const void* ownerComposition, int32 ownerSlot);
-	::Instrument* Instrument() const { return fInstrument; }
+	// Shows the instrument of the open song's track with the ID without posting. The track is
+	// found again at every use, under the song lock: once the song is replaced or the track
+	// removed, the controller shows and loads nothing until it is given a track again.
+	void SetTrack(int32 trackID);
+	int32 TrackID() const { return fTrackID; }
+	// The instrument shown that is not a track's (null for a track's, which is the song's).
+	::Instrument* Instrument() const { return fTrackID >= 0 ? nullptr : fInstrument; }
 	const void* OwnerComposition() const { return fOwnerComposition; }
 	int32 OwnerSlot() const { return fOwnerSlot; }
 	bool OwnsInstrument() const { return fInstrument != nullptr && !fBorrowed; }
@@ -88,7 +95,15 @@ public:
 	static bool HandlePluginMessage(void* cookie, PMessage* message);
 
 private:
+	// For a track's controller: finds the track's instrument in the open song (the caller holds
+	// the song lock) and keeps it in fInstrument for the time of that hold; false when there is
+	// nothing to show.
+	bool _Resolve();
 	const char* _TopGroup(char* out, size_t size) const;
+	// Whether a load changes the song (a track's instrument): it is then an edit.
+	bool _EditsSong() const { return fTrackID >= 0 || fOwnerComposition != nullptr; }
+	// After a failed load: the default instrument, as a description, in place of what it left.
+	void _FallBackIfFailed(const char* error);
 	void _AfterLoad(const char* error);
 	void _Relayout();
 	void _OpenEditor();
@@ -99,7 +114,9 @@ private:
 
 	char* fLabelText;
 	uint32 fFlags;
+	// A track's instrument is valid only while the song lock the resolve was made under is held.
 	::Instrument* fInstrument;
+	int32 fTrackID;
 	const void* fOwnerComposition;
 	int32 fOwnerSlot;
 	bool fBorrowed;

@@ -87,7 +87,6 @@ struct TrackFacts {
 	int32 channel = 1;
 	bool channelSet = false;
 	int32 controllerSet = 0;
-	Instrument* instrument = nullptr;
 	const void* composition = nullptr;
 };
 
@@ -108,7 +107,6 @@ TrackFacts ReadTrack(int32 trackID)
 	facts.channel = track->MidiChannel();
 	facts.channelSet = track->IsChannelAssigned();
 	facts.controllerSet = track->ControllerSetIndex();
-	facts.instrument = track->GetInstrumentRecord();
 	facts.composition = read.Song();
 	return facts;
 }
@@ -177,7 +175,7 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 	PMessage instrumentMessage('TRIn');
 	fInstrument = new UIInstrumentController(PRect(0, 0, 0, 0), "TRinst", "Instrument:", 5,
 		facts.composition, trackID, &instrumentMessage);
-	fInstrument->SetInstrument(facts.instrument, facts.composition, trackID);
+	fInstrument->SetTrack(trackID);
 	fInstrument->SetHelpText("Select instrument and preset for this track");
 	fProperties->AddChild(fInstrument);
 
