@@ -345,6 +345,17 @@ bool Track::IsInGroupTrack() const
 
 // #pragma mark - Mute, solo, arming, automation
 
+bool Track::_InSoloMode() const
+{
+	const int32 count = fOwner != nullptr ? fOwner->CountTracks() : 0;
+	for (int32 i = 0; i < count; i++) {
+		const Track* track = fOwner->TrackAt(i);
+		if (track != nullptr && track->fSolo)
+			return true;
+	}
+	return fSolo != 0;
+}
+
 void Track::SetSolo(bool on, PList* changed)
 {
 	_WillChange();

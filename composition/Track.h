@@ -457,6 +457,8 @@ private:
 	// Called first by every change of the track: its document counts it and, when the editor
 	// requires edits, checks that one is open (SongStructure::WillChange).
 	void _WillChange();
+	// Whether a track of the song (this one among them) is solo.
+	bool _InSoloMode() const;
 	void _ApplyInstrumentError(const char* error);
 	float _EventVelocity(const Modificator* expression, int32 tick, const PhraseEvent& event) const;
 	bool _IsAffected(PlacedPhrase* placement, int32 length) const;

@@ -89,7 +89,10 @@ status_t Track::WriteChunk(ChunkStream* stream)
 	stream->BeginChunk("trak", nullptr, 0);
 
 	uint32 flags = 0;
-	if (fMuted)
+	// Solo is a way of listening, not part of the song: while a track is solo the song is
+	// written with the mutes of before the solo, so that a version read back (an undo, a redo,
+	// a recovery) sounds as its headers show and a later solo saves the user's own mutes.
+	if (_InSoloMode() ? fSavedMute : fMuted)
 		flags |= kFlagMuted;
 	if (fNoteColouring & 1)
 		flags |= kFlagColouring0;

@@ -367,7 +367,8 @@ TEST_F(EditPathTest, TheTrackCommandsRecordTheirVersionsOrMarkTheSong)
 			}},
 		{"mute a track", kMark, "", [&] { EXPECT_TRUE(ToggleMute(TrackNamed("Keys"), nullptr)); }},
 		{"colour a track", kMark, "", [&] { EXPECT_TRUE(SetTrackHue(TrackNamed("Keys"), 100)); }},
-		{"solo a track (the other tracks are muted)", kMark, "",
+		// Solo is a way of listening: the song's file keeps the mutes of before it.
+		{"solo a track (the other tracks are muted)", kNothing, "",
 			[&] { EXPECT_TRUE(ToggleSolo(TrackNamed("Keys"), nullptr)); }},
 		{"fill a track with the master track's chords", kVersion,
 			"Track 'Keys' filled with master track chords",
@@ -736,4 +737,39 @@ TEST_F(EditPathTest, AVersionHoldsTheRandomChoicesItsGeneratorsDrew)
 	SongRead read;
 	ASSERT_TRUE(read.IsLocked());
 	EXPECT_TRUE(TheHistory().MatchesCurrentVersion(read.Song()));
+}
+
+TEST_F(EditPathTest, UndoAndRedoAfterASoloLeaveTheMutesAsTheHeadersShow)
+{
+	using States = std::vector<std::pair<bool, bool>>;
+	// Every track's (solo, muted), as the headers show them and the player plays them.
+	auto states = [&] {
+		States shown;
+		SongRead read;
+		for (int32 i = 0; read.IsLocked() && i < read.Song()->CountTracks(); i++)
+			shown.emplace_back(read.Song()->TrackAt(i)->IsSolo(),
+				read.Song()->TrackAt(i)->IsMuted());
+		return shown;
+	};
+	const States none = {{false, false}, {false, false}};
+	const States keysSolo = {{false, true}, {true, false}};
+	ASSERT_EQ(states(), none);
+	// Keys solo mutes Bass; two renames follow, versions made while the solo lasts.
+	OnLooper([&] { EXPECT_TRUE(ToggleSolo(TrackNamed("Keys"), nullptr)); });
+	EXPECT_EQ(states(), keysSolo);
+	OnLooper([&] { EXPECT_TRUE(RenameTrack(TrackNamed("Keys"), "Organ")); });
+	OnLooper([&] { EXPECT_TRUE(RenameTrack(TrackNamed("Organ"), "Piano")); });
+	// Undone and done again, the song shows no solo, and no track is muted: the solo's mutes
+	// went with it.
+	Send(kHistoryUndo);
+	EXPECT_EQ(TrackNamed("Organ"), TrackID(1));
+	EXPECT_EQ(states(), none);
+	Send(kHistoryRedo);
+	EXPECT_EQ(TrackNamed("Piano"), TrackID(1));
+	EXPECT_EQ(states(), none);
+	// A solo now saves the mutes of before it, and gives them back when it ends.
+	OnLooper([&] { EXPECT_TRUE(ToggleSolo(TrackID(1), nullptr)); });
+	EXPECT_EQ(states(), keysSolo);
+	OnLooper([&] { EXPECT_TRUE(ToggleSolo(TrackID(1), nullptr)); });
+	EXPECT_EQ(states(), none);
 }
