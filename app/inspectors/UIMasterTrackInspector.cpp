@@ -71,7 +71,7 @@ UIMasterTrackInspector::UIMasterTrackInspector(Context* parent) :
 	AddActionsPage(fActions);
 	_RebuildActionsPage();
 	AddHelpPage(kHelpText);
-	for (const char* event : {"FragmentDataChanged", "SongStructureChanged",
+	for (const char* event : {"SongChanged", "FragmentDataChanged", "SongStructureChanged",
 			 "FragmentSelectionChanged", "TimelineRangeChanged"})
 		SubscribeEvent(event, nullptr, nullptr);
 	RegisterEvent("FragmentDataChanged");
@@ -142,7 +142,12 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			auto* object = static_cast<StructureUnit*>(message->GetPointer("object"));
 			if (name == nullptr)
 				break;
-			if (strcmp(name, "FragmentDataChanged") == 0
+			// Another song: its units are found again from its selection (the
+			// "SongStructureChanged" that follows).
+			if (strcmp(name, "SongChanged") == 0) {
+				fUnit = nullptr;
+				fFirstSelected = nullptr;
+			} else if (strcmp(name, "FragmentDataChanged") == 0
 				|| strcmp(name, "SongStructureChanged") == 0) {
 				_Recollect(0, 6, nullptr);
 				if (object == nullptr || object == fUnit)

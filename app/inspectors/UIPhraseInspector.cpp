@@ -167,8 +167,21 @@ void UIPhraseInspector::RefreshPages(int32 position, PhraseEditorElement* editor
 bool UIPhraseInspector::_HandleEvent(PMessage* message)
 {
 	const char* name = message->GetString("name");
-	if (name == nullptr || !panel.IsOpen())
+	if (name == nullptr)
 		return false;
+	// Another song: what the panel showed (open or closed) belonged to the one before.
+	if (strcmp(name, "SongChanged") == 0) {
+		fPhrase = nullptr;
+		fCopied = nullptr;
+	}
+	if (!panel.IsOpen()) {
+		if (strcmp(name, "SongChanged") == 0) {
+			fEditor = nullptr;
+			fLane.clear();
+			fTrackID = -1;
+		}
+		return false;
+	}
 	if (strcmp(name, "TrackContentsChanged") == 0 || strcmp(name, "PhraseSelectionChanged") == 0
 		|| strcmp(name, "SongStructureChanged") == 0 || strcmp(name, "SongChanged") == 0) {
 		PhraseEditorElement* editor = nullptr;

@@ -354,8 +354,17 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 	switch (message->what) {
 		case 'Evnt': {
 			const char* name = message->GetString("name");
-			if (name == nullptr || !panel.IsOpen())
+			if (name == nullptr)
 				return false;
+			if (!panel.IsOpen()) {
+				// A closed panel's rows name units of the song it showed last: another song
+				// leaves it none; the next opening fills it from that one.
+				if (strcmp(name, "SongChanged") == 0) {
+					fReselectUnit = nullptr;
+					FillStructureList(nullptr);
+				}
+				return false;
+			}
 			if (strcmp(name, "SongChanged") == 0) {
 				auto* object = static_cast<Composition*>(message->GetPointer("object"));
 				SongRead read;

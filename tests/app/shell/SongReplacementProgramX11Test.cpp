@@ -3,15 +3,19 @@
 // no sanitizer report.
 #include <string>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramHistory.h"
 #include "app/ProgramInspectorPanel.h"
 #include "app/inspectors/ProgramInspectorsSupport.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewProgramSupport.h"
 
 namespace {
+
 
 // The panel's close button, left of its title, from the panel's top left.
 constexpr int32_t kCloseX = 17, kCloseY = 8;
@@ -58,4 +62,149 @@ TEST(SongReplacementProgramX11, ATrackPanelClosedBeforeAnUndoAndARedoLeavesNoSta
 	ASSERT_TRUE(driver.WaitForIdle(window));
 	ASSERT_TRUE(driver.IsRunning()) << driver.StandardError();
 	EXPECT_TRUE(NoSanitizerReport(driver)) << driver.StandardError();
+}
+
+// The places the test presses, in the main window: the tabs of its pages, the buttons that
+// open the browsers, the New button, and on the history page its first version and Revert.
+constexpr int32_t kTabY = 8;
+const int32_t kTabX[] = {150, 255, 345, 400, 487, 550, 45};  // Composition last
+constexpr int32_t kBrowserButtonY = 133;
+const int32_t kBrowserButtonX[] = {22, 53, 84, 115, 147, 178};
+constexpr int32_t kBrowserCloseX = 8, kBrowserCloseY = 72;
+constexpr int32_t kNewX = 35, kNewY = 32;
+// The "No" of the question whether to save the song, in its window.
+constexpr int32_t kNoX = 169, kNoY = 70;
+constexpr int32_t kFirstVersionX = 240, kFirstVersionY = 51;
+constexpr int32_t kRevertX = 255, kRevertY = 520;
+
+// The program after a replacement of its song: still running, nothing reported.
+void ExpectAlive(AppDriver& driver, const AppWindow& window, const char* step)
+{
+	SCOPED_TRACE(step);
+	EXPECT_TRUE(driver.WaitForIdle(window));
+	ASSERT_TRUE(driver.IsRunning()) << driver.StandardError();
+	EXPECT_TRUE(NoSanitizerReport(driver)) << driver.StandardError();
+}
+
+// Opens the panel a right press at (x, y) brings up and closes it with its close button; false
+// when no panel comes or it does not go.
+bool OpenAndClosePanel(AppDriver& driver, const AppWindow& window, int32_t x, int32_t y,
+	bool close = true)
+{
+	const ScreenPicture before = driver.Capture(window);
+	driver.Click(window, x, y, 3);
+	int32_t left = 0, top = 0;
+	ScreenPicture panel;
+	if (!FindNewEditingPanel(driver, window, before, &left, &top, &panel, 4000))
+		return false;
+	if (!close)
+		return true;
+	driver.Click(window, left + kCloseX, top + kCloseY);
+	return driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000);
+}
+
+TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementOfTheSong)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	const std::string song = folder + "/Recovered.mvCOMP";
+	int32_t cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+	// A second track filled with the master track's chords: phrases for the phrase panel.
+	driver.Key("a");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
+	driver.Key("h");
+	ASSERT_TRUE(
+		Ends(WaitForVersion(folder, song, "master track chords").versions, "master track chords"));
+	const int32_t headerX = cellX - 60, firstTrackY = cellY + kSongViewRulerHeight + 6;
+	const ScreenPicture start = StillPicture(driver, window);
+	(void)start.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-replacement-start.png");
+
+	// Every panel a right press opens, opened and closed: the first track's, a section's, a
+	// phrase's of the second track and the timeline's.
+	struct Place {
+		const char* name;
+		int32_t x, y;
+	};
+	const Place panels[] = {{"track", headerX, firstTrackY}, {"section", cellX + 64, cellY + 8},
+		{"phrase", cellX + 190, 485}, {"timeline", cellX + 64, cellY - 10}};
+	for (const Place& place : panels) {
+		SCOPED_TRACE(place.name);
+		EXPECT_TRUE(OpenAndClosePanel(driver, window, place.x, place.y));
+	}
+	// Every browser opened by its button and closed by its close box, then every page shown.
+	for (int32_t x : kBrowserButtonX) {
+		driver.Click(window, x, kBrowserButtonY);
+		ASSERT_TRUE(driver.WaitForIdle(window));
+		driver.WaitOutDoubleClick();
+		driver.Click(window, kBrowserCloseX, kBrowserCloseY);
+		ASSERT_TRUE(driver.WaitForIdle(window));
+		driver.WaitOutDoubleClick();
+	}
+	(void)driver.Capture(window).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-browsers.png");
+	for (int32_t x : kTabX) {
+		driver.Click(window, x, kTabY);
+		ASSERT_TRUE(driver.WaitForIdle(window));
+	}
+	// The track's panel stays open from here on, and the first browser.
+	ASSERT_TRUE(OpenAndClosePanel(driver, window, headerX, firstTrackY, false));
+	driver.Click(window, kBrowserButtonX[0], kBrowserButtonY);
+
+	// Undo and redo.
+	driver.Key("z");
+	ExpectAlive(driver, window, "undo");
+	driver.Key("y");
+	ExpectAlive(driver, window, "redo");
+	// The history page's revert to the first version, the new song alone.
+	driver.Click(window, kTabX[4], kTabY);
+	ASSERT_TRUE(driver.WaitForIdle(window));
+	driver.Click(window, kFirstVersionX, kFirstVersionY);
+	driver.Click(window, kRevertX, kRevertY);
+	ExpectAlive(driver, window, "revert");
+	std::string current;
+	EXPECT_TRUE(WaitUntil([&] {
+		(void)ProgramVersions(folder, &current);
+		return current == "Project created";
+	})) << current;
+	(void)driver.Capture(window).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-revert.png");
+	driver.Click(window, kTabX[6], kTabY);
+	ExpectAlive(driver, window, "back on the song");
+	// A track again, then New.
+	driver.Key("a");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
+	driver.Click(window, kNewX, kNewY);
+	AppWindow question = driver.WaitForWindow("alert", 10000);
+	ASSERT_TRUE(question) << "New did not ask about the changed song";
+	ASSERT_TRUE(driver.WaitForIdle(question));
+	(void)driver.Capture(question).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-question.png");
+	driver.Click(question, kNoX, kNoY);
+	ExpectAlive(driver, window, "new");
+	EXPECT_TRUE(Ends(WaitForVersion(folder, song, "Project created").versions, "Project created"));
+	(void)driver.Capture(window).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-new.png");
+
+	// A track added to the new song, then a kill: the next start recovers the song.
+	driver.Key("a");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	window = driver.StartEditor({}, "Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+	ExpectAlive(driver, window, "recovery");
+	// The track's panel opened again shows the recovered song's second track.
+	EXPECT_TRUE(OpenAndClosePanel(driver, window, headerX, firstTrackY + 200, false));
+	(void)StillPicture(driver, window)
+		.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-replacement-recovered.png");
+	ExpectAlive(driver, window, "the panel after recovery");
 }
