@@ -479,6 +479,10 @@ private:
 	void _LoadSounds();
 	void _OpenComposition(bool skipRecovery);
 	void _RecoverSession(const char* path);
+	// The song the start read came before the plug-in host: its plug-in tracks fell back to the
+	// default instrument and its plug-ins' states went unread. Once the host knows the plug-ins
+	// earlier starts registered, the same version or file is read again and installed.
+	void _ReadAgainWithPlugins();
 	void _ReadRecentCompositions();
 	void _BuildUserInterface();
 	UIElement* _BuildPage(int32 page);
@@ -619,6 +623,10 @@ private:
 	// composition. Set by edits on any thread that holds the song lock.
 	std::atomic<bool> fChangedWithoutVersion;
 	char fRecoveryPath[1024];
+	// What the start read before the plug-in host was up: the history's version, else the file;
+	// none (-1, empty) once it has been read again or when nothing was read.
+	int32 fReadBeforePluginsVersion = -1;
+	std::string fReadBeforePluginsPath;
 
 	// Transport, selection and recording
 	EditorTransport fTransport;

@@ -16,6 +16,7 @@
 #include "platform/PlatFile.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
+#include "playback/VstHost.h"
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
@@ -205,6 +206,8 @@ void EditorWindow::_OpenComposition(bool skipRecovery)
 		if (composition->Load(path.c_str()) == P_OK) {
 			fComposition = composition;
 			TheHistory().Open(path.c_str());
+			if (VstHost::Existing() == nullptr)
+				fReadBeforePluginsPath = path;
 		} else {
 			delete composition;
 			composition = nullptr;
@@ -238,13 +241,13 @@ void EditorWindow::_RecoverSession(const char* path)
 	// composition, so a damaged version leaves nothing half-read.
 	const char* result = "Recovery successful!";
 	Composition* recovered = new Composition();
-	if (history.LastVersionID() < 1
-		|| history.GoToVersion(history.LastVersionID(), recovered) != P_OK) {
+	int32 version = history.LastVersionID();
+	if (version < 1 || history.GoToVersion(version, recovered) != P_OK) {
 		delete recovered;
 		recovered = new Composition();
 		result = "Recovery successful.";
-		if (history.CurrentVersionID() < 1
-			|| history.GoToVersion(history.CurrentVersionID(), recovered) != P_OK) {
+		version = history.CurrentVersionID();
+		if (version < 1 || history.GoToVersion(version, recovered) != P_OK) {
 			delete recovered;
 			recovered = nullptr;
 		}
@@ -252,6 +255,10 @@ void EditorWindow::_RecoverSession(const char* path)
 	if (recovered != nullptr) {
 		delete loaded;
 		loaded = recovered;
+	}
+	if (VstHost::Existing() == nullptr) {
+		fReadBeforePluginsVersion = recovered != nullptr ? version : -1;
+		fReadBeforePluginsPath = recovered != nullptr ? std::string() : file;
 	}
 	if (IsRecoveryPath(file.c_str())) {
 		// Untitled work stays untitled; its versions go on beside the recovery file.
@@ -265,6 +272,31 @@ void EditorWindow::_RecoverSession(const char* path)
 	fSavedLastVersionID = history.LastVersionID();
 	SetSplashText(result);
 	SnoozeMicroseconds(kAfterRecovery);
+}
+
+void EditorWindow::_ReadAgainWithPlugins()
+{
+	const int32 version = fReadBeforePluginsVersion;
+	const std::string path = fReadBeforePluginsPath;
+	fReadBeforePluginsVersion = -1;
+	fReadBeforePluginsPath.clear();
+	const VstHost* host = VstHost::Existing();
+	if (host == nullptr || host->CountPlugins() == 0 || (version < 1 && path.empty()))
+		return;
+	if (!LockSong())
+		return;
+	Composition* fresh = new Composition();
+	const status_t status =
+		version >= 1 ? TheHistory().GoToVersion(version, fresh) : fresh->Load(path.c_str());
+	if (status != P_OK || fComposition == nullptr) {
+		// The song read first stays.
+		UnlockSong();
+		delete fresh;
+		return;
+	}
+	fresh->SetFilePath(fComposition->FilePath());
+	fresh->DisarmAllTracks();
+	InstallComposition(fresh);
 }
 
 void EditorWindow::StartUntitledHistory()

@@ -371,6 +371,7 @@ void EditorWindow::_LoadSounds()
 	fLibraries->StartPluginHost();
 	if (VstHost* host = VstHost::Existing())
 		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
+	_ReadAgainWithPlugins();
 	SoundFontManager::Instance()->LoadHeldBack();
 	_UpdateSoundStatus();
 	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)

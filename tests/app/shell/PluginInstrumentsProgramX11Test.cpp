@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -573,4 +574,43 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 	const Take lowered = Play();
 	EXPECT_GT(lowered.Rms(), 0.02 * after.Rms());
 	EXPECT_LT(lowered.Rms(), 0.4 * after.Rms()) << "the row's slider left the level";
+}
+
+TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetWhenAKilledProgramRecovers)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnSong());
+	const std::string folder = fDriver->UserFolder();
+	const Take piano = Play();
+	ASSERT_GT(piano.Rms(), 0.003) << "the SoundFont piano sounded nothing";
+	// amsynth and its fourth preset, each a version of the untitled song's history.
+	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry),
+		"Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
+	const std::string chosen = Choose(kPresetRowY, 3);
+	ASSERT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen;
+	// The take after the one that follows the change: a voice of the old program may still
+	// glide or ring into the first.
+	ASSERT_GT(Play().Rms(), 0.003);
+	const Take before = Play();
+	ASSERT_GT(before.Rms(), 0.003);
+
+	// Killed, and started again: the recovered song's track plays the plug-in's preset again.
+	fDriver->Signal(SIGKILL);
+	ASSERT_TRUE(fDriver->WaitForExit(20000));
+	fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
+	ASSERT_TRUE(fWindow) << fDriver->StandardError();
+	ASSERT_TRUE(fCapture->ConnectToProgram());
+	ASSERT_TRUE(songviewtest::FindFirstCell(*fDriver, fWindow, &fCellX, &fCellY, &fPicture));
+	ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, fWindow, &fPicture));
+	ASSERT_GT(Play().Rms(), 0.003);
+	const Take after = Play();
+	ASSERT_GT(after.Rms(), 0.003) << "the recovered track sounded nothing";
+	const double pianoCourse = EnvelopeCorrelation(after, piano);
+	const double brightness = after.Brightness() / piano.Brightness();
+	EXPECT_TRUE(pianoCourse < 0.9 || brightness < 0.8 || brightness > 1.25)
+		<< "the recovered track sounds as the piano: envelope correlation " << pianoCourse
+		<< ", brightness x" << brightness;
+	EXPECT_GT(EnvelopeCorrelation(after, before), 0.95);
+	EXPECT_NEAR(after.Brightness(), before.Brightness(), 0.1 * before.Brightness());
+	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
+	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-recovered.png")));
 }
