@@ -1,7 +1,9 @@
-// The real program's panels across replacements of its song: a panel opened on a track and
-// closed again, then an undo and a redo that replace the song, leave the program running with
-// no sanitizer report.
+// The real program's panels, pages and browsers across the replacements of its song (undo, redo,
+// a revert on the history page, New, a recovery after a kill): whatever was opened and closed
+// before, or left open, the program runs on with no sanitizer report, and a panel opened again
+// shows the new song.
 #include <string>
+#include <vector>
 
 #include <signal.h>
 
@@ -14,8 +16,9 @@
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewProgramSupport.h"
 
-namespace {
+#include "ProgramCommandRow.h"
 
+namespace {
 
 // The panel's close button, left of its title, from the panel's top left.
 constexpr int32_t kCloseX = 17, kCloseY = 8;
@@ -23,45 +26,6 @@ constexpr int32_t kCloseX = 17, kCloseY = 8;
 bool NoSanitizerReport(AppDriver& driver)
 {
 	return driver.StandardError().find("Sanitizer") == std::string::npos;
-}
-
-}  // namespace
-
-TEST(SongReplacementProgramX11, ATrackPanelClosedBeforeAnUndoAndARedoLeavesNoStalePointer)
-{
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
-	const std::string folder = driver.UserFolder();
-	const std::string song = folder + "/Recovered.mvCOMP";
-	int32_t cellX = -1, cellY = -1;
-	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
-	(void)driver.Capture(window).WritePng("/tmp/h63/fresh.png");
-
-	// A right press on the first track's header opens its panel; its close button closes it.
-	ScreenPicture before = driver.Capture(window);
-	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
-	int32_t left = 0, top = 0;
-	ScreenPicture panel;
-	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
-	(void)panel.WritePng("/tmp/h63/panel.png");
-	driver.Click(window, left + kCloseX, top + kCloseY);
-	ASSERT_TRUE(driver.WaitForPicture(
-		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000));
-
-	// A track added, undone and done again: each replaces the song.
-	driver.Key("a");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
-	driver.Key("z");
-	ASSERT_TRUE(driver.WaitForIdle(window));
-	driver.Key("y");
-	ASSERT_TRUE(driver.WaitForIdle(window));
-	ASSERT_TRUE(driver.IsRunning()) << driver.StandardError();
-	EXPECT_TRUE(NoSanitizerReport(driver)) << driver.StandardError();
 }
 
 // The places the test presses, in the main window: the tabs of its pages, the buttons that
@@ -102,6 +66,33 @@ bool OpenAndClosePanel(AppDriver& driver, const AppWindow& window, int32_t x, in
 	driver.Click(window, left + kCloseX, top + kCloseY);
 	return driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000);
+}
+
+}  // namespace
+
+TEST(SongReplacementProgramX11, ATrackPanelClosedBeforeAnUndoAndARedoLeavesNoStalePointer)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	const std::string song = folder + "/Recovered.mvCOMP";
+	int32_t cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+
+	// A right press on the first track's header opens its panel; its close button closes it.
+	ASSERT_TRUE(OpenAndClosePanel(driver, window, cellX - 60, cellY + kSongViewRulerHeight + 6));
+	// A track added, undone and done again: each replaces the song.
+	driver.Key("a");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
+	driver.Key("z");
+	ExpectAlive(driver, window, "undo");
+	driver.Key("y");
+	ExpectAlive(driver, window, "redo");
 }
 
 TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementOfTheSong)
@@ -154,15 +145,18 @@ TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementO
 		driver.Click(window, x, kTabY);
 		ASSERT_TRUE(driver.WaitForIdle(window));
 	}
-	// The track's panel stays open from here on, and the first browser.
-	ASSERT_TRUE(OpenAndClosePanel(driver, window, headerX, firstTrackY, false));
-	driver.Click(window, kBrowserButtonX[0], kBrowserButtonY);
-
-	// Undo and redo.
+	// Undo and redo, with every panel closed.
 	driver.Key("z");
 	ExpectAlive(driver, window, "undo");
 	driver.Key("y");
 	ExpectAlive(driver, window, "redo");
+	// The track's panel stays open from here on, and the first browser.
+	ASSERT_TRUE(OpenAndClosePanel(driver, window, headerX, firstTrackY, false));
+	driver.Click(window, kBrowserButtonX[0], kBrowserButtonY);
+	driver.Key("z");
+	ExpectAlive(driver, window, "undo with the panel open");
+	driver.Key("y");
+	ExpectAlive(driver, window, "redo with the panel open");
 	// The history page's revert to the first version, the new song alone.
 	driver.Click(window, kTabX[4], kTabY);
 	ASSERT_TRUE(driver.WaitForIdle(window));
@@ -193,17 +187,33 @@ TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementO
 	(void)driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-new.png");
 
-	// A track added to the new song, then a kill: the next start recovers the song.
+	// A song of three sections opened from its file.
+	const std::string other = folder + "/Sections.mvCOMP";
+	WriteThreeSectionSong(other);
+	std::vector<int32_t> commands;
+	int32_t row = 0;
+	ASSERT_TRUE(FindCommands(driver, window, &commands, &row));
+	driver.Click(window, commands[1], row);
+	ASSERT_TRUE(AnswerPanel(driver, other));
+	// Its history begins beside it.
+	ASSERT_TRUE(WaitUntil([&] { return !ProgramVersions(folder, nullptr, other).empty(); }));
+	ExpectAlive(driver, window, "open");
+
+	// A track added to the song, then a kill: the next start recovers the song.
 	driver.Key("a");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
+	EXPECT_TRUE(WaitUntil([&] {
+		const std::vector<std::string> versions = ProgramVersions(folder, nullptr, other);
+		return Ends(versions, "' added");
+	}));
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
 	window = driver.StartEditor({}, "Melvanta");
 	ASSERT_TRUE(window) << driver.StandardError();
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 	ExpectAlive(driver, window, "recovery");
-	// The track's panel opened again shows the recovered song's second track.
-	EXPECT_TRUE(OpenAndClosePanel(driver, window, headerX, firstTrackY + 200, false));
+	// The track's panel opened again shows the recovered song's track.
+	EXPECT_TRUE(
+		OpenAndClosePanel(driver, window, cellX - 60, cellY + kSongViewRulerHeight + 6, false));
 	(void)StillPicture(driver, window)
 		.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-replacement-recovered.png");
 	ExpectAlive(driver, window, "the panel after recovery");
