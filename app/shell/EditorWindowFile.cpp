@@ -9,6 +9,8 @@
 
 #include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
+#include "app/songeditor/ModeToolbar.h"
+#include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
@@ -113,6 +115,9 @@ void EditorWindow::InstallComposition(Composition* composition)
 	AnnounceNewComposition();
 	UpdateTitle();
 	FillPreviewInstrumentMenu();
+	// The note mode's toolbar showed a note of a placement of the old composition.
+	if (fSongEditor != nullptr && fSongEditor->Toolbar() != nullptr)
+		fSongEditor->Toolbar()->Update(nullptr, nullptr, -1);
 	// The song view draws nothing of a composition the editor has let go and lets go of it
 	// here, before it is deleted.
 	if (fSongView != nullptr)

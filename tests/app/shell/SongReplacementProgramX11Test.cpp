@@ -1,7 +1,7 @@
 // The real program's panels, pages and browsers across the replacements of its song (undo, redo,
-// a revert on the history page, New, a recovery after a kill): whatever was opened and closed
-// before, or left open, the program runs on with no sanitizer report, and a panel opened again
-// shows the new song.
+// a revert on the history page, New, Open, a recovery after a kill): whatever was opened and
+// closed before, or left open, the program runs on with no sanitizer report, and a panel opened
+// again shows the new song.
 #include <string>
 #include <vector>
 
