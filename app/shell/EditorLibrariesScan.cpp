@@ -62,7 +62,8 @@ void Unregister(VstHost* host, const std::string& path)
 }  // namespace
 
 // The registry with the plug-ins earlier starts registered, their instruments in the database
-// and the plug-in processing in the engine: before the previews and the composition load.
+// and the plug-in processing in the engine: before the previews and a composition named at the
+// start load. The song recovered or reopened earlier in the start is read again after it.
 void EditorLibraries::StartPluginHost()
 {
 	PPreferenceFile* settings = fEditor.Settings();
