@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/PLocker.h"
+#include "music/Instrument.h"
 
 #include "MidiExport.h"
 #include "StructureUnit.h"
@@ -101,8 +102,13 @@ int32 Composition::WriteMidiTrackCallback(int32 trackIndex, void* cookie)
 
 	EventBuffer* buffer = track->CurrentEventBuffer();
 	track->Render(0, kSongEndTick, buffer);
-	int32 channel = MidiExportChannel(track->MidiChannel());
-	WriteMidiTrackEvents(track->DisplayName(), channel,
-		MidiExportProgram(track->GetInstrument(), channel), *buffer);
+	// A kit of a SoundFont plays on the track's own synthesizer channel; a file player has its
+	// kits on the percussion channel only.
+	const Instrument* instrument = track->GetInstrument();
+	const int32 channel = instrument != nullptr && instrument->IsSoundFontKit()
+		? kMidiPercussionChannel
+		: MidiExportChannel(track->MidiChannel());
+	WriteMidiTrackEvents(track->DisplayName(), channel, MidiExportProgram(instrument, channel),
+		*buffer);
 	return 0;
 }

@@ -18,8 +18,12 @@
 
 namespace {
 
-// Posted messages travel through the port as their address.
-constexpr size_t kPointerRecordSize = sizeof(void*);
+// Posted messages travel through the port as their address and the serial of their post.
+struct PointerRecord {
+	PMessage* message;
+	uint64 serial;
+};
+constexpr size_t kPointerRecordSize = sizeof(PointerRecord);
 
 // The receive buffer grows in steps of this many bytes.
 constexpr size_t kBufferStep = 4096;
@@ -35,6 +39,17 @@ constexpr size_t kDestinationSize = 256;
 PPostedCopies& Posted()
 {
 	return PPostedCopies::Registry();
+}
+
+// The posted copy a pointer record names, taken from the registry; null for a record of another
+// size, or one that names no copy posted with its serial and not taken yet.
+PMessage* TakePosted(const uint8* data, size_t size)
+{
+	if (size != kPointerRecordSize)
+		return nullptr;
+	PointerRecord record;
+	memcpy(&record, data, sizeof(record));
+	return Posted().Take(record.message, record.serial) ? record.message : nullptr;
 }
 
 // The process id half of a port or area id: only this process's objects are accepted.
@@ -91,13 +106,13 @@ struct PLooperRun {
 	std::unique_ptr<PLocker> lock;
 	std::unique_ptr<PThread> thread;
 	// The looper's own posts that found its port full, in posting order.
-	std::deque<PMessage*> overflow;
+	std::deque<PointerRecord> overflow;
 
 	~PLooperRun()
 	{
-		for (PMessage* message : overflow) {
-			if (Posted().Take(message))
-				Discard(message);
+		for (const PointerRecord& record : overflow) {
+			if (Posted().Take(record.message, record.serial))
+				Discard(record.message);
 		}
 	}
 };
@@ -265,12 +280,9 @@ void PLooper::_DropPending()
 		size_t dataSize = 0;
 		if (fPort->Read(&code, buffer.get(), bufferSize, &dataSize, 0) != P_OK)
 			break;
-		PMessage* message = nullptr;
-		if (code == P_RECORD_POINTER && dataSize == kPointerRecordSize) {
-			memcpy(&message, buffer.get(), kPointerRecordSize);
-			if (Posted().Take(message))
-				Discard(message);
-		}
+		PMessage* message = code == P_RECORD_POINTER ? TakePosted(buffer.get(), dataSize) : nullptr;
+		if (message != nullptr)
+			Discard(message);
 	}
 }
 
@@ -539,7 +551,8 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 		copy->ReplaceInt64("__replyport", replyPort->Id());
 	}
 
-	if (!Posted().Add(copy)) {
+	const uint64 serial = Posted().NextSerial();
+	if (!Posted().Add(copy, serial)) {
 		delete copy;
 		if (replyPort != nullptr)
 			(void)replyPort->Close();
@@ -548,10 +561,10 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 	// Counted before the flag is read: a quit that finds no post counted knows that every later
 	// post sees the flag (see _DrainAfterQuit).
 	fPosting.count.fetch_add(1, std::memory_order_seq_cst);
-	status_t status = IsQuitting() ? P_ERROR : _PostCopy(copy);
+	status_t status = IsQuitting() ? P_ERROR : _PostCopy(copy, serial);
 	fPosting.count.fetch_sub(1, std::memory_order_seq_cst);
 	if (status != P_OK) {
-		if (Posted().Take(copy))
+		if (Posted().Take(copy, serial))
 			delete copy;
 		if (replyPort != nullptr)
 			(void)replyPort->Close();
@@ -571,10 +584,9 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 			== P_OK) {
 			if (code == P_RECORD_FLAT) {
 				result = reply->Unflatten(buffer.get(), dataSize);
-			} else if (code == P_RECORD_POINTER && dataSize == kPointerRecordSize) {
-				PMessage* answer = nullptr;
-				memcpy(&answer, buffer.get(), kPointerRecordSize);
-				if (Posted().Take(answer)) {
+			} else if (code == P_RECORD_POINTER) {
+				PMessage* answer = TakePosted(buffer.get(), dataSize);
+				if (answer != nullptr) {
 					*reply = *answer;
 					delete answer;
 					result = P_OK;
@@ -586,20 +598,21 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 	return result;
 }
 
-status_t PLooper::_PostCopy(PMessage* copy)
+status_t PLooper::_PostCopy(PMessage* copy, uint64 serial)
 {
+	const PointerRecord record = {copy, serial};
 	if (CurrentThreadId() != fThreadId || fRun == nullptr)
-		return fPort->Write(P_RECORD_POINTER, &copy, kPointerRecordSize, P_INFINITE_TIMEOUT);
+		return fPort->Write(P_RECORD_POINTER, &record, kPointerRecordSize, P_INFINITE_TIMEOUT);
 
 	// On the looper's own thread nobody else would empty a full port: posts that find no room
 	// wait in the thread's own queue, behind the ones already waiting there.
 	PLooperRun* run = fRun;
 	if (run->overflow.empty()) {
-		status_t status = fPort->Write(P_RECORD_POINTER, &copy, kPointerRecordSize, 0);
+		status_t status = fPort->Write(P_RECORD_POINTER, &record, kPointerRecordSize, 0);
 		if (status != P_TIMED_OUT)
 			return status;
 	}
-	run->overflow.push_back(copy);
+	run->overflow.push_back(record);
 	return P_OK;
 }
 
@@ -775,7 +788,7 @@ int32 PLooper::_LooperThread(void* argument)
 		// record left. Trying more would fail against a full port, and each failed try leaves
 		// a count behind that later writers spin through.
 		if (!run.overflow.empty()) {
-			PMessage* next = run.overflow.front();
+			const PointerRecord next = run.overflow.front();
 			if (looper->fPort->Write(P_RECORD_POINTER, &next, kPointerRecordSize, 0) == P_OK)
 				run.overflow.pop_front();
 		}
@@ -841,11 +854,7 @@ int32 PLooper::_LooperThread(void* argument)
 				fromBytes = true;
 				break;
 			case P_RECORD_POINTER:
-				if (dataSize == kPointerRecordSize) {
-					memcpy(&message, buffer.get(), kPointerRecordSize);
-					if (!Posted().Take(message))
-						message = nullptr;
-				}
+				message = TakePosted(buffer.get(), dataSize);
 				break;
 			default:
 				break;

@@ -38,7 +38,7 @@ constexpr uint32 P_QUIT_REQUESTED = FourCC('_', 'Q', 'R', 'Q');
 constexpr uint32 P_OWNER_QUIT = FourCC('P', 'Q', 'U', 'I');
 
 // Record codes on a looper's port.
-constexpr uint32 P_RECORD_POINTER = FourCC('M', 'S', 'G', 'P');    // address of a posted copy
+constexpr uint32 P_RECORD_POINTER = FourCC('M', 'S', 'G', 'P');    // a posted copy and its serial
 constexpr uint32 P_RECORD_FLAT = FourCC('M', 'S', 'G', 'G');       // a flattened message
 constexpr uint32 P_RECORD_AREA_MSG = FourCC('M', 'S', 'G', 'A');   // area id, answer port id
 constexpr uint32 P_RECORD_AREA_DONE = FourCC('A', 'R', 'E', 'A');  // area id, once read
@@ -182,7 +182,7 @@ private:
 
 	void _Init(const char* name, const char* lockName, PLooper* owner, int32 priority);
 	static int32 _LooperThread(void* looper);
-	status_t _PostCopy(PMessage* copy);
+	status_t _PostCopy(PMessage* copy, uint64 serial);
 	void _DropPending();
 	// Drops what the port holds until no poster that started before the quit is still writing.
 	void _DrainAfterQuit();

@@ -42,17 +42,17 @@ PPostedCopies::Shard& PPostedCopies::_ShardOf(const PMessage* message)
 bool PPostedCopies::_Grow(Shard& shard)
 {
 	uint32 capacity = shard.capacity == 0 ? kFirstCapacity : shard.capacity * 2;
-	PMessage** slots = new (std::nothrow) PMessage*[capacity]();
+	Entry* slots = new (std::nothrow) Entry[capacity]();
 	if (slots == nullptr)
 		return false;
 	for (uint32 i = 0; i < shard.capacity; i++) {
-		PMessage* message = shard.slots[i];
-		if (message == nullptr)
+		const Entry& entry = shard.slots[i];
+		if (entry.message == nullptr)
 			continue;
-		uint32 slot = (uint32)(_Hash(message) / kShards) & (capacity - 1);
-		while (slots[slot] != nullptr)
+		uint32 slot = (uint32)(_Hash(entry.message) / kShards) & (capacity - 1);
+		while (slots[slot].message != nullptr)
 			slot = (slot + 1) & (capacity - 1);
-		slots[slot] = message;
+		slots[slot] = entry;
 	}
 	delete[] shard.slots;
 	shard.slots = slots;
@@ -60,7 +60,7 @@ bool PPostedCopies::_Grow(Shard& shard)
 	return true;
 }
 
-bool PPostedCopies::Add(PMessage* message)
+bool PPostedCopies::Add(PMessage* message, uint64 serial)
 {
 	if (message == nullptr)
 		return false;
@@ -70,18 +70,18 @@ bool PPostedCopies::Add(PMessage* message)
 		return false;
 	const uint32 mask = shard.capacity - 1;
 	uint32 slot = (uint32)(_Hash(message) / kShards) & mask;
-	while (shard.slots[slot] != nullptr) {
+	while (shard.slots[slot].message != nullptr) {
 		// A copy is posted once until it is taken; a second add changes nothing.
-		if (shard.slots[slot] == message)
+		if (shard.slots[slot].message == message)
 			return true;
 		slot = (slot + 1) & mask;
 	}
-	shard.slots[slot] = message;
+	shard.slots[slot] = {message, serial};
 	shard.count++;
 	return true;
 }
 
-bool PPostedCopies::Take(PMessage* message)
+bool PPostedCopies::Take(PMessage* message, uint64 serial)
 {
 	if (message == nullptr)
 		return false;
@@ -91,17 +91,19 @@ bool PPostedCopies::Take(PMessage* message)
 		return false;
 	const uint32 mask = shard.capacity - 1;
 	uint32 slot = (uint32)(_Hash(message) / kShards) & mask;
-	while (shard.slots[slot] != message) {
-		if (shard.slots[slot] == nullptr)
+	while (shard.slots[slot].message != message) {
+		if (shard.slots[slot].message == nullptr)
 			return false;
 		slot = (slot + 1) & mask;
 	}
+	if (shard.slots[slot].serial != serial)
+		return false;
 	// Close the gap: later entries of the probe run move back, so that every lookup still
 	// reaches its entry before a free slot.
 	uint32 gap = slot;
 	uint32 next = (gap + 1) & mask;
-	while (shard.slots[next] != nullptr) {
-		uint32 home = (uint32)(_Hash(shard.slots[next]) / kShards) & mask;
+	while (shard.slots[next].message != nullptr) {
+		uint32 home = (uint32)(_Hash(shard.slots[next].message) / kShards) & mask;
 		// The entry at next may fill the gap unless its home lies in (gap, next].
 		bool homeBetween =
 			gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
@@ -111,7 +113,7 @@ bool PPostedCopies::Take(PMessage* message)
 		}
 		next = (next + 1) & mask;
 	}
-	shard.slots[gap] = nullptr;
+	shard.slots[gap] = {nullptr, 0};
 	shard.count--;
 	return true;
 }

@@ -10,11 +10,14 @@
 
 class PMessage;
 
-// Every message copy posted by address and not yet taken by its looper. A pointer record is
-// honoured only for an address found here, so that no record can make a looper dispatch or
-// delete memory this process never posted. The set is split by address over several locks, so
-// that posters and loopers on many threads rarely meet on one, and each part is an open table
-// of addresses, so that a post and its take allocate nothing once the table has grown.
+// Every message copy posted by address and not yet taken by its looper, with the serial of its
+// post. A pointer record is honoured only for an address found here with the record's serial,
+// so that no record can make a looper dispatch or delete memory this process never posted, and
+// a stale or foreign record naming the address of a later copy (copies reuse the memory of
+// dispatched ones) cannot dispatch that copy ahead of the records written before its own. The
+// set is split by address over several locks, so that posters and loopers on many threads
+// rarely meet on one, and each part is an open table of addresses, so that a post and its take
+// allocate nothing once the table has grown.
 class PPostedCopies {
 public:
 	PPostedCopies() = default;
@@ -24,9 +27,13 @@ public:
 	PPostedCopies& operator=(const PPostedCopies&) = delete;
 
 	// False when the table could not grow for want of memory (the copy is then not posted).
-	[[nodiscard]] bool Add(PMessage* message);
-	// True (and forgotten) when the message was posted and not taken yet.
-	[[nodiscard]] bool Take(PMessage* message);
+	[[nodiscard]] bool Add(PMessage* message, uint64 serial);
+	// True (and forgotten) when the message was posted with that serial and not taken yet; a
+	// record of another serial leaves it posted.
+	[[nodiscard]] bool Take(PMessage* message, uint64 serial);
+
+	// A serial no post of the process had before.
+	uint64 NextSerial() { return fNextSerial.fetch_add(1, std::memory_order_relaxed); }
 
 	// The process's registry. Never destroyed: loopers may still post while the process exits.
 	static PPostedCopies& Registry();
@@ -34,11 +41,16 @@ public:
 private:
 	static constexpr size_t kShards = 64;
 
+	struct Entry {
+		PMessage* message;
+		uint64 serial;
+	};
+
 	struct alignas(64) Shard {
 		std::mutex lock;
-		// Open addressing with linear probing; null marks a free slot. The capacity is a power
-		// of two, and the table holds at most half as many addresses.
-		PMessage** slots = nullptr;
+		// Open addressing with linear probing; a null message marks a free slot. The capacity
+		// is a power of two, and the table holds at most half as many addresses.
+		Entry* slots = nullptr;
 		uint32 capacity = 0;
 		uint32 count = 0;
 	};
@@ -48,6 +60,7 @@ private:
 	static bool _Grow(Shard& shard);
 
 	Shard fShards[kShards];
+	std::atomic<uint64> fNextSerial{1};
 };
 
 // A looper's store of the memory of copies it has dispatched: a post builds its copy in one of

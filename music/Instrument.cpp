@@ -101,6 +101,11 @@ void Instrument::_ClearNames()
 
 // #pragma mark - Free functions
 
+bool Instrument::IsSoundFontKit() const
+{
+	return fKind == kInstrumentKindSoundFont && fBankMSB == kInstrumentPercussionBank;
+}
+
 const char* InstrumentFunctionName(int32 index, int32* bit)
 {
 	if (index < 0 || index >= kInstrumentFunctionCount)

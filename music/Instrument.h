@@ -27,6 +27,9 @@ enum {
 	kInstrumentSoundFX = 32,
 };
 
+// The SoundFont bank of percussion kits.
+constexpr int32 kInstrumentPercussionBank = 128;
+
 // The owner's channel byte holds this when the owner plays on no channel.
 constexpr uint8 kInstrumentNoChannel = 255;
 constexpr int32 kInstrumentFunctionCount = 6;
@@ -45,6 +48,9 @@ public:
 	// Releases the plug-in instance or the SoundFont use; a second call releases nothing.
 	void Unload();
 	VstInstance* GetVstInstance() const;
+	// Whether it is a kit of a SoundFont's percussion bank, which sounds as drums on whatever
+	// synthesizer channel it plays.
+	bool IsSoundFontKit() const;
 
 	// Sound-source loading. Each returns null on success, else a message text that stays valid
 	// until the next failure of any instrument. owner and ownerId identify who plays the sound:

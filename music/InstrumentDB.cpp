@@ -25,7 +25,6 @@ const char* const kGeneralMIDI = "GeneralMIDI";
 const char* const kGeneralMIDIPercussion = "GeneralMIDIPercussion";
 // A SoundFont group that holds a whole General MIDI set has at least this many presets.
 constexpr int32 kFullSoundFontSize = 127;
-constexpr int32 kPercussionBank = 128;
 
 // Keys the Instrument keeps itself, in the order they are taken out of a record's tags.
 const char* const kTypedKeys[] = {
@@ -461,7 +460,7 @@ Instrument* InstrumentDB::FindPercussionKit(const char* group) const
 		if (record == nullptr)
 			break;
 		Instrument* instrument = (Instrument*)record->fPayload;
-		if (instrument != nullptr && instrument->fBankMSB == kPercussionBank
+		if (instrument != nullptr && instrument->fBankMSB == kInstrumentPercussionBank
 			&& instrument->fBankLSB < 1) {
 			return instrument;
 		}

@@ -208,13 +208,15 @@ bool ListHoldsElement(const UIList* list, const void* element)
 	return false;
 }
 
-// A menu parameter's current choice enables the next parameter's control when it ends in ':'
-// and disables it otherwise; a control neither the tree nor the list holds is left alone.
+// The current choice of a choice with a companion enables the next parameter's control when it
+// ends in ':' and disables it otherwise; other choices leave the next control alone, and so
+// does a control neither the tree nor the list holds.
 void ShowNextControlState(const UIElement* tree, const UIList* list, Modificator* variation,
 	int32 param, float value)
 {
 	const int32 count = std::min(variation->fCount, (int32)kModificatorMaxParams);
-	if (param < 0 || param + 1 >= count || variation->GetParam(param).fKind != kParamKindMenu)
+	if (param < 0 || param + 1 >= count
+		|| (variation->GetParam(param).fFlags & kParamChoiceWithSlider) == 0)
 		return;
 	bool asks = false;
 	if (!ChoiceAsksForNext(variation->GetParam(param).fLabel, (int32)value, &asks))

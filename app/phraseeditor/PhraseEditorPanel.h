@@ -42,6 +42,8 @@ enum : uint32 {
 	kPERepeatPreviewWhat = FourCC('r', 'e', 'p', 'p'),
 	kPEPreviewWhat = FourCC('P', 'E', '>', '>'),
 	kPEGuitarChordsWhat = FourCC('P', 'E', 'u', 'c'),
+	// The play-chords option ("state"), kept in the settings; no control posts it.
+	kPEPlayChordsWhat = FourCC('P', 'E', 'p', 'c'),
 	kPENoteSelectedWhat = FourCC('P', 'E', 'n', '!'),
 	kPEExtendedWhat = FourCC('X', 't', 'n', 'd'),
 	kPELengthChangedWhat = FourCC('_', 'P', 'E', 'l'),

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "app/browser/DatabaseView.h"
@@ -222,6 +223,11 @@ bool EditorWindow::_HandlePhraseEditorMessage(PMessage* message)
 	if (message->what == kPreviewEndedWhat) {
 		if (fPreviewPlayers != nullptr)
 			fPreviewPlayers->OnEnded(message->GetInt32("slot"));
+		return true;
+	}
+	if (message->what == kPEPlayChordsWhat) {
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		fPrefs.pe_play_chords = message->GetInt32("state");
 		return true;
 	}
 	if (panel == nullptr)

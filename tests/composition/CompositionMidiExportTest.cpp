@@ -3,6 +3,7 @@
 // one track.
 #include "composition/Composition.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -273,4 +274,44 @@ TEST_F(CompositionExportTest, EveryTempoAndMeterChangeIsWrittenAtItsTick)
 		{576, 0x51, {0x06, 0x8A, 0x1B}},
 	};
 	EXPECT_EQ(expected, timing);
+}
+
+// A track given a SoundFont's drum kit ("Standard", program 0 of the percussion bank) plays it
+// on its own synthesizer channel; the file has it on the percussion channel, without a program
+// change, so that a General MIDI player plays drums. As a General MIDI player reads the file
+// (Python's mido): each file track's programs and the channels of its notes.
+TEST_F(CompositionExportTest, ASoundFontKitIsWrittenOnThePercussionChannelWithoutAProgram)
+{
+	Track* kit = composition.TrackAt(1);
+	Instrument* record = kit->GetInstrumentRecord();
+	strcpy(record->fName, "Standard");
+	record->fKind = kInstrumentKindSoundFont;
+	record->fProgram = 0;
+	record->fBankMSB = kInstrumentPercussionBank;
+	kit->SetMidiChannel(4);
+	// A melodic preset of the same SoundFont keeps the track's channel and its program.
+	Track* strings = composition.TrackAt(0);
+	Instrument* melodic = strings->GetInstrumentRecord();
+	melodic->fKind = kInstrumentKindSoundFont;
+	melodic->fProgram = 48;
+	melodic->fBankMSB = 0;
+	strings->SetMidiChannel(2);
+	const std::string path = TempPath("kit.mid");
+	ASSERT_EQ(P_OK, composition.ExportMidi(path.c_str()));
+
+	const std::string script =
+		"import mido, sys\n"
+		"for track in mido.MidiFile(sys.argv[1]).tracks[1:]:\n"
+		"    programs = [m.program for m in track if m.type == 'program_change']\n"
+		"    channels = sorted({m.channel for m in track if m.type == 'note_on'})\n"
+		"    print(programs, channels)\n";
+	const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "'";
+	FILE* pipe = popen(command.c_str(), "r");
+	ASSERT_NE(pipe, nullptr);
+	std::string read;
+	char chunk[256];
+	while (fgets(chunk, sizeof(chunk), pipe) != nullptr)
+		read += chunk;
+	ASSERT_EQ(pclose(pipe), 0) << read;
+	EXPECT_EQ(read, "[48] [1]\n[] [9]\n[] [9]\n");
 }

@@ -30,9 +30,11 @@ TEST(PostedCopiesTest, EveryAddedAddressIsTakenOnceThroughGrowthAndRemovals)
 	PPostedCopies registry;
 	const uintptr_t kCount = 20000;
 	for (uintptr_t i = 0; i < kCount; i++)
-		ASSERT_TRUE(registry.Add(FakeAddress(i)));
-	EXPECT_FALSE(registry.Take(FakeAddress(kCount)));
-	EXPECT_FALSE(registry.Take(nullptr));
+		ASSERT_TRUE(registry.Add(FakeAddress(i), i));
+	EXPECT_FALSE(registry.Take(FakeAddress(kCount), kCount));
+	EXPECT_FALSE(registry.Take(nullptr, 0));
+	// A record of another post of the same memory takes nothing: the copy stays posted.
+	EXPECT_FALSE(registry.Take(FakeAddress(5), 6));
 
 	// Taken in a shuffled order: each removal moves later entries of its run back.
 	std::vector<uintptr_t> order(kCount);
@@ -40,19 +42,19 @@ TEST(PostedCopiesTest, EveryAddedAddressIsTakenOnceThroughGrowthAndRemovals)
 		order[i] = i;
 	std::shuffle(order.begin(), order.end(), std::mt19937(7));
 	for (size_t n = 0; n < order.size(); n++) {
-		ASSERT_TRUE(registry.Take(FakeAddress(order[n]))) << n;
-		ASSERT_FALSE(registry.Take(FakeAddress(order[n]))) << n;
+		ASSERT_TRUE(registry.Take(FakeAddress(order[n]), order[n])) << n;
+		ASSERT_FALSE(registry.Take(FakeAddress(order[n]), order[n])) << n;
 		// The rest stays findable: look at a few of those not taken yet.
 		if (n % 997 == 0) {
 			for (size_t later = n + 1; later < order.size(); later += 1009) {
-				ASSERT_TRUE(registry.Take(FakeAddress(order[later])));
-				ASSERT_TRUE(registry.Add(FakeAddress(order[later])));
+				ASSERT_TRUE(registry.Take(FakeAddress(order[later]), order[later]));
+				ASSERT_TRUE(registry.Add(FakeAddress(order[later]), order[later]));
 			}
 		}
 	}
 	// Emptied, it takes new addresses again.
-	ASSERT_TRUE(registry.Add(FakeAddress(3)));
-	EXPECT_TRUE(registry.Take(FakeAddress(3)));
+	ASSERT_TRUE(registry.Add(FakeAddress(3), 3));
+	EXPECT_TRUE(registry.Take(FakeAddress(3), 3));
 }
 
 TEST(PostedCopiesTest, ThreadsAddingAndTakingTheirOwnAddressesNeverLoseOne)
@@ -66,11 +68,11 @@ TEST(PostedCopiesTest, ThreadsAddingAndTakingTheirOwnAddressesNeverLoseOne)
 		threads.emplace_back([&, t] {
 			uintptr_t first = (uintptr_t)t * kPerThread;
 			for (uintptr_t i = 0; i < kPerThread; i++) {
-				if (!registry.Add(FakeAddress(first + i)))
+				if (!registry.Add(FakeAddress(first + i), first + i))
 					failures[t]++;
 			}
 			for (uintptr_t i = 0; i < kPerThread; i++) {
-				if (!registry.Take(FakeAddress(first + i)))
+				if (!registry.Take(FakeAddress(first + i), first + i))
 					failures[t]++;
 			}
 		});

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "framework/PArea.h"
 #include "framework/PHandler.h"
 #include "framework/PLocker.h"
+#include "framework/PLooperCopies.h"
 #include "framework/PMessage.h"
 #include "framework/PPort.h"
 #include "framework/PSystem.h"
@@ -950,4 +953,73 @@ TEST_F(LooperRecordTest, QuitRecordEndsTheThread)
 	ASSERT_EQ(fLooper->PostMessage(&late), P_OK);
 	fLooper->Quit();
 	EXPECT_EQ(fTrace.Labels(), Labels{});
+}
+
+// Whatever ran in the process before (here another looper, run twice and quit), records written
+// to a port are dispatched in the order they were written. A copy is built in the memory of one
+// dispatched before it, so a record naming that memory (a stale or a foreign one, by address
+// alone or with the earlier post's serial) must not dispatch the later copy ahead of its turn:
+// here the later post would come before the image written ahead of it.
+TEST_F(LooperRecordTest, ARecordOfAnEarlierCopysMemoryDispatchesNoLaterCopyAheadOfItsTurn)
+{
+	{
+		PLooper other("other looper");
+		EXPECT_GT(other.Run(), 0);
+		EXPECT_EQ(other.Run(), -1);
+		EXPECT_TRUE(WaitForLooper(&other));
+		other.Quit();
+	}
+	// Where each numbered copy was dispatched from; the trace records it after.
+	struct Addresses {
+		std::mutex lock;
+		std::map<int32, const PMessage*> of;
+	} addresses;
+	ASSERT_EQ(fLooper->AddHandler(
+				  kPlay,
+				  [](void* cookie, PMessage* message) {
+					  Addresses* self = static_cast<Addresses*>(cookie);
+					  std::lock_guard<std::mutex> hold(self->lock);
+					  self->of[message->GetInt32("n")] = message;
+					  return false;
+				  },
+				  &addresses),
+		P_OK);
+	auto addressOf = [&](int32 n) {
+		std::lock_guard<std::mutex> hold(addresses.lock);
+		return addresses.of[n];
+	};
+
+	// Two copies posted while the looper waits for its lock, then dispatched: the memory of
+	// both is kept for the next posts, the second's on top.
+	const uint64 firstSerial = PPostedCopies::Registry().NextSerial() + 1;
+	ASSERT_TRUE(fLooper->Lock());
+	PMessage first = Numbered(10);
+	ASSERT_EQ(fLooper->PostMessage(&first), P_OK);
+	PMessage second = Numbered(15);
+	ASSERT_EQ(fLooper->PostMessage(&second), P_OK);
+	fLooper->Unlock();
+	ASSERT_TRUE(WaitUntil([&] { return fLooper->CopyStoreSize() == 2; }));
+	const PMessage* earlier = addressOf(10);
+	ASSERT_NE(earlier, nullptr);
+
+	// While the looper waits for its lock with the next message, the records behind it.
+	ASSERT_TRUE(fLooper->Lock());
+	PMessage blocker = Numbered(11);
+	ASSERT_EQ(fLooper->PostMessage(&blocker), P_OK);
+	ASSERT_EQ(fPort->Write(P_RECORD_POINTER, &earlier, sizeof(earlier), P_INFINITE_TIMEOUT), P_OK);
+	const struct {
+		const PMessage* message;
+		uint64 serial;
+	} stale = {earlier, firstSerial};
+	ASSERT_EQ(fPort->Write(P_RECORD_POINTER, &stale, sizeof(stale), P_INFINITE_TIMEOUT), P_OK);
+	const char url[] = "x-vnd.dest";
+	ASSERT_EQ(fPort->Write(P_RECORD_DEST_URL, url, sizeof(url), P_INFINITE_TIMEOUT), P_OK);
+	WriteFlat(Numbered(12));
+	WriteFlat(Numbered(13));
+	PMessage later = Numbered(14);
+	ASSERT_EQ(fLooper->PostMessage(&later), P_OK);
+	fLooper->Unlock();
+	ASSERT_TRUE(WaitForLooper(fLooper.get()));
+	EXPECT_EQ(fTrace.Labels(), (Labels{"10", "15", "11", "12 x-vnd.dest", "13", "14"}));
+	EXPECT_EQ(addressOf(14), earlier) << "the later copy was built elsewhere";
 }

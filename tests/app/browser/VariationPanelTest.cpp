@@ -1,5 +1,8 @@
 // The variation browser: the parameter controls under each variation, attaching and detaching by
 // a click, clearing the selected phrases, and the controls' edits of the variation.
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,7 @@ TEST_F(PanelTest, EveryShownParameterGetsItsControlUnderTheVariationsRow)
 TEST_F(PanelTest, AChoiceEndingInAColonEnablesTheNextParametersControl)
 {
 	Modificator* selection = AddVariation("Selection Test",
-		{Parameter("Selection|All|Note At Index:", kParamKindMenu, 0x1),
+		{Parameter("Selection|All|Note At Index:", kParamKindMenu, 0x81),
 			Parameter("Index", kParamKindSlider, 0)},
 		{0, 3});
 	UIDBLayer* panel = Panel("VariationDB");
@@ -172,6 +175,97 @@ TEST_F(PanelTest, AChoiceEndingInAColonEnablesTheNextParametersControl)
 	EXPECT_TRUE(index->IsEnabled());
 	choose(0);
 	EXPECT_FALSE(index->IsEnabled());
+}
+
+// Every built-in variation as the browser shows it: after each choice of each of its choice
+// parameters, which of its controls are enabled. Only a choice with a companion (flag 0x80)
+// steers the control after it; a choice control is enabled while its parameter is constant,
+// and every other control stays enabled whatever is chosen.
+TEST_F(PanelTest, OnlyAChoiceWithACompanionSteersTheNextControlOfAVariation)
+{
+	struct Steering {
+		const char* variation;
+		int32 param;
+		std::set<int32> enabling;
+	};
+	// Remove Note and Double Note: "Note At Index:", "Event At Index:", "Before Time:" and
+	// "After Time:" ask for the "Parameter" slider.
+	const Steering steerings[] = {
+		{"Remove Note", 0, {1, 2, 3, 4}},
+		{"Double Note", 0, {1, 2, 3, 4}},
+	};
+	UIDBLayer* panel = Panel("VariationDB");
+	UIList* list = panel->BrowserView()->recordList;
+	int32 variations = 0;
+	std::set<std::string> steered;
+	for (int32 r = 0; r < gModificatorDB->CountRecords(); r++) {
+		Modificator* variation = static_cast<Modificator*>(gModificatorDB->RecordAt(r)->fPayload);
+		if (variation == nullptr)
+			continue;
+		variations++;
+		// A variation without a shown parameter has no controls to look at.
+		if (ControlsUnder(list, RowOf(list, variation)) == nullptr)
+			continue;
+		const std::string name = variation->GetName();
+		const Steering* steering = nullptr;
+		for (const Steering& s : steerings) {
+			if (name == s.variation)
+				steering = &s;
+		}
+		auto enabledAfter = [&](int32 param, int32 chosen) {
+			Strings states;
+			for (int32 i = 0; i < variation->fCount; i++) {
+				const ModificatorParam definition = variation->GetParam(i);
+				const UIElement* control =
+					static_cast<const UIElement*>(variation->fParams[i].fBoundControl);
+				if (control == nullptr)
+					continue;
+				bool enabled = true;
+				if (definition.fKind == kParamKindMenu || definition.fKind == kParamKindBitMenu)
+					enabled = (definition.fFlags & kParamConstant) != 0;
+				if (steering != nullptr && i == steering->param + 1 && param == steering->param)
+					enabled = steering->enabling.count(chosen) != 0;
+				states.push_back(std::string(definition.fKey) + (enabled ? " on" : " off"));
+			}
+			return states;
+		};
+		auto shown = [&]() {
+			Strings states;
+			for (int32 i = 0; i < variation->fCount; i++) {
+				const UIElement* control =
+					static_cast<const UIElement*>(variation->fParams[i].fBoundControl);
+				if (control != nullptr)
+					states.push_back(std::string(variation->GetParam(i).fKey)
+						+ (control->IsEnabled() ? " on" : " off"));
+			}
+			return states;
+		};
+		const int32 built =
+			steering != nullptr ? (int32)variation->GetParamValue(steering->param, 0) : -1;
+		EXPECT_EQ(shown(), enabledAfter(steering != nullptr ? steering->param : -1, built))
+			<< name << " as built";
+		for (int32 param = 0; param < variation->fCount; param++) {
+			const ModificatorParam definition = variation->GetParam(param);
+			if (definition.fKind != kParamKindMenu
+				|| variation->fParams[param].fBoundControl == nullptr)
+				continue;
+			if (steering != nullptr && param == steering->param)
+				steered.insert(name);
+			const int32 choices = (int32)std::count(definition.fLabel,
+				definition.fLabel + strlen(definition.fLabel), '|');
+			for (int32 chosen = 0; chosen < choices; chosen++) {
+				PMessage choice(kVariationChoice);
+				choice.AddPointer("mod", variation);
+				choice.AddInt32("cont", param);
+				choice.AddFloat("val", (float)chosen);
+				Send(panel, choice);
+				EXPECT_EQ(shown(), enabledAfter(param, chosen))
+					<< name << ", " << definition.fKey << " choice " << chosen;
+			}
+		}
+	}
+	EXPECT_EQ(variations, 19);
+	EXPECT_EQ(steered, (std::set<std::string>{"Remove Note", "Double Note"}));
 }
 
 TEST_F(PanelTest, AClickAttachesTheVariationToTheSelectedPhrasesAndAnotherTakesItOff)

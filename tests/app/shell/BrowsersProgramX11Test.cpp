@@ -7,6 +7,8 @@
 // what was added at the quit. Two compositions saved one after the other are listed newest first
 // by the file inspector's "Recents", and a row opens its composition. The instrument browser's
 // grouping by category is kept across a restart, and a user category is named in its edit box.
+// Quantize's amount slider in the variations browser stays enabled whatever grid is chosen, and
+// takes a drag.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -1074,4 +1076,67 @@ TEST_F(BrowsersProgramX11, AUserCategoryIsNamedInItsEditBoxAndTheProgramStillClo
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
 	EXPECT_TRUE(FolderHolds(driver.UserFolder(), "Tin Whistles"));
+}
+
+// The pixels of an enabled slider's filled bar in row y, within the browser panel at the left.
+int32 BarPixels(const ScreenPicture& picture, int32 y)
+{
+	int32 count = 0;
+	for (int32 x = 0; x < 260; x++) {
+		const uint32 pixel = picture.At(x, y);
+		const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+		if (g >= r + 30 && g >= b + 30)
+			count++;
+	}
+	return count;
+}
+
+// The top row of the bar of the first slider from the top whose bar is filled over most of its
+// width (an enabled slider near its maximum), above its texts; -1 when none is.
+int32 FullBarRow(const ScreenPicture& picture)
+{
+	for (int32 y = 60; y < picture.height; y++) {
+		if (BarPixels(picture, y) >= 150)
+			return y;
+	}
+	return -1;
+}
+
+TEST_F(BrowsersProgramX11, QuantizesAmountSliderTakesADragForEveryGridInTheVariationsBrowser)
+{
+	AppDriver& driver = *fDriver;
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	// The toolbar's fifth browser button opens the variations browser on the left: Quantize's
+	// "Amount" at 100 is the first slider filled to its end.
+	driver.Click(window, (int32)buttons[4].x, (int32)buttons[4].y);
+	ScreenPicture picture = StillPicture(driver, window);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-variations-browser.png")));
+	int32 bar = FullBarRow(picture);
+	ASSERT_GT(bar, 0) << "Quantize's amount is not shown enabled"
+					  << picture.WritePng(PicturePath("program-variations-amount-missing.png"));
+	const int32 full = BarPixels(picture, bar);
+
+	// "Quantize To:" above it set to its second grid, "Half Beat": the slider stays enabled.
+	driver.Click(window, 150, bar - 18);
+	ASSERT_TRUE(driver.WaitForMenu());
+	for (const char* key : {"Down", "Down", "Return"})
+		driver.Key(key);
+	picture = StillPicture(driver, window);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-variations-quantize-chosen.png")));
+	ASSERT_EQ(FullBarRow(picture), bar)
+		<< "the amount slider went disabled after a grid was chosen"
+		<< picture.WritePng(PicturePath("program-variations-amount-disabled.png"));
+
+	// Dragged from its right end to about its middle, it shows the lower amount.
+	driver.Drag(window, 220, bar + 9, 130, bar + 9, 100);
+	picture = StillPicture(driver, window);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-variations-amount-dragged.png")));
+	const int32 dragged = BarPixels(picture, bar);
+	EXPECT_LT(dragged, full * 3 / 4) << full;
+	EXPECT_GT(dragged, full / 4) << full;
+
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
 }

@@ -1002,6 +1002,109 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 	EXPECT_TRUE(ShowsPopup("Chord Preview Instrument not found!\nCheck the Settings/Preview tab."));
 }
 
+TEST_F(PhraseEditorPage, UseGuitarChordsReResolvesThePhraseAndPreviewsItOnAGuitarChordTrack)
+{
+	PreviewPlayers* previews = editor->PhrasePreviews();
+	ASSERT_NE(previews, nullptr);
+	std::unique_ptr<Phrase> phrase = MakePhrase("Strum", 512,
+		{{0, 256, kEventChordForm, 0}, {0, 256, kEventChordForm, 1}, {0, 256, kEventChordForm, 2}});
+	auto keys = [&] {
+		std::vector<int32> shown;
+		OnLooper([&] {
+			const PlacedPhrase* edited = panel->EditedPhrase();
+			for (int32 i = 0; i < 3; i++)
+				shown.push_back(edited->GetEditCopy()->GetEvent(i)->fKey);
+		});
+		return shown;
+	};
+	auto useGuitarChords = [&](int32 state) {
+		PMessage message(kPEGuitarChordsWhat);
+		if (state >= 0)
+			message.AddInt32("state", state);
+		Send(message);
+	};
+	UIButton* button = panel->PreviewButton();
+	auto previewKind = [&] {
+		OnLooper([&] { Locked([&] { button->SetValue(1); }); });
+		Send(kPEPreviewWhat);
+		EXPECT_TRUE(previews->IsPlaying(button));
+		Composition* played = previews->CompositionOf(button);
+		const int32 kind =
+			played != nullptr && played->CountTracks() > 0 ? played->TrackAt(0)->Kind() : -1;
+		Send(kPEPreviewWhat);
+		EXPECT_FALSE(previews->IsPlaying(button));
+		return kind;
+	};
+	OnLooper([&] {
+		panel->EditDatabasePhrase(phrase.get());
+		// The scale preview instrument plays the previews.
+		UIMenuField* instruments = panel->InstrumentField();
+		PMenuItem* last = instruments->Menu()->ItemAt(instruments->Menu()->CountItems() - 1);
+		PhraseEditorPanel::OnPreviewInstrumentChosen(instruments, last);
+	});
+	const std::vector<int32> keyboardKeys = keys();
+	EXPECT_EQ(previewKind(), kTrackKindNone) << "the plain preview's track";
+
+	// On: the edited notes are those of the guitar's fingering of the chord, at once.
+	useGuitarChords(1);
+	EXPECT_TRUE(panel->UsesGuitarChords());
+	EXPECT_NE(keys(), keyboardKeys);
+	EXPECT_EQ(previewKind(), kTrackKindGuitarChords);
+
+	// A message without "state" turns it off again.
+	useGuitarChords(-1);
+	EXPECT_FALSE(panel->UsesGuitarChords());
+	EXPECT_EQ(keys(), keyboardKeys);
+	EXPECT_EQ(previewKind(), kTrackKindNone);
+}
+
+// No control posts 'PEpc': whatever looper sends it, the option is kept and written with the
+// settings at the quit.
+TEST_F(PhraseEditorPage, ThePlayChordsOptionIsTakenFromAnyLooperAndWrittenWithTheSettings)
+{
+	PLooper sender("play chords sender");
+	sender.Run();
+	auto postFromSender = [&](int32 state) {
+		struct Post {
+			UIWindow* window;
+			int32 state;
+			std::atomic<bool> done{false};
+		} post{window, state};
+		PMessage call(FourCC('c', 'a', 'l', 'l'));
+		call.SetCallback(
+			[](void* cookie, PMessage*) {
+				Post* self = static_cast<Post*>(cookie);
+				PMessage option(kPEPlayChordsWhat);
+				if (self->state >= 0)
+					option.AddInt32("state", self->state);
+				(void)self->window->PostMessage(&option);
+				self->done.store(true);
+				return true;
+			},
+			&post);
+		ASSERT_EQ(sender.PostMessage(&call), P_OK);
+		ASSERT_TRUE(WaitUntil([&] { return post.done.load(); }));
+		Idle();
+	};
+	auto option = [&] {
+		int32 value = -1;
+		OnLooper([&] { value = editor->Prefs().pe_play_chords; });
+		return value;
+	};
+	EXPECT_EQ(option(), 0);
+	postFromSender(1);
+	EXPECT_EQ(option(), 1);
+	// "state" defaults to 0.
+	postFromSender(-1);
+	EXPECT_EQ(option(), 0);
+	postFromSender(1);
+	sender.Quit();
+
+	ASSERT_TRUE(fProgram.Quit());
+	PPreferenceFile written("settings", fProgram.Path("SettingsV2").c_str(), false);
+	EXPECT_EQ(written.GetInt32("pe_play_chords", -1), 1);
+}
+
 TEST_F(PhraseEditorPage, TheInstrumentChoiceFollowsTheTracks)
 {
 	OnLooper([&] {
