@@ -409,6 +409,27 @@ TEST_F(ProgramX11, TheDamagedFilesAndCrashBoxesCloseByTheWindowsCloseButton)
 	}
 }
 
+TEST_F(ProgramX11, TheStartRemovesWhatAKilledSaveOrExportLeftInTheFoldersItWritesInto)
+{
+	AppDriver& driver = *fDriver;
+	std::filesystem::create_directories(driver.UserFolder());
+	// The new files of a WAV export, a MIDI export and a Save As, each killed before it was
+	// done: their writer is gone, and with it the lock it held on them.
+	const std::vector<std::string> left = {"Ballad.wav.0123abcd.tmp", "Ballad.mid.89abcdef.tmp",
+		"Ballad.mvCOMP.fedcba98.tmp"};
+	for (const std::string& leaf : left)
+		std::ofstream(driver.UserFolder() + "/" + leaf, std::ios::binary) << "half written";
+	std::ofstream(driver.UserFolder() + "/Notes.txt") << "the user's";
+
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	for (const std::string& leaf : left)
+		EXPECT_FALSE(std::filesystem::exists(driver.UserFolder() + "/" + leaf)) << leaf;
+	EXPECT_TRUE(std::filesystem::exists(driver.UserFolder() + "/Notes.txt"));
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+}
+
 TEST(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne)
 {
 	if (AppDriver::ProgramPath().empty())
