@@ -1,6 +1,8 @@
-// The pointer list: an array of 20 slots to begin with, growing by 512 slots when full.
+// The pointer list: an array of 20 slots to begin with, growing by half again when full.
 #include "AVList.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,9 +40,15 @@ bool AVList::GrowTo(int32 capacity)
 	return true;
 }
 
+int32 AVList::_GrownCapacity() const
+{
+	int64 grown = (int64)fCapacity + std::max(fCapacity / 2, kGrowStep);
+	return (int32)std::min<int64>(grown, INT32_MAX);
+}
+
 bool AVList::AddItem(void* item)
 {
-	if (fCount >= fCapacity && !GrowTo(fCapacity + kGrowStep))
+	if (fCount >= fCapacity && !GrowTo(_GrownCapacity()))
 		return false;
 	fItems[fCount++] = item;
 	return true;
@@ -50,7 +58,7 @@ bool AVList::AddItemAt(void* item, int32 index)
 {
 	if (index < 0 || index > fCount)
 		return AddItem(item);
-	if (fCount >= fCapacity && !GrowTo(fCapacity + kGrowStep))
+	if (fCount >= fCapacity && !GrowTo(_GrownCapacity()))
 		return false;
 	memmove(fItems + index + 1, fItems + index, sizeof(void*) * (size_t)(fCount - index));
 	fItems[index] = item;

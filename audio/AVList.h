@@ -10,7 +10,7 @@ public:
 
 	// A list made without a capacity, or with one below 1, starts with this many slots.
 	static constexpr int32 kDefaultCapacity = 20;
-	// A full list grows by this many slots at a time.
+	// A full list grows by half again, and by this many slots at least.
 	static constexpr int32 kGrowStep = 512;
 
 	explicit AVList(int32 capacity = kDefaultCapacity);
@@ -49,6 +49,8 @@ public:
 	bool GrowTo(int32 capacity);
 
 private:
+	int32 _GrownCapacity() const;
+
 	void** fItems;
 	int32 fCapacity;
 	int32 fCount;

@@ -2,6 +2,7 @@
 // the edits of the tree.
 #include "History.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -762,7 +763,8 @@ bool History::_HasNextID() const
 
 bool History::_Grow()
 {
-	int32 capacity = fCount + kGrowStep;
+	int32 capacity =
+		(int32)std::min<int64>((int64)fCount + std::max(fCount / 2, kGrowStep), INT32_MAX);
 	Slot* slots = new (std::nothrow) Slot[capacity];
 	if (slots == nullptr)
 		return false;

@@ -1,6 +1,8 @@
-// The pointer list: eight inline slots, then a heap array growing in steps of 128 slots.
+// The pointer list: eight inline slots, then a heap array growing by half again.
 #include "PList.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -85,7 +87,9 @@ bool PList::_GrowForOne()
 			return true;
 		Reserve(kGrowStep);
 	} else if (fCount >= fCapacity) {
-		Reserve(fCapacity + kGrowStep);
+		// By half again, so that a long list built one item at a time costs linear time.
+		int64 grown = (int64)fCapacity + std::max(fCapacity / 2, kGrowStep);
+		Reserve((int32)std::min<int64>(grown, INT32_MAX));
 	}
 	return fCapacity > fCount;
 }

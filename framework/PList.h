@@ -11,7 +11,7 @@ public:
 	typedef bool (*EachWithArgFunc)(void* item, void* arg);
 
 	static constexpr int32 kInlineSlots = 8;
-	// Heap arrays grow by this many slots at a time, never by doubling.
+	// Heap arrays grow by half again, and by this many slots at least.
 	static constexpr int32 kGrowStep = 128;
 
 	PList();

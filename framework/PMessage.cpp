@@ -1,6 +1,7 @@
 // The in-memory message: field table, storage rules, copying and the typed field families.
 #include "PMessage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -253,7 +254,9 @@ bool PMessage::_GrowTable()
 	uint32 capacity = FieldCapacity();
 	if (fFieldCount < capacity)
 		return true;
-	uint32 newCapacity = fFields == fInlineFields ? kFieldGrowStep : fHeapCapacity + kFieldGrowStep;
+	uint32 newCapacity = fFields == fInlineFields
+		? kFieldGrowStep
+		: fHeapCapacity + std::max(fHeapCapacity / 2, kFieldGrowStep);
 	PMessageField* table = new (std::nothrow) PMessageField[newCapacity];
 	if (table == nullptr)
 		return false;

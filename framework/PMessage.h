@@ -60,7 +60,7 @@ struct PMessageField {
 class PMessage {
 public:
 	static constexpr uint32 kInlineFields = 64;
-	// The heap table grows by this many entries at a time.
+	// The heap table grows by half again, and by this many entries at least.
 	static constexpr uint32 kFieldGrowStep = 128;
 	static constexpr uint32 kDataAreaSize = 128;
 	static constexpr size_t kMaxNameLength = PMessageField::kNameSize - 1;

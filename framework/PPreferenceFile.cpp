@@ -155,8 +155,18 @@ status_t PPreferenceFile::Load()
 		}
 	}
 	status_t status = fCurrent.Unflatten(buffer, (size_t)size);
+	// What reads as settings but does not write back as the same bytes lost or changed some of
+	// them on the way in (a flipped length, a value cut short): the values read stay, and the
+	// file as it was is kept beside it before the next save goes over it.
+	const bool repaired = status == P_OK && !_WritesBackAs(buffer, (size_t)size);
 	free(buffer);
 	fMayReplace = true;
+	if (repaired) {
+		std::string kept;
+		if (PKeepDamagedFile(fPath.get(), false, &kept) != P_OK)
+			kept.clear();
+		PNoteDamagedFile(fPath.get(), kept.c_str());
+	}
 	if (status != P_OK) {
 		// The next save would replace it: keep what the user had for inspection, and tell
 		// where. A file that cannot be moved stays where it is, and is not saved over.
@@ -169,6 +179,15 @@ status_t PPreferenceFile::Load()
 	fLoadStatus = status;
 	fPersistent = fCurrent;
 	return status;
+}
+
+bool PPreferenceFile::_WritesBackAs(const void* bytes, size_t size) const
+{
+	if (fCurrent.FlattenedSize() != size)
+		return false;
+	std::unique_ptr<uint8[]> image(new (std::nothrow) uint8[size]);
+	return image && fCurrent.Flatten(image.get(), size) == P_OK
+		&& memcmp(image.get(), bytes, size) == 0;
 }
 
 status_t PPreferenceFile::Save()

@@ -95,6 +95,8 @@ public:
 
 private:
 	void _CreateFolder();
+	// Whether current flattens to exactly these bytes.
+	bool _WritesBackAs(const void* bytes, size_t size) const;
 	void _Set(const char* name, uint32 type, const void* data, size_t size, bool persist);
 
 	PMessage fCurrent;

@@ -161,17 +161,24 @@ void RedrawCurve(Modificator* self, int32 function, int32 length)
 	self->fParams[kFunctionParam].fFlags &= ~(uint32)kParamSeedFixed;
 	self->SeedRandom(kFunctionParam);
 	self->ClearEnvelope(kDisplayParam);
-	float end = (float)length / 256.0f + kDisplayStep;
+	// A curve longer than an envelope's points can draw at the usual step is drawn coarser.
+	float beats = (float)length / 256.0f;
+	float width = kDisplayStep;
+	while (beats / width + 2.0f > (float)kMaxEnvelopePoints)
+		width *= 2.0f;
+	float end = beats + width;
 	// The beat positions are counted in whole steps, so that they stay exact over any length;
 	// their ticks rise strictly, so appending keeps the points in order without a search.
 	for (int64 step = 0;; step++) {
-		float x = (float)step * kDisplayStep;
+		float x = (float)step * width;
 		if (!(x < end))
 			break;
 		int32 tick = TruncateTicks((double)(x * 256.0f));
 		CurveSettings settings = ReadCurveSettings(self, tick);
-		self->AppendEnvelopePoint(kDisplayParam, tick,
-			CurveValue(tick, function, settings, length));
+		if (self->AppendEnvelopePoint(kDisplayParam, tick,
+				CurveValue(tick, function, settings, length))
+			< 0)
+			break;
 	}
 	for (int32 param : kCurveParams)
 		self->fParams[param].fFlags &= ~(uint32)kParamChangedByUser;

@@ -215,6 +215,13 @@ void ArticulationDB::WriteRecord(DBRecord* record, RecordFile* writer)
 	}
 }
 
+// A key switch by number is written as the note's name; a controller without its value is
+// none and left out.
+bool ArticulationDB::RewritesField(const char* key) const
+{
+	return strcmp(key, "keyswitch") == 0 || strcmp(key, "ctrl") == 0;
+}
+
 void ArticulationDB::WriteHeader(RecordFile* writer)
 {
 	writer->AddComment(" Controller and articulation definitions");

@@ -31,6 +31,7 @@ public:
 	int32 ParseRecord(DBRecord* record, RecordFile* reader) override;
 	void WriteRecord(DBRecord* record, RecordFile* writer) override;
 	void WriteHeader(RecordFile* writer) override;
+	bool RewritesField(const char* key) const override;
 	void DeletePayload(DBRecord* record) override;
 
 	// Getters by index in list or record order; 1 when found, 0 when not (outs untouched).

@@ -1,6 +1,8 @@
 // The chunk stream: aligned chunk framing and little-endian field encodings.
 #include "ChunkStream.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,7 +57,10 @@ void ChunkStream::Reserve(int32 needed)
 {
 	if (fExternal || needed <= fLimit)
 		return;
-	uint8* grown = (uint8*)malloc((size_t)needed + kGrowStep);
+	// By half again at least, so that a long stream written piece by piece costs linear time.
+	int64 limit = std::max((int64)needed + kGrowStep, (int64)fLimit + fLimit / 2);
+	limit = std::min<int64>(limit, INT32_MAX);
+	uint8* grown = (uint8*)malloc((size_t)limit);
 	if (grown == nullptr)
 		return;
 	if (fBuffer != nullptr) {
@@ -65,7 +70,7 @@ void ChunkStream::Reserve(int32 needed)
 	} else
 		fPosition = 0;
 	fBuffer = grown;
-	fLimit = needed + kGrowStep;
+	fLimit = (int32)limit;
 }
 
 void ChunkStream::_Align()

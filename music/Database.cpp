@@ -3,10 +3,12 @@
 #include "Database.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,67 @@ int CompareTexts(const void* a, const void* b)
 	return CompareNoCase(*(const char* const*)a, *(const char* const*)b);
 }
 
+// The longest record line whose fields are checked after reading (the shipped ones stay below
+// 2,000 bytes).
+constexpr ptrdiff_t kCheckedLineLength = 4096;
+
 void* FlagItem(bool on)
 {
 	return (void*)(intptr_t)(on ? 1 : 0);
+}
+
+// The fields of a record line as key and value, each without blanks around it, the quotes of
+// its list items or a leading '_' on the key (the typed keys are written with one), in the
+// order they come.
+std::vector<std::pair<std::string, std::string>> LineFields(const char* line, const char* end)
+{
+	std::vector<std::pair<std::string, std::string>> fields;
+	RecordFile view(line, end);
+	auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+	auto trim = [&](std::string* text) {
+		while (!text->empty() && blank(text->back()))
+			text->pop_back();
+		size_t first = 0;
+		while (first < text->size() && blank((*text)[first]))
+			first++;
+		text->erase(0, first);
+	};
+	const char* limit = view.GetRecordEnd();
+	const char* p = line;
+	while (p < limit) {
+		while (p < limit && blank(*p))
+			p++;
+		if (p >= limit)
+			break;
+		const char* next = view.SkipField(p);
+		if (next <= p)
+			next = p + 1;
+		std::string key, value;
+		bool inValue = false;
+		for (const char* c = p; c < next; c++) {
+			if (!inValue && *c == '=')
+				inValue = true;
+			else
+				(inValue ? value : key) += *c;
+		}
+		trim(&key);
+		trim(&value);
+		// A list item's own quotes only: one inside an item is part of what the line holds.
+		std::string items;
+		for (size_t i = 0; i < value.size(); i++) {
+			bool edge =
+				i == 0 || i + 1 == value.size() || value[i - 1] == ',' || value[i + 1] == ',';
+			if (value[i] != '"' || !edge)
+				items += value[i];
+		}
+		value.swap(items);
+		if (!key.empty() && key[0] == '_')
+			key.erase(0, 1);
+		if (!key.empty() || !value.empty())
+			fields.emplace_back(key, value);
+		p = next < limit && *next == ';' ? next + 1 : next;
+	}
+	return fields;
 }
 
 }  // namespace
@@ -198,6 +258,8 @@ void Database::Load()
 	else
 		_LoadSingleFile();
 	_SortTagNames();
+	// What was read is what the files hold: nothing to save until the user changes it.
+	SetModified(false);
 }
 
 void Database::_LoadFolder()
@@ -267,6 +329,8 @@ void Database::_LoadSingleFile()
 		record->fFileIndex = fileIndex;
 		RecordFile line(&reader, false);
 		int32 result = ParseRecord(record, &line);
+		if (result == kParseKeep && !_KeepsEveryField(record, current, reader.GetRecordEnd()))
+			_MarkFileDamaged(fileIndex);
 		if (result != kParseKeep) {
 			_DiscardRecord(record);
 			if (result == kParseFailed)
@@ -369,6 +433,8 @@ status_t Database::LoadFile(const char* path)
 			StrCopy(record->fGroupPath, fileGroup.c_str());
 		RecordFile line(&reader, false);
 		int32 result = ParseRecord(record, &line);
+		if (result == kParseKeep && !_KeepsEveryField(record, current, end))
+			_MarkFileDamaged(fileIndex);
 		if (result != kParseKeep) {
 			_DiscardRecord(record);
 			if (result == kParseFailed)
@@ -398,6 +464,40 @@ status_t Database::LoadFile(const char* path)
 	if (_IsFileDamaged(fileIndex))
 		_KeepDamagedFile(path);
 	return 0;
+}
+
+// A field the reader dropped, or a value it read as another, is gone from the record: written
+// back, the record lacks a field of the line it was read from, and saving the file would lose
+// it. What the writer adds (defaults, counts) or writes in another form (quotes, order, the
+// typed keys' '_') loses nothing.
+bool Database::_KeepsEveryField(DBRecord* record, const char* line, const char* end)
+{
+	// The writer adds a list's items one by one, each after a search of the record: a line
+	// longer than any the program writes is taken as read rather than written again.
+	if (end - line > kCheckedLineLength)
+		return true;
+	// Writing takes the typed keys out of the tags, as a save does; the record stays as read.
+	std::unique_ptr<AttributeList> tags(
+		record->fTags != nullptr ? new AttributeList(*record->fTags) : nullptr);
+	uint32 headerWritten = fFlags & kDBHeaderWritten;
+	SetFlag(kDBHeaderWritten, true);
+	RecordFile writer;
+	WriteRecord(record, &writer);
+	fFlags = (fFlags & ~kDBHeaderWritten) | headerWritten;
+	if (tags != nullptr) {
+		delete record->fTags;
+		record->fTags = tags.release();
+	}
+	const char* written = writer.Text();
+	std::vector<std::pair<std::string, std::string>> kept =
+		LineFields(written, written + writer.TextLength());
+	std::sort(kept.begin(), kept.end());
+	for (const auto& field : LineFields(line, end)) {
+		if (!std::binary_search(kept.begin(), kept.end(), field)
+			&& !RewritesField(field.first.c_str()))
+			return false;
+	}
+	return true;
 }
 
 // The damaged file stays as it is, never saved over; a copy of it is kept beside it, and the
@@ -499,6 +599,11 @@ void Database::WriteRecord(DBRecord* record, RecordFile* writer)
 		// Long values: grow rather than drop the tags that did not fit.
 		capacity = (size_t)needed + capacity;
 	}
+}
+
+bool Database::RewritesField(const char*) const
+{
+	return false;
 }
 
 void Database::WriteHeader(RecordFile* writer)

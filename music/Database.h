@@ -94,6 +94,9 @@ public:
 	virtual int32 ParseRecord(DBRecord* record, RecordFile* reader);
 	virtual void WriteRecord(DBRecord* record, RecordFile* writer);
 	virtual void WriteHeader(RecordFile* writer);
+	// Whether the writer gives a field of this key (without its leading '_') in another form,
+	// or leaves it out on purpose: a line whose other fields all come back loses nothing.
+	virtual bool RewritesField(const char* key) const;
 	virtual void DeletePayload(DBRecord* record);
 	virtual void GetRecordName(const DBRecord* record, char* out, size_t outSize) const;
 	virtual void RemoveTypedKeys(AttributeList* tags);
@@ -199,6 +202,7 @@ private:
 	status_t _SaveFolder();
 	void _MarkFileDamaged(int32 index);
 	void _KeepDamagedFile(const char* path) const;
+	bool _KeepsEveryField(DBRecord* record, const char* line, const char* end);
 	void _RemoveStaleNewFiles(const std::string& folder) const;
 	// Deletes a record that was never added, with its payload.
 	void _DiscardRecord(DBRecord* record);

@@ -280,6 +280,18 @@ void InstrumentDB::WriteRecord(DBRecord* record, RecordFile* writer)
 	Database::WriteRecord(record, writer);
 }
 
+// The polyphony of older files is no longer kept, and bank numbers only where the kind uses
+// them.
+bool InstrumentDB::RewritesField(const char* key) const
+{
+	static const char* const kRewritten[] = {"polyphony", "midibankmsb", "midibanklsb", "bank"};
+	for (const char* rewritten : kRewritten) {
+		if (strcmp(key, rewritten) == 0)
+			return true;
+	}
+	return false;
+}
+
 void InstrumentDB::WriteHeader(RecordFile* writer)
 {
 	writer->AddComment("Instrument Database");

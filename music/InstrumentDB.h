@@ -24,6 +24,7 @@ public:
 	int32 ParseRecord(DBRecord* record, RecordFile* reader) override;
 	void WriteRecord(DBRecord* record, RecordFile* writer) override;
 	void WriteHeader(RecordFile* writer) override;
+	bool RewritesField(const char* key) const override;
 	void DeletePayload(DBRecord* record) override;
 	void RemoveTypedKeys(AttributeList* tags) override;
 	void StoreTypedKeys(DBRecord* record) override;

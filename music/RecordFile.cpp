@@ -2,6 +2,7 @@
 // Latin-1 folding, the scrambler and the safe write of a collected file.
 #include "RecordFile.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -676,7 +677,9 @@ void RecordFile::Reserve(size_t needed)
 	size_t length = _WrittenLength();
 	if (needed < length + 1)
 		needed = length + 1;
-	char* grown = (char*)malloc(needed + kGrowStep);
+	// By half again at least, so that a long text written field by field costs linear time.
+	size_t capacity = std::max(needed + kGrowStep, fOwnsBuffer ? fCapacity + fCapacity / 2 : 0);
+	char* grown = (char*)malloc(capacity);
 	if (grown == nullptr)
 		return;
 	_ForgetTextEnd();
@@ -687,7 +690,7 @@ void RecordFile::Reserve(size_t needed)
 	if (fOwnsBuffer)
 		free(fBuffer);
 	fBuffer = grown;
-	fCapacity = needed + kGrowStep;
+	fCapacity = capacity;
 	fOwnsBuffer = true;
 }
 

@@ -110,6 +110,12 @@ void ScaleDB::WriteRecord(DBRecord* record, RecordFile* writer)
 	Database::WriteRecord(record, writer);
 }
 
+// A step list is read into notes and written as them.
+bool ScaleDB::RewritesField(const char* key) const
+{
+	return strcmp(key, "intervals") == 0;
+}
+
 void ScaleDB::WriteHeader(RecordFile* writer)
 {
 	writer->AddComment("Scale Database");

@@ -16,6 +16,7 @@ public:
 	int32 ParseRecord(DBRecord* record, RecordFile* reader) override;
 	void WriteRecord(DBRecord* record, RecordFile* writer) override;
 	void WriteHeader(RecordFile* writer) override;
+	bool RewritesField(const char* key) const override;
 	void DeletePayload(DBRecord* record) override;
 
 	// Copies the scale whose name matches ignoring ASCII case; a missing "None" gives

@@ -322,10 +322,12 @@ void MIDIController::Render(int32 from, int32 to, PList* list) const
 
 // #pragma mark - Points
 
-void MIDIController::_Grow()
+bool MIDIController::_Grow()
 {
 	int32 count = fEnvelope.fCount < 0 ? 0 : fEnvelope.fCount;
-	int32 capacity = count + kEnvelopeGrowStep;
+	if (fEnvelope.fPoints != nullptr && count >= kMaxLanePoints)
+		return false;
+	int32 capacity = GrownEnvelopeCapacity(count, kMaxLanePoints);
 	EnvelopePoint* grown = new EnvelopePoint[(size_t)capacity];
 	if (fEnvelope.fPoints != nullptr && count > 0)
 		memcpy(grown, fEnvelope.fPoints, sizeof(EnvelopePoint) * (size_t)count);
@@ -335,12 +337,13 @@ void MIDIController::_Grow()
 	fEnvelope.fCapacity = capacity;
 	fEnvelope.fInline = false;
 	fEnvelope.fCount = count;
+	return true;
 }
 
 int32 MIDIController::AddPoint(int32 tick, float value, int32 extra, int16 flagWord)
 {
-	if (fEnvelope.fPoints == nullptr || fEnvelope.fCount >= fEnvelope.fCapacity)
-		_Grow();
+	if ((fEnvelope.fPoints == nullptr || fEnvelope.fCount >= fEnvelope.fCapacity) && !_Grow())
+		return -1;
 
 	EnvelopePoint* points = fEnvelope.fPoints;
 	int32 count = fEnvelope.fCount;

@@ -131,7 +131,7 @@ private:
 	void _SetKey(int32 code);
 	// Keeps the first point only, making one at (0, 0.0) when there is none.
 	void _KeepFirstPoint();
-	void _Grow();
+	[[nodiscard]] bool _Grow();
 	TrackEvent* _NewEvent(int32 tick) const;
 	void _RemoveAt(int32 index);
 	// The effect of the value tools at tick: 0..1, or -1 outside the fade range.

@@ -2,6 +2,7 @@
 // envelope editing.
 #include "Modificator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -414,12 +415,14 @@ ParamEnvelope* Modificator::EditEnvelope(int32 param)
 	return &fEnvelopes[param];
 }
 
-void Modificator::_GrowEnvelope(ParamEnvelope* envelope)
+bool Modificator::_GrowEnvelope(ParamEnvelope* envelope)
 {
 	if (envelope->fPoints != nullptr && envelope->fCount + 1 <= envelope->fCapacity)
-		return;
+		return true;
 	int32 count = envelope->fPoints != nullptr ? envelope->fCount : 0;
-	int32 capacity = count + kEnvelopeGrowStep;
+	if (count >= kMaxEnvelopePoints)
+		return false;
+	int32 capacity = GrownEnvelopeCapacity(count, kMaxEnvelopePoints);
 	EnvelopePoint* grown = new EnvelopePoint[(size_t)capacity];
 	if (count > 0)
 		memcpy(grown, envelope->fPoints, sizeof(EnvelopePoint) * (size_t)count);
@@ -429,6 +432,7 @@ void Modificator::_GrowEnvelope(ParamEnvelope* envelope)
 	envelope->fCapacity = capacity;
 	envelope->fCount = count;
 	envelope->fInline = false;
+	return true;
 }
 
 void Modificator::_RemovePoint(ParamEnvelope* envelope, int32 index)
@@ -446,24 +450,28 @@ int32 Modificator::AddEnvelopePoint(int32 param, int32 tick, float value)
 	if (!ValidParam(param))
 		return -1;
 	ParamEnvelope& envelope = *EditEnvelope(param);
-	_GrowEnvelope(&envelope);
-	EnvelopePoint* points = envelope.fPoints;
-	for (int32 j = 0; j < envelope.fCount; j++) {
-		if (points[j].fTick == tick) {
-			points[j].fValue = value;
-			return j;
-		}
-		if (points[j].fTick > tick) {
-			memmove(&points[j + 1], &points[j],
-				sizeof(EnvelopePoint) * (size_t)(envelope.fCount - j));
-			SetPoint(&points[j], tick, value);
-			envelope.fCount++;
-			return j;
+	// The points are kept in tick order: appending, the usual case when an envelope is read or
+	// drawn, needs no search, and a point at a tick already held takes that point's value.
+	int32 count = envelope.fPoints != nullptr ? envelope.fCount : 0;
+	int32 index = count;
+	if (count > 0 && envelope.fPoints[count - 1].fTick >= tick) {
+		auto before = [](const EnvelopePoint& point, int32 t) { return point.fTick < t; };
+		index = (int32)(std::lower_bound(envelope.fPoints, envelope.fPoints + count, tick, before)
+			- envelope.fPoints);
+		if (envelope.fPoints[index].fTick == tick) {
+			envelope.fPoints[index].fValue = value;
+			return index;
 		}
 	}
-	SetPoint(&points[envelope.fCount], tick, value);
+	if (!_GrowEnvelope(&envelope))
+		return -1;
+	EnvelopePoint* points = envelope.fPoints;
+	if (index < envelope.fCount)
+		memmove(&points[index + 1], &points[index],
+			sizeof(EnvelopePoint) * (size_t)(envelope.fCount - index));
+	SetPoint(&points[index], tick, value);
 	envelope.fCount++;
-	return envelope.fCount - 1;
+	return index;
 }
 
 int32 Modificator::AppendEnvelopePoint(int32 param, int32 tick, float value)
@@ -471,7 +479,8 @@ int32 Modificator::AppendEnvelopePoint(int32 param, int32 tick, float value)
 	if (!ValidParam(param))
 		return -1;
 	ParamEnvelope& envelope = *EditEnvelope(param);
-	_GrowEnvelope(&envelope);
+	if (!_GrowEnvelope(&envelope))
+		return -1;
 	SetPoint(&envelope.fPoints[envelope.fCount], tick, value);
 	envelope.fCount++;
 	return envelope.fCount - 1;

@@ -153,7 +153,7 @@ private:
 	// Envelope param when it has a slot in the array, else null.
 	ParamEnvelope* _StoredEnvelope(int32 param) const;
 	void _CopyEnvelope(int32 param, const ParamEnvelope& source);
-	void _GrowEnvelope(ParamEnvelope* envelope);
+	[[nodiscard]] bool _GrowEnvelope(ParamEnvelope* envelope);
 	void _RemovePoint(ParamEnvelope* envelope, int32 index);
 	void _ReadParam(ChunkStream* stream, int32 param);
 

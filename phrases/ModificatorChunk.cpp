@@ -149,7 +149,8 @@ void Modificator::_ReadParam(ChunkStream* stream, int32 param)
 		float value;
 		stream->ReadFloat(&value);
 		int32 tick = BoundedEnvelopeTick(stream->ReadInt32());
-		AddEnvelopePoint(param, tick, value);
+		// Past the most points an envelope holds, the rest are read and dropped.
+		(void)AddEnvelopePoint(param, tick, value);
 	}
 }
 

@@ -11,8 +11,23 @@ constexpr int32 kParamFormatSize = 32;
 constexpr int32 kParamCaptionSize = 64;
 constexpr int32 kParamCaptionCount = 7;
 constexpr int32 kEnvelopeInlinePoints = 20;
-// Heap point arrays grow by this many points beyond the count.
+// Heap point arrays grow by half again, and by this many points at least.
 constexpr int32 kEnvelopeGrowStep = 50;
+// The most points one envelope holds, two a beat over the longest song (kMaxEnvelopeTick); a
+// point past them is refused.
+constexpr int32 kMaxEnvelopePoints = 0x10000;
+// The most points one controller lane holds: a track's velocity lane holds a point for each of
+// its notes, so a lane's bound is that of the notes one track may carry.
+constexpr int32 kMaxLanePoints = 0x1000000;
+
+// The capacity a point array of count points grows to, at most most.
+inline int32 GrownEnvelopeCapacity(int32 count, int32 most)
+{
+	int64 wanted = (int64)count + count / 2;
+	if (wanted < (int64)count + kEnvelopeGrowStep)
+		wanted = (int64)count + kEnvelopeGrowStep;
+	return wanted > most ? most : (int32)wanted;
+}
 
 // Parameter flags
 enum {

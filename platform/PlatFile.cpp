@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -266,6 +268,7 @@ bool PlatBeginReplacement(const char* path, PlatReplacement* replacement)
 	const std::string target = PlatReplacementTarget(path);
 	if (target.empty())
 		return false;
+	(void)PlatRemoveStaleReplacementsOnce(FolderOf(target).c_str());
 	struct stat old;
 	bool keepMode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 	static std::atomic<uint32_t> sCounter{0};
@@ -412,6 +415,20 @@ int PlatRemoveStaleReplacementsIn(const char* folder,
 		close(fd);
 	}
 	return removed;
+}
+
+int PlatRemoveStaleReplacementsOnce(const char* folder)
+{
+	if (folder == nullptr || folder[0] == '\0')
+		return 0;
+	static std::mutex sSweptLock;
+	static std::set<std::string> sSwept;
+	{
+		std::lock_guard<std::mutex> hold(sSweptLock);
+		if (!sSwept.insert(folder).second)
+			return 0;
+	}
+	return PlatRemoveStaleReplacementsIn(folder, [](const std::string&) { return true; });
 }
 
 namespace {

@@ -100,6 +100,10 @@ int PlatRemoveStaleReplacements(const char* path);
 // first time has a new file but no old one yet).
 int PlatRemoveStaleReplacementsIn(const char* folder,
 	const std::function<bool(const std::string& leaf)>& accepts);
+// The same for every file of the folder, once a process for each folder: a replacement begun in
+// a folder calls it first, so that what a killed writer left there goes at the next write into
+// it; the start calls it for the folders the user writes into. Returns how many were removed.
+int PlatRemoveStaleReplacementsOnce(const char* folder);
 // A folder of this process's own for the files it hands to other programs (a track dragged out
 // as a MIDI file): made on the first call with mkdtemp under $TMPDIR, else /tmp, so that only
 // this user may enter it and no entry in it can have been prepared by anybody else. Empty when

@@ -38,7 +38,6 @@ constexpr const char* kSaveTitle = "Save the composition";
 constexpr const char* kSaveFilter = "Composition Files (*.mvCOMP):*.mvCOMP:All Files:*.*";
 constexpr const char* kSaveErrorText = "Error When Saving The Composition! Disk Full?";
 constexpr const char* kSaveErrorTitle = "Save Error";
-constexpr const char* kDamagedFilesTitle = "Damaged Files";
 
 // The process-wide state of the start and the quit; the application looper's thread only.
 struct AppState {
@@ -122,24 +121,9 @@ bool SaveForQuit(EditorWindow* editor, const char* path)
 // standard error, and one alert once the window is up.
 void TellDamagedFiles(PApplication* app)
 {
-	const std::vector<PDamagedFileNote> notes = PTakeDamagedFileNotes();
-	if (notes.empty())
+	std::string text;
+	if (!TakeDamagedFilesText(&text))
 		return;
-	std::string text = notes.size() == 1
-		? "A file could not be read whole. A copy of it, as it was, is kept:\n"
-		: "Some files could not be read whole. Copies of them, as they were, are kept:\n";
-	for (const PDamagedFileNote& note : notes) {
-		if (note.keptAt.empty()) {
-			fprintf(stderr,
-				"melvanta: damaged file %s: it is left as it is (no copy could be made)\n",
-				note.path.c_str());
-			text += "\n" + note.path + "\nno copy could be made; the file is left as it is.\n";
-		} else {
-			fprintf(stderr, "melvanta: damaged file %s: a copy of it is kept at %s\n",
-				note.path.c_str(), note.keptAt.c_str());
-			text += "\n" + note.path + "\ncopy: " + note.keptAt + "\n";
-		}
-	}
 	PMessage alert(kAlertRequest);
 	alert.AddString("title", kDamagedFilesTitle);
 	alert.AddString("msg", text.c_str());

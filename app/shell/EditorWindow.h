@@ -478,6 +478,9 @@ private:
 	void _LoadSoundFonts();
 	void _LoadSounds();
 	void _OpenComposition(bool skipRecovery);
+	// Removes what saves and exports killed in an earlier run left in the folders the user
+	// writes into: those of the recent compositions, of the compositions and of the exports.
+	void _SweepWriteFolders();
 	void _RecoverSession(const char* path);
 	// The song the start read came before the plug-in host: its plug-in tracks fell back to the
 	// default instrument and its plug-ins' states went unread. Once the host knows the plug-ins

@@ -247,6 +247,10 @@ void EditorWindow::OpenCompositionCommand(const char* path)
 	InstallComposition(loaded);
 	AddRecentComposition(name.c_str(), file.c_str());
 	_RememberFolder(fPrefs.compdir, sizeof(fPrefs.compdir), file);
+	// Its history's index may have been repaired, the damaged one kept aside.
+	std::string damaged;
+	if (TakeDamagedFilesText(&damaged))
+		ShowShellAlert(fWindow, kDamagedFilesTitle, damaged.c_str());
 }
 
 status_t EditorWindow::_Save(const char* path)

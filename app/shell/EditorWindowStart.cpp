@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/browser/BrowserPanels.h"
 #include "app/controls/SongEdit.h"
@@ -30,6 +31,7 @@
 #include "music/InstrumentDB.h"
 #include "music/ScaleDB.h"
 #include "music/VariableTable.h"
+#include "platform/PlatFile.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/PlaybackSetup.h"
@@ -295,6 +297,22 @@ void EditorWindow::LoadPreviewInstruments()
 
 // #pragma mark - start
 
+void EditorWindow::_SweepWriteFolders()
+{
+	std::vector<std::string> folders = {PlatToSystemPath(fPrefs.compdir),
+		PlatToSystemPath(fPrefs.audiodir)};
+	if (gApplication != nullptr)
+		folders.push_back(PlatToSystemPath(gApplication->Directory()));
+	for (int32 i = 0; i < CountRecentCompositions(); i++) {
+		const std::string path = PlatToSystemPath(RecentCompositionAt(i)->path);
+		const size_t slash = path.rfind('/');
+		if (slash != std::string::npos && slash > 0)
+			folders.push_back(path.substr(0, slash));
+	}
+	for (const std::string& folder : folders)
+		(void)PlatRemoveStaleReplacementsOnce(folder.c_str());
+}
+
 status_t EditorWindow::Start(bool skipRecovery)
 {
 	if (fWindow == nullptr)
@@ -304,6 +322,7 @@ status_t EditorWindow::Start(bool skipRecovery)
 		fRootContext->SetStateMessage(fSettings->PersistentMessage());
 	_DecodePreviewImage();
 
+	_SweepWriteFolders();
 	const bool ctrlHeld = (GetModifierKeys() & kPlatModControl) != 0;
 	_OpenComposition(skipRecovery || ctrlHeld);
 	{

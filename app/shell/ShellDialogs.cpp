@@ -1,10 +1,13 @@
 // The shell's modal questions.
 #include "ShellDialogs.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <strings.h>
 
+#include "framework/PDamagedFile.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIFilePanel.h"
 #include "ui/core/UIWindow.h"
@@ -32,10 +35,34 @@ LooperLockGap::~LooperLockGap()
 	}
 }
 
+bool TakeDamagedFilesText(std::string* text)
+{
+	const std::vector<PDamagedFileNote> notes = PTakeDamagedFileNotes();
+	if (notes.empty())
+		return false;
+	*text = notes.size() == 1
+		? "A file could not be read whole. A copy of it, as it was, is kept:\n"
+		: "Some files could not be read whole. Copies of them, as they were, are kept:\n";
+	for (const PDamagedFileNote& note : notes) {
+		if (note.keptAt.empty()) {
+			fprintf(stderr,
+				"melvanta: damaged file %s: it is left as it is (no copy could be made)\n",
+				note.path.c_str());
+			*text += "\n" + note.path + "\nno copy could be made; the file is left as it is.\n";
+		} else {
+			fprintf(stderr, "melvanta: damaged file %s: a copy of it is kept at %s\n",
+				note.path.c_str(), note.keptAt.c_str());
+			*text += "\n" + note.path + "\ncopy: " + note.keptAt + "\n";
+		}
+	}
+	return true;
+}
+
 void ShowShellAlert(UIWindow* owner, const char* title, const char* text)
 {
 	LooperLockGap gap(owner);
-	UIAlert* alert = new UIAlert(title, text, kAlertIconWarning, "OK");
+	// Its one button only acknowledges: the window's close button does as much.
+	UIAlert* alert = new UIAlert(title, text, kAlertIconWarning | kAlertMayClose, "OK");
 	(void)alert->Go(owner);
 }
 

@@ -23,7 +23,15 @@ private:
 	int32 fHolds;
 };
 
-// A warning alert with one OK button over the window (null: no owner).
+constexpr const char* kDamagedFilesTitle = "Damaged Files";
+
+// The files found damaged since the last call (PNoteDamagedFile), each with where its bytes are
+// kept: one line each on standard error, and the text of their alert in text. False, and
+// nothing said, when there are none.
+bool TakeDamagedFilesText(std::string* text);
+
+// A warning alert with one OK button over the window (null: no owner); the window's close
+// button closes it too.
 void ShowShellAlert(UIWindow* owner, const char* title, const char* text);
 
 // A file panel over the window; false when cancelled. A save panel's path gets the extension

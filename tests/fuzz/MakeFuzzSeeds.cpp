@@ -21,11 +21,13 @@
 #include "framework/PPreferenceFile.h"
 #include "generators/GeneratorServices.h"
 #include "generators/PhraseDB.h"
+#include "generators/VariationRegistry.h"
 #include "graphics/PBlitter.h"
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/ChunkStream.h"
 #include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "ui/core/UIDragData.h"
@@ -174,9 +176,8 @@ Composition* MakeSong()
 	return song;
 }
 
-// A song of one track of generator presets, each placement as long as a song can be: the
-// largest amount of work and memory a placement can ask of the generators.
-Composition* MakeLongSong()
+// A song of one line as long as a song can be.
+Composition* MakeLongestStructure()
 {
 	Composition* song = new Composition();
 	StructureUnit* verse = new StructureUnit();
@@ -188,6 +189,14 @@ Composition* MakeLongSong()
 	verse->AppendChild(line);
 	song->InvalidateStructure();
 	song->UpdateStructure();
+	return song;
+}
+
+// A song of one track of generator presets, each placement as long as a song can be: the
+// largest amount of work and memory a placement can ask of the generators.
+Composition* MakeLongSong()
+{
+	Composition* song = MakeLongestStructure();
 	Track* track = song->AddTrack(nullptr);
 	if (gPhraseDB == nullptr)
 		return song;
@@ -205,13 +214,36 @@ Composition* MakeLongSong()
 	return song;
 }
 
+// A song of one note phrase placed as long as a song can be, under a "Velocity Generator"
+// whose curve has yet to be drawn: the longest curve a variation draws.
+Composition* MakeLongVariationSong()
+{
+	Composition* song = MakeLongestStructure();
+	Track* track = song->AddTrack(nullptr);
+	Phrase* notes = NotePhrase();
+	PlacedPhrase* placement = new PlacedPhrase(notes);
+	delete notes;
+	placement->SetLength(kMaxPlacementTicks);
+	Modificator velocity;
+	DefineVelocityGenerator(&velocity);
+	(void)placement->AddVariation(velocity, 0);
+	if (track->AddPhrase(placement, 0) == 0)
+		delete placement;
+	return song;
+}
+
+void WriteSong(Composition* song, const std::string& leaf)
+{
+	ChunkStream stream;
+	(void)song->WriteChunks(&stream);
+	Write("composition", leaf, stream.Buffer(), size_t(stream.Position()));
+	delete song;
+}
+
 void ComposeSeeds(const std::string& scratch)
 {
-	Composition* longSong = MakeLongSong();
-	ChunkStream longStream;
-	(void)longSong->WriteChunks(&longStream);
-	Write("composition", "long.chunks", longStream.Buffer(), size_t(longStream.Position()));
-	delete longSong;
+	WriteSong(MakeLongSong(), "long.chunks");
+	WriteSong(MakeLongVariationSong(), "long-variation.chunks");
 
 	Composition* song = MakeSong();
 	ChunkStream stream;

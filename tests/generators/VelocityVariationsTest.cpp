@@ -283,6 +283,22 @@ TEST(VelocityGeneratorTest, TheFirstApplicationDrawsTheDisplayCurve)
 	EXPECT_EQ(variation.Envelope(kDisplay).fCount, 33);
 }
 
+TEST(VelocityGeneratorTest, TheCurveOfTheLongestPlacementIsDrawnWithinTheEnvelopesBound)
+{
+	Modificator variation = VelocityGenerator();
+	variation.SetParamConstant(kFunction, 4);
+	auto placement = MakePlacement(0, kMaxPlacementTicks, {{0}});
+	variation.Apply(placement.get(), nullptr, nullptr);
+	const ParamEnvelope& curve = variation.Envelope(kDisplay);
+	ASSERT_GT(curve.fCount, 1);
+	EXPECT_LE(curve.fCount, kMaxEnvelopePoints);
+	EXPECT_EQ(curve.fPoints[0].fTick, 0);
+	EXPECT_GE(curve.fPoints[curve.fCount - 1].fTick, kMaxPlacementTicks);
+	for (int32 i = 1; i < curve.fCount; i++)
+		ASSERT_GT(curve.fPoints[i].fTick, curve.fPoints[i - 1].fTick) << i;
+	EXPECT_NEAR(curve.fPoints[curve.fCount / 2].fValue, 0.5f, 0.01f);
+}
+
 TEST(VelocityGeneratorTest, NoiseRestartsFromTheSeedOnEveryRender)
 {
 	Modificator variation = VelocityGenerator();

@@ -155,7 +155,8 @@ TEST(DatabaseTest, SingleFileParseResults)
 		EXPECT_STREQ(database.RecordAt(0)->fGroupPath, "");
 		// mood once (whatever its case), never _harmony, sorted without case.
 		EXPECT_EQ(database.Tags(), (std::vector<std::string>{"group", "mood", "name"}));
-		EXPECT_TRUE(database.IsModified());
+		// What was read is no change of it.
+		EXPECT_FALSE(database.IsModified());
 		// The file stopped early and is never saved over.
 		EXPECT_EQ(database.Save(), -1);
 	}

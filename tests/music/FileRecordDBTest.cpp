@@ -62,7 +62,8 @@ TEST(FileRecordDBTest, IdeasGetEmptyTagsAndAreNeverSaved)
 		EXPECT_STREQ("First", record->fName);
 		ASSERT_NE(nullptr, record->fTags);
 		EXPECT_EQ(0, record->fTags->CountItems());
-		EXPECT_TRUE(database.IsModified());
+		// What was read is no change of it.
+		EXPECT_FALSE(database.IsModified());
 	}
 	// Closing writes nothing over the idea file.
 	EXPECT_EQ("idea", ReadBytes(folder.File("First.mvIDEA")));

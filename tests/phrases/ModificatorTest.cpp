@@ -122,6 +122,20 @@ TEST_F(ModificatorTest, AddingPointsKeepsTickOrderAndGrows)
 	EXPECT_EQ(value, 0.0f);
 }
 
+TEST_F(ModificatorTest, AnEnvelopeHoldsAtMostItsBoundOfPoints)
+{
+	fModificator.ClearEnvelope(fEnvelope);
+	for (int32 i = 0; i < kMaxEnvelopePoints; i++)
+		ASSERT_EQ(fModificator.AppendEnvelopePoint(fEnvelope, i * 2, 1.0f), i);
+	EXPECT_LE(fModificator.Envelope(fEnvelope).fCapacity, kMaxEnvelopePoints);
+	EXPECT_EQ(fModificator.AppendEnvelopePoint(fEnvelope, kMaxEnvelopePoints * 2, 0.0f), -1);
+	EXPECT_EQ(fModificator.AddEnvelopePoint(fEnvelope, 1, 0.0f), -1);
+	// A point at a tick already held still takes its new value.
+	EXPECT_EQ(fModificator.AddEnvelopePoint(fEnvelope, 200, 0.25f), 100);
+	EXPECT_EQ(fModificator.Envelope(fEnvelope).fCount, kMaxEnvelopePoints);
+	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 200), 0.25f);
+}
+
 TEST_F(ModificatorTest, RemovingPoints)
 {
 	fModificator.ClearEnvelope(fEnvelope);

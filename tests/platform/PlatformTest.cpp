@@ -7,8 +7,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -226,11 +229,11 @@ TEST(PlatformFiles, StaleNewFilesGoButThoseOfALiveWriterStay)
 	ASSERT_TRUE(folder.IsValid());
 	const std::string path = folder / "Song.mvCOMP";
 	folder.WriteFile("Song.mvCOMP", "old");
-	// What a killed save leaves: its writer, and so its lock, is gone.
-	folder.WriteFile("Song.mvCOMP.9abcdef0.tmp", "half");
 	// A writer of this process, or another, still at work.
 	PlatReplacement live;
 	ASSERT_TRUE(PlatBeginReplacement(path.c_str(), &live));
+	// What a killed save leaves: its writer, and so its lock, is gone.
+	folder.WriteFile("Song.mvCOMP.9abcdef0.tmp", "half");
 	ASSERT_TRUE(PlatIsReplacementName(live.temporary.substr(folder.Path().size() + 1).c_str()));
 	// Not ours: other files' new files, other spellings, a link of our pattern.
 	folder.WriteFile("Other.mvCOMP.9abcdef0.tmp", "x");
@@ -246,6 +249,43 @@ TEST(PlatformFiles, StaleNewFilesGoButThoseOfALiveWriterStay)
 	EXPECT_EQ(NamesIn(folder.Path()),
 		(std::vector<std::string>{"Other.mvCOMP.9abcdef0.tmp", "Song.mvCOMP",
 			"Song.mvCOMP.00000000.tmp", "Song.mvCOMP.9ABCDEF0.tmp", "Song.mvCOMP.9abcdef.tmp"}));
+}
+
+TEST(PlatformFiles, TheFirstWriteIntoAFolderTakesWhatKilledWritersLeftThereOnly)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	// An export and a save killed in an earlier run, of other files than the one written now.
+	folder.WriteFile("Ballad.wav.0123abcd.tmp", "half a sound");
+	folder.WriteFile("Ballad.mid.89abcdef.tmp", "half a file");
+	folder.WriteFile("Notes.txt", "the user's");
+	// Another process's writer, alive and holding its new file.
+	int ready[2];
+	ASSERT_EQ(pipe(ready), 0);
+	const std::string held = folder / "Tune.mvCOMP.76543210.tmp";
+	const pid_t writer = fork();
+	ASSERT_GE(writer, 0);
+	if (writer == 0) {
+		int fd = open(held.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+		(void)flock(fd, LOCK_SH);
+		(void)!write(ready[1], "r", 1);
+		pause();
+		_exit(0);
+	}
+	char byte = 0;
+	ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+	EXPECT_TRUE(PlatReplaceFile((folder / "Song.mvCOMP").c_str(), "song", 4));
+	EXPECT_EQ(NamesIn(folder.Path()),
+		(std::vector<std::string>{"Notes.txt", "Song.mvCOMP", "Tune.mvCOMP.76543210.tmp"}));
+	kill(writer, SIGKILL);
+	(void)waitpid(writer, nullptr, 0);
+	close(ready[0]);
+	close(ready[1]);
+	// A folder is swept once a run, at its first write: what a writer that ended since left
+	// goes at the next start.
+	EXPECT_EQ(PlatRemoveStaleReplacementsOnce(folder.Path().c_str()), 0);
+	EXPECT_TRUE(folder.Exists("Tune.mvCOMP.76543210.tmp"));
 }
 
 TEST(PlatformFiles, OnlyRegularFilesOpenForReading)

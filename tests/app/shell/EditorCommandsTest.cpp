@@ -190,6 +190,7 @@ TEST_F(EditorCommandsTest, NewSaveAsSaveAndOpenKeepTheCompositionAndItsHistory)
 	ASSERT_TRUE(Send(kSaveCompositionAs));
 	EXPECT_TRUE(fProgram.Exists("Ballad.mvCOMP"));
 	EXPECT_EQ(fProgram.CompositionName(), "Ballad");
+	EXPECT_EQ(fEditor->Window()->Title(), std::string("Ballad - Melvanta 2.2"));
 	EXPECT_FALSE(fEditor->HasUnsavedChanges());
 	ASSERT_GT(fEditor->CountRecentCompositions(), 0);
 	EXPECT_STREQ(fEditor->RecentCompositionAt(fEditor->CountRecentCompositions() - 1)->path,
@@ -221,6 +222,27 @@ TEST_F(EditorCommandsTest, NewSaveAsSaveAndOpenKeepTheCompositionAndItsHistory)
 	ASSERT_TRUE(Send(kOpenComposition, fProgram.Path("junk.mvCOMP").c_str()));
 	EXPECT_EQ(fProgram.CompositionName(), "Ballad");
 	EXPECT_EQ(fEditor->LastPopupText().rfind("The composition could not be opened", 0), 0u);
+}
+
+TEST_F(EditorCommandsTest, AHistoryIndexRepairedWhenASongIsOpenedFromThePanelIsTold)
+{
+	ASSERT_EQ(fEditor->SaveAs(fProgram.Path("Ballad.mvCOMP").c_str()), P_OK);
+	ASSERT_TRUE(Send(kNewComposition));
+	// A record torn at the index's end: the index is repaired and the torn one kept aside.
+	std::ofstream(fProgram.Path("Ballad.mvCOMP.history/index"), std::ios::binary | std::ios::app)
+		<< "tor";
+	UIFilePanelAnswer answer;
+	answer.result = 0;
+	answer.path = fProgram.Path("Ballad.mvCOMP");
+	PushFilePanelAnswer(answer);
+	PushAlertAnswer(0);
+	const size_t before = Alerts().size();
+	ASSERT_TRUE(Send(kOpenComposition));
+	EXPECT_EQ(fProgram.CompositionName(), "Ballad");
+	const std::vector<std::string> alerts = Alerts();
+	ASSERT_EQ(alerts.size(), before + 1);
+	EXPECT_EQ(alerts.back(), "Damaged Files");
+	EXPECT_TRUE(fProgram.Exists("Ballad.mvCOMP.history/index.damaged"));
 }
 
 // An edit made outside the editor's own commands (an inspector's, the chord palette's) shows on

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -373,6 +374,60 @@ TEST_F(ProgramX11, ADamagedDatabaseIsNamedWithItsCopyAndNeverSavedOver)
 	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
 	EXPECT_EQ(ReadBytes(database), damaged) << "saved over at the quit";
 	EXPECT_EQ(ReadBytes(copy), damaged);
+}
+
+TEST_F(ProgramX11, TheDamagedFilesAndCrashBoxesCloseByTheWindowsCloseButton)
+{
+	AppDriver& driver = *fDriver;
+	const std::string database = driver.UserFolder() + "/DB/Scales.mvSCAL";
+	std::filesystem::create_directories(driver.UserFolder() + "/DB");
+	const std::string whole =
+		ReadBytes(std::string(MELVANTA_SOURCE_DIR) + "/data/DB/Scales.mvSCAL");
+	std::string damaged = whole;
+	damaged[damaged.size() / 2] = '\0';
+	std::ofstream(database, std::ios::binary) << damaged;
+
+	// The damaged file is told at the first start, the crash of that run at the second (the
+	// file mended meanwhile, so that the second start tells nothing else).
+	for (const char* box : {"damaged files", "crash"}) {
+		SCOPED_TRACE(box);
+		ASSERT_TRUE(driver.Start());
+		AppWindow alert = driver.WaitForWindow("alert", 30000);
+		ASSERT_TRUE(alert) << driver.StandardError();
+		(void)driver.WaitForIdle(alert);
+		driver.RequestClose(alert);
+		EXPECT_TRUE(WaitUntil([&] { return driver.WindowGone(alert); }, 10000))
+			<< "the box stays after its close button";
+		AppWindow window = driver.WaitForWindow("editorwindow", 20000);
+		ASSERT_TRUE(window) << driver.StandardError();
+		ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000))
+			<< driver.WindowTitle(window);
+		EXPECT_FALSE(driver.FindWindow("alert"));
+		driver.Signal(SIGSEGV);
+		ASSERT_TRUE(driver.WaitForExit(20000));
+		std::ofstream(database, std::ios::binary | std::ios::trunc) << whole;
+	}
+}
+
+TEST_F(ProgramX11, TheStartRemovesWhatAKilledSaveOrExportLeftInTheFoldersItWritesInto)
+{
+	AppDriver& driver = *fDriver;
+	std::filesystem::create_directories(driver.UserFolder());
+	// The new files of a WAV export, a MIDI export and a Save As, each killed before it was
+	// done: their writer is gone, and with it the lock it held on them.
+	const std::vector<std::string> left = {"Ballad.wav.0123abcd.tmp", "Ballad.mid.89abcdef.tmp",
+		"Ballad.mvCOMP.fedcba98.tmp"};
+	for (const std::string& leaf : left)
+		std::ofstream(driver.UserFolder() + "/" + leaf, std::ios::binary) << "half written";
+	std::ofstream(driver.UserFolder() + "/Notes.txt") << "the user's";
+
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	for (const std::string& leaf : left)
+		EXPECT_FALSE(std::filesystem::exists(driver.UserFolder() + "/" + leaf)) << leaf;
+	EXPECT_TRUE(std::filesystem::exists(driver.UserFolder() + "/Notes.txt"));
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 }
 
 TEST(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne)
