@@ -291,8 +291,9 @@ TEST_F(TrackCommandsTest, APluginOfTheTracksOwnHearsChannelOneUnlessTheUserChose
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.chosen);
 		ASSERT_TRUE(SetTrackChannel(track->ID(), c.chosen == 0 ? 2 : c.chosen));
-		if (c.chosen == 0)
+		if (c.chosen == 0) {
 			ASSERT_TRUE(SetTrackChannel(track->ID(), 0));
+		}
 		Instrument* own = track->GetInstrumentRecord();
 		StrCopy(own->fName, "Plug-in Synth");
 		StrCopy(own->fFileName, "Synth.so");
