@@ -135,6 +135,11 @@ void AiffFile::_ReadFormat()
 	fHasFormat = true;
 	if (fFormat.format != kSampleFormatPCM)
 		fStatus = kSoundFileUnsupported;
+	// The common chunk counts the frames the sound chunk holds, so a file that ends inside its
+	// sound chunk has lost frames: damaged, not a shorter sound.
+	if (fSoundChunk != nullptr
+		&& fSoundChunk->offset + (int64)fSoundChunk->declaredSize > _FileSize())
+		fStatus = kSoundFileNotSoundFile;
 }
 
 int64 AiffFile::_SampleStart() const

@@ -88,6 +88,9 @@ protected:
 	// Forgets the chunk shortcuts (the tree is emptied by the caller).
 	virtual void _ForgetChunks() = 0;
 
+	// The size of the file read, in bytes.
+	int64 _FileSize() const { return fFileSize; }
+
 	// Text chunks.
 	// Adds a text chunk under parent, cut to kSoundInfoMaxLength characters and zero-padded to
 	// an even size that always keeps a closing zero.

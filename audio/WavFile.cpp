@@ -12,6 +12,14 @@ static constexpr uint32 kTagWave = PackTag("WAVE");
 static constexpr uint32 kTagFormat = PackTag("fmt ");
 static constexpr uint32 kTagData = PackTag("data");
 
+// The extensible format: a 40-byte record whose sub-format names the samples by a GUID; those of
+// the plain codes end in these 14 bytes, after the code's own 16 bits.
+static constexpr uint16 kWavFormatExtensible = 0xFFFE;
+static constexpr uint32 kExtensibleRecordSize = 40;
+static constexpr uint32 kSubFormatOffset = 24;
+static constexpr uint8 kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00,
+	0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 WavFile::WavFile(const char* path, int32 mode) :
 	SoundFileBase(false),
 	fRiff(nullptr),
@@ -72,6 +80,15 @@ void WavFile::_ReadFormat()
 															  : (uint32)kWavFormatRecordSize);
 	WavFormatRecord record;
 	WavRecordFromBytes(bytes, &record);
+	if (record.formatCode == kWavFormatExtensible
+		&& fFormatChunk->dataSize >= kExtensibleRecordSize) {
+		const uint8* subFormat = fFormatChunk->data.get() + kSubFormatOffset;
+		if (memcmp(subFormat + 2, kSubFormatTail, sizeof(kSubFormatTail)) == 0)
+			record.formatCode = (uint16)(subFormat[0] | subFormat[1] << 8);
+		// Only the plain sample codes are read through it.
+		if (record.formatCode != kWavFormatPCM && record.formatCode != kWavFormatFloat)
+			record.formatCode = kWavFormatExtensible;
+	}
 	WavRecordToDescriptor(record, &fFormat);
 	fHasFormat = true;
 	if (fFormat.format != kSampleFormatPCM && fFormat.format != kSampleFormatFloat)

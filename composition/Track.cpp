@@ -292,6 +292,18 @@ void Track::SetMidiChannel(uint8 channel)
 		fChannelAssigned = 0;
 }
 
+void Track::FollowInstrumentChannel()
+{
+	if (fChannelAssigned != 0 || fInstrument.fKind != kInstrumentKindVST)
+		return;
+	_WillChange();
+	// The search for a free channel must not count the channel this track leaves.
+	fChannel = kInstrumentNoChannel;
+	fChannel = fOwner != nullptr ? fOwner->FreeMidiChannel(fInstrument.fKind, fInstrument.fFileName,
+				   fInstrument.fVstInstance)
+								 : 1;
+}
+
 // #pragma mark - Identity and appearance
 
 void Track::SetName(const char* name)

@@ -109,6 +109,10 @@ public:
 	// A non-zero channel is stored and marks it as the user's choice; 0 only clears the mark.
 	void SetMidiChannel(uint8 channel);
 	bool IsChannelAssigned() const { return fChannelAssigned != 0; }
+	// A channel the user did not choose becomes the one the instrument now loaded plays on: a
+	// plug-in instance of the track's own hears channel 1, a shared one a channel no other of
+	// its tracks uses.
+	void FollowInstrumentChannel();
 	bool IsBorrowed() const { return fBorrowed != 0; }
 	int32 Kind() const override { return fKind; }
 	void SetKind(int32 kind)

@@ -22,6 +22,9 @@ constexpr float kFallbackTempo = 120.0f;
 constexpr int32 kTicksPerBeat = 256;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr float kWideSampleScale = 1.0f / 8388608.0f;
+constexpr double kWidestSampleScale = 1.0 / 2147483648.0;
+// Float samples are kept within 24 dB above full scale.
+constexpr double kFloatSampleBound = 16.0;
 // An overview block is the output rate shifted right by this many bits.
 constexpr int32 kOverviewBlockShift = 7;
 // Room the overview keeps beyond its whole blocks (a last, partial block among them).
@@ -79,12 +82,56 @@ int32 LengthInTicks(int64 frames, float tempo, int32 rate)
 	return ticks > kMostFrames ? (int32)kMostFrames : (int32)ticks;
 }
 
-// The sound files hand 16-bit and 24-bit samples over in little-endian order; width is the
-// bytes of one sample, 2 or 3.
-inline float SampleAt(const uint8* raw, int64 index, int32 width)
+// How the raw samples of a file are stored: the bytes of one sample and whether they hold floats.
+struct SampleLayout {
+	int32 width = 0;
+	bool isFloat = false;
+};
+
+// The layouts taken: 16-, 24- and 32-bit PCM, 32- and 64-bit float; false for any other.
+bool LayoutOf(const SoundFormat& format, SampleLayout* layout)
 {
-	const uint8* bytes = raw + index * width;
-	if (width == 3) {
+	layout->isFloat = format.format == kSampleFormatFloat;
+	layout->width = format.bitsPerSample / 8;
+	if (format.format == kSampleFormatPCM)
+		return format.bitsPerSample == 16 || format.bitsPerSample == 24
+			|| format.bitsPerSample == 32;
+	return layout->isFloat && (format.bitsPerSample == 32 || format.bitsPerSample == 64);
+}
+
+// A float sample as it is, except that a value no signal has (not finite, or far beyond full
+// scale) cannot reach the mix.
+inline float BoundedFloat(double value)
+{
+	if (!std::isfinite(value))
+		return 0.0f;
+	return (float)(value > kFloatSampleBound
+			? kFloatSampleBound
+			: (value < -kFloatSampleBound ? -kFloatSampleBound : value));
+}
+
+// The sound files hand samples over in little-endian order.
+inline float SampleAt(const uint8* raw, int64 index, const SampleLayout& layout)
+{
+	const uint8* bytes = raw + index * layout.width;
+	if (layout.width == 8) {
+		uint64 word = 0;
+		for (int32 i = 7; i >= 0; i--)
+			word = word << 8 | bytes[i];
+		double value;
+		memcpy(&value, &word, sizeof(value));
+		return BoundedFloat(value);
+	}
+	if (layout.width == 4) {
+		uint32 word = (uint32)bytes[0] | (uint32)bytes[1] << 8 | (uint32)bytes[2] << 16
+			| (uint32)bytes[3] << 24;
+		if (!layout.isFloat)
+			return (float)((double)(int32)word * kWidestSampleScale);
+		float value;
+		memcpy(&value, &word, sizeof(value));
+		return BoundedFloat(value);
+	}
+	if (layout.width == 3) {
 		int32 value =
 			(int32)((uint32)bytes[0] << 8 | (uint32)bytes[1] << 16 | (uint32)bytes[2] << 24);
 		return (float)(value >> 8) * kWideSampleScale;
@@ -95,12 +142,12 @@ inline float SampleAt(const uint8* raw, int64 index, int32 width)
 
 // One channel of the raw interleaved frames as floats.
 std::unique_ptr<float[]> ExtractChannel(const uint8* raw, int64 frames, int32 channels,
-	int32 channel, int32 width)
+	int32 channel, const SampleLayout& layout)
 {
 	std::unique_ptr<float[]> samples(new (std::nothrow) float[(size_t)frames]);
 	if (samples) {
 		for (int64 i = 0; i < frames; i++)
-			samples[i] = SampleAt(raw, i * channels + channel, width);
+			samples[i] = SampleAt(raw, i * channels + channel, layout);
 	}
 	return samples;
 }
@@ -141,16 +188,15 @@ status_t Phrase::LoadAudioFile(float tempo)
 		return P_BAD_VALUE;
 	if (sound.InitCheck() != P_OK || format == nullptr)
 		return P_DAMAGED;
-	// The conversion below reads 16-bit or 24-bit values of one or two channels; nothing else
-	// is taken.
+	// The conversion below reads PCM or float samples of one or two channels; nothing else is
+	// taken.
 	int32 channels = format->channels;
-	if (format->format != kSampleFormatPCM
-		|| (format->bitsPerSample != 16 && format->bitsPerSample != 24)
-		|| (channels != 1 && channels != 2) || format->sampleRate == 0) {
+	SampleLayout layout;
+	if (!LayoutOf(*format, &layout) || (channels != 1 && channels != 2)
+		|| format->sampleRate == 0) {
 		return P_BAD_VALUE;
 	}
-	const int32 width = format->bitsPerSample / 8;
-	int64 frameSize = (int64)channels * width;
+	int64 frameSize = (int64)channels * layout.width;
 	int64 wanted = fileSize / frameSize;
 	if (wanted > kMostFrames)
 		wanted = kMostFrames;
@@ -172,14 +218,14 @@ status_t Phrase::LoadAudioFile(float tempo)
 		if (!samples)
 			return P_ERROR;
 		for (int64 i = 0; i < frames * channels; i++)
-			samples[i] = SampleAt(raw.get(), i, width);
+			samples[i] = SampleAt(raw.get(), i, layout);
 	} else {
 		double factor = (double)rate / (double)format->sampleRate;
 		int64 capacity = SampleRateConverter::OutputCapacity(frames, factor);
 		if (factor < kSmallestFactor || factor > kLargestFactor || capacity > kMostFrames)
 			return P_ERROR;
 		if (channels == 1) {
-			std::unique_ptr<float[]> input = ExtractChannel(raw.get(), frames, 1, 0, width);
+			std::unique_ptr<float[]> input = ExtractChannel(raw.get(), frames, 1, 0, layout);
 			samples.reset(new (std::nothrow) float[(size_t)capacity]);
 			if (!input || !samples)
 				return P_ERROR;
@@ -195,8 +241,8 @@ status_t Phrase::LoadAudioFile(float tempo)
 				outFrames = 1;
 			}
 		} else {
-			std::unique_ptr<float[]> left = ExtractChannel(raw.get(), frames, 2, 0, width);
-			std::unique_ptr<float[]> right = ExtractChannel(raw.get(), frames, 2, 1, width);
+			std::unique_ptr<float[]> left = ExtractChannel(raw.get(), frames, 2, 0, layout);
+			std::unique_ptr<float[]> right = ExtractChannel(raw.get(), frames, 2, 1, layout);
 			if (!left || !right
 				|| SampleRateConverter::ConvertStereo(factor, left.get(), right.get(), frames,
 					   &samples, &outFrames)

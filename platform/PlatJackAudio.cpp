@@ -9,9 +9,21 @@
 
 #include <jack/jack.h>
 
+#include "PlatJackPatch.h"
 #include "PlatProcess.h"
 #include "PlatThread.h"
 #include "PlatTime.h"
+
+// Notices of the client's own, never passed on.
+static constexpr uint32_t kNoticeConnections = 0x100;
+static constexpr uint32_t kNoticePorts = 0x200;
+static constexpr uint32_t kOwnNotices = kNoticeConnections | kNoticePorts;
+// A connection undone is learnt only once the change has settled: a client that quits has its
+// connections undone before its ports go, and a connection of a port that went is kept.
+static constexpr int64_t kLearnDelayMicros = 250000;
+// A port that came is connected once its client is active: tried again for a while.
+static constexpr int64_t kRestoreRetryMicros = 100000;
+static constexpr int32_t kRestoreTries = 100;
 
 static void QuietJackMessage(const char*)
 {
@@ -98,6 +110,7 @@ int32_t PlatJackClient::Open(const char* clientName, const char* serverName, Pro
 	jack_on_shutdown(client, _Shutdown, this);
 	jack_set_xrun_callback(client, _Xrun, this);
 	jack_set_port_registration_callback(client, _PortRegistered, this);
+	jack_set_port_connect_callback(client, _PortConnected, this);
 	fXruns.store(0);
 
 	fNoticeRunning.store(true);
@@ -169,6 +182,7 @@ int32_t PlatJackClient::RegisterPorts(int32_t inputs, int32_t outputs)
 	if (fClient == nullptr || inputs < 0 || outputs < 0 || inputs > kMaxPorts
 		|| outputs > kMaxPorts)
 		return -1;
+	PlatMutexLocker ports(fPortsLock);
 	UnregisterPorts();
 	char name[32];
 	for (int32_t i = 0; i < inputs; i++) {
@@ -198,6 +212,7 @@ void PlatJackClient::UnregisterPorts()
 {
 	if (fClient == nullptr)
 		return;
+	PlatMutexLocker ports(fPortsLock);
 	if (!fServerGone.load()) {
 		for (int32_t i = 0; i < fInputCount; i++)
 			jack_port_unregister((jack_client_t*)fClient, (jack_port_t*)fInputs[i]);
@@ -255,6 +270,9 @@ int32_t PlatJackClient::Activate(bool connect)
 		return -1;
 	}
 	fActive.store(true);
+	// The ports are new: every connection of the patch waits for them.
+	PlatJackPatch::Shared().WaitForAll();
+	_Post(kNoticePorts);
 	if (!connect)
 		return 0;
 	const char** ports = jack_get_ports((jack_client_t*)fClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
@@ -348,10 +366,12 @@ int PlatJackClient::_Process(uint32_t frames, void* argument)
 	return 0;
 }
 
-// JACK's notification thread: only the guest is told (the client's own ports are its own).
+// JACK's notification thread: only the guest is told (the client's own ports are its own), and
+// the patch, which may now be made.
 void PlatJackClient::_PortRegistered(uint32_t, int, void* argument)
 {
 	PlatJackClient* client = (PlatJackClient*)argument;
+	client->_Post(kNoticePorts);
 	PlatMutexLocker locker(client->fGuestPortsLock);
 	if (client->fGuestPorts != nullptr)
 		client->fGuestPorts(client->fGuestPortsCookie);
@@ -387,6 +407,14 @@ void PlatJackClient::_Shutdown(void* argument)
 	client->_Post(kNoticeShutdown);
 }
 
+// JACK's notification thread: the connections changed (the patch settles them later).
+void PlatJackClient::_PortConnected(uint32_t a, uint32_t b, int connect, void* argument)
+{
+	PlatJackClient* client = (PlatJackClient*)argument;
+	PlatJackPatch::Shared().Noted(client->fClient, a, b, connect != 0);
+	client->_Post(kNoticeConnections);
+}
+
 int PlatJackClient::_Xrun(void* argument)
 {
 	((PlatJackClient*)argument)->fXruns.fetch_add(1);
@@ -402,11 +430,51 @@ void PlatJackClient::_Post(uint32_t notice)
 void* PlatJackClient::_NoticeThread(void* argument)
 {
 	PlatJackClient* client = (PlatJackClient*)argument;
+	int64_t learnAt = -1;
+	int64_t restoreAt = -1;
+	int32_t restoreTries = 0;
 	while (client->fNoticeRunning.load()) {
-		client->fNoticeSignal.Wait(-1);
+		int64_t wait = -1;
+		const int64_t now = PlatMonotonicMicroseconds();
+		for (int64_t due : {learnAt, restoreAt}) {
+			if (due >= 0 && (wait < 0 || due - now < wait))
+				wait = due > now ? due - now : 0;
+		}
+		if (wait != 0)
+			client->fNoticeSignal.Wait(wait);
 		uint32_t notices = client->fPending.exchange(0);
-		if (notices != 0 && client->fNotice != nullptr && client->fNoticeRunning.load())
+		if (!client->fNoticeRunning.load())
+			break;
+		client->_TendPatch(notices, PlatMonotonicMicroseconds(), &learnAt, &restoreAt,
+			&restoreTries);
+		notices &= ~kOwnNotices;
+		if (notices != 0 && client->fNotice != nullptr)
 			client->fNotice(client->fCookie, notices);
 	}
 	return nullptr;
+}
+
+void PlatJackClient::_TendPatch(uint32_t notices, int64_t now, int64_t* learnAt, int64_t* restoreAt,
+	int32_t* restoreTries)
+{
+	if ((notices & kNoticeConnections) != 0)
+		*learnAt = now + kLearnDelayMicros;
+	if ((notices & kNoticePorts) != 0) {
+		*restoreAt = now;
+		*restoreTries = kRestoreTries;
+	}
+	// A client without a server, or not active, asks nothing; Deactivate waits for what runs.
+	PlatMutexLocker locker(fActiveLock);
+	if (fServerGone.load() || !fActive.load())
+		return;
+	PlatJackPatch& patch = PlatJackPatch::Shared();
+	if (*restoreAt >= 0 && now >= *restoreAt) {
+		PlatMutexLocker ports(fPortsLock);
+		const bool again = patch.Restore(fClient) && --*restoreTries > 0;
+		*restoreAt = again ? now + kRestoreRetryMicros : -1;
+	}
+	if (*learnAt >= 0 && now >= *learnAt) {
+		patch.Settle(fClient);
+		*learnAt = -1;
+	}
 }

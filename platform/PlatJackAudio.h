@@ -69,7 +69,8 @@ public:
 	const char* OutputPortName(int32_t index) const;
 	const char* InputPortName(int32_t index) const;
 
-	// Starts the process callbacks; with connect, output i goes to physical playback port i.
+	// Starts the process callbacks and makes the connections of the patch (PlatJackPatch); with
+	// connect, output i goes to physical playback port i.
 	int32_t Activate(bool connect);
 	// Stops them; returns after a running process call has ended.
 	void Deactivate();
@@ -91,6 +92,9 @@ public:
 	bool HasGuest() const { return fGuestProcess.load() != nullptr; }
 	// libjack's handle (jack_client_t) for a guest's own ports; null while closed.
 	void* Handle() const { return fClient; }
+	// Held by whoever registers or unregisters ports on the client and by the patch's
+	// connecting, which libjack does not take side by side from two threads of one client.
+	PlatMutex& PortsLock() { return fPortsLock; }
 
 	// Frames the server has processed (its frame clock).
 	uint32_t FrameTime() const;
@@ -104,8 +108,12 @@ private:
 	static void _Shutdown(void* argument);
 	static int _Xrun(void* argument);
 	static void _PortRegistered(uint32_t port, int registered, void* argument);
+	static void _PortConnected(uint32_t a, uint32_t b, int connect, void* argument);
 	static void* _NoticeThread(void* argument);
 	void _Post(uint32_t notice);
+	// The notice thread: the patch learns and restores its connections.
+	void _TendPatch(uint32_t notices, int64_t now, int64_t* learnAt, int64_t* restoreAt,
+		int32_t* restoreTries);
 	void _ForgetPorts();
 
 	void* fClient;  // jack_client_t
@@ -116,6 +124,7 @@ private:
 	std::atomic<bool> fActive;
 	// Activate and Deactivate: the client and a guest may both start it.
 	PlatMutex fActiveLock;
+	PlatMutex fPortsLock{true};
 	ProcessFunc fProcess;
 	NoticeFunc fNotice;
 	void* fCookie;

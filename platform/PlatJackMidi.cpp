@@ -106,7 +106,14 @@ PlatJackMidi::PlatJackMidi(PlatJackClient* host)
 	sem_init(&fInSignal, 0, 0);
 	jack_client_t* client =
 		host != nullptr && !host->HasGuest() ? (jack_client_t*)host->Handle() : nullptr;
-	if (client == nullptr || !_RegisterPorts(client))
+	if (client == nullptr)
+		return;
+	bool registered = false;
+	{
+		PlatMutexLocker ports(host->PortsLock());
+		registered = _RegisterPorts(client);
+	}
+	if (!registered)
 		return;
 	_StartInputThread(client);
 	if (fInThreadRunning) {
@@ -119,6 +126,7 @@ PlatJackMidi::PlatJackMidi(PlatJackClient* host)
 		host->SetGuest(nullptr, nullptr, nullptr);
 		fHost = nullptr;
 	}
+	PlatMutexLocker ports(host->PortsLock());
 	jack_port_unregister(client, fOutPort);
 	jack_port_unregister(client, fInPort);
 	PlatMutexLocker locker(fConnectLock);
@@ -132,6 +140,7 @@ PlatJackMidi::~PlatJackMidi()
 		// Returns once no cycle is inside our ports; a gone server's ports are let be.
 		fHost->SetGuest(nullptr, nullptr, nullptr);
 		if (!fHost->IsServerGone() && fHost->Handle() == fClient) {
+			PlatMutexLocker ports(fHost->PortsLock());
 			jack_port_unregister(fClient, fOutPort);
 			jack_port_unregister(fClient, fInPort);
 		}

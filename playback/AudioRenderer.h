@@ -249,6 +249,9 @@ public:
 	// Starts the driver layer; its notices 2011 (reset request), 2012 (buffer size change) and
 	// 2013 (sample rate change) are posted to noticeTarget as messages of those what codes.
 	void InitAsio(PLooper* noticeTarget);
+	// Lists the JACK server afresh (one that came back since it went away), while no driver is
+	// open; true when one is listed.
+	bool RefreshDrivers();
 	int32 ApiCount() const;
 	// "JACK" (only when a driver is available) and "ALSA"; null for other indices.
 	const char* ApiName(int32 apiIndex) const;

@@ -45,6 +45,15 @@ void AudioRenderer::InitAsio(PLooper* noticeTarget)
 	fAsioAvailable = fAsioDriverCount > 0;
 }
 
+bool AudioRenderer::RefreshDrivers()
+{
+	if (OutputApi() == kOutputApiDriver)
+		return fAsioAvailable;
+	fAsioHost->Command(kAsioShutDown);
+	InitAsio(fNoticeTarget);
+	return fAsioAvailable;
+}
+
 int32 AudioRenderer::ApiCount() const
 {
 	return fAsioAvailable ? 2 : 1;

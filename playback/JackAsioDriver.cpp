@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/PlatJackPatch.h"
 #include "platform/PlatMutex.h"
 #include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
@@ -217,7 +218,8 @@ status_t JackAsioDriver::Start()
 		return -1;
 	if (fClient.Activate(false) != 0)
 		return -1;
-	for (int32 i = 0; i < fChannelCount; i++) {
+	// The sound card's outputs only until the user's patch is known; it is made by the client.
+	for (int32 i = 0; i < fChannelCount && !PlatJackPatch::Shared().IsKnown(); i++) {
 		if (!fChannels[i].isInput)
 			fClient.ConnectToPhysical(fChannels[i].port, fChannels[i].channelNum);
 	}

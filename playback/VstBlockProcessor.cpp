@@ -14,6 +14,7 @@ VstBlockProcessor::VstBlockProcessor(VstHost* host) :
 {
 	memset(fInputs, 0, sizeof(fInputs));
 	memset(fOutputs, 0, sizeof(fOutputs));
+	(void)fBlockEvents.SetFixedCapacity(kVstBlockListCapacity);
 }
 
 VstBlockProcessor::~VstBlockProcessor() = default;
@@ -54,24 +55,34 @@ void VstBlockProcessor::ProcessBlock(AudioBlock& block)
 	fBlockSerial.Leave();
 }
 
-// Render thread.
+// Render thread. A plug-in is called in pieces no longer than the block size it was prepared
+// for (a plug-in may count on that), each piece with the block's events that fall in it: the
+// sound file export's long blocks reach it as the device's periods do.
 void VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block)
 {
 	float gain = instance->OutputGain();
 	float peakLeft = instance->fPeakLeft.load(std::memory_order_relaxed);
 	float peakRight = instance->fPeakRight.load(std::memory_order_relaxed);
+	int32 pieceFrames = instance->BlockSize();
+	if (pieceFrames <= 0 || pieceFrames > kVstMaxBlockFrames)
+		pieceFrames = kVstMaxBlockFrames;
+	EventBuffer* list = instance->BlockList();
+	// Both lists hold kVstBlockListCapacity events: the copy never allocates.
+	const bool split =
+		block.frames > pieceFrames && list->CountEvents() > 0 && fBlockEvents.CopyEventsFrom(*list);
 	int32 done = 0;
 	while (done < block.frames) {
 		int32 frames = block.frames - done;
-		if (frames > kVstMaxBlockFrames)
-			frames = kVstMaxBlockFrames;
+		if (frames > pieceFrames)
+			frames = pieceFrames;
+		if (split)
+			_TakePieceEvents(list, block, done, frames);
 		fOutputs[0] = block.left;
 		fOutputs[1] = block.right;
 		memset(block.left, 0, sizeof(float) * (size_t)frames);
 		memset(block.right, 0, sizeof(float) * (size_t)frames);
 		instance->RenderBlock(fPool.get(), block.start + (uint64)done, fInputs, fOutputs, frames);
-		// A block longer than a plug-in call gets the song's events with its first part.
-		instance->BlockList()->Clear();
+		list->Clear();
 		// A plug-in with one output sounds on both channels.
 		const float* rightOutput = instance->CountOutputs() == 1 ? block.left : block.right;
 		float* mix = block.mix + 2 * done;
@@ -89,6 +100,25 @@ void VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block
 	}
 	instance->fPeakLeft.store(peakLeft, std::memory_order_relaxed);
 	instance->fPeakRight.store(peakRight, std::memory_order_relaxed);
+}
+
+// Render thread. The list holds the block's events of the piece [first, first + frames), and
+// starts at the piece: an event before the block goes with the first piece, one after its end
+// with the last.
+void VstBlockProcessor::_TakePieceEvents(EventBuffer* list, const AudioBlock& block, int32 first,
+	int32 frames)
+{
+	list->Clear();
+	list->SetStartTime(block.start + (uint64)first);
+	const bool last = first + frames >= block.frames;
+	const int32 count = fBlockEvents.CountEvents();
+	for (int32 i = 0; i < count; i++) {
+		const uint64 time = fBlockEvents.EventAt(i)->fTime;
+		const bool before = time < block.start + (uint64)first;
+		const bool after = time >= block.start + (uint64)(first + frames);
+		if ((!before || first == 0) && (!after || last))
+			(void)list->AppendEventsOf(fBlockEvents, i, i + 1);
+	}
 }
 
 void VstBlockProcessor::TimeInfoCallback(VstTimeInfo* info, int32 filterFlags)

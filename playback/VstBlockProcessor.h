@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "composition/EventBuffer.h"
 #include "playback/AudioBlockProcessor.h"
 #include "playback/BlockSerial.h"
 #include "playback/VstHost.h"
@@ -38,6 +39,7 @@ public:
 
 private:
 	void _RenderInstance(VstInstance* instance, AudioBlock& block);
+	void _TakePieceEvents(EventBuffer* list, const AudioBlock& block, int32 first, int32 frames);
 
 	VstHost* fHost;
 	// The list of the block, and the block serial (odd from BeginBlock to the end of
@@ -45,6 +47,8 @@ private:
 	const VstHost::LiveList* fList;
 	BlockSerial fBlockSerial;
 	std::unique_ptr<VstEventPool> fPool;
+	// The block's events of the instance being rendered, while it is called in pieces.
+	EventBuffer fBlockEvents;
 	float* fInputs[kVstOutputPointers];
 	float* fOutputs[kVstOutputPointers];
 };

@@ -122,8 +122,9 @@ public:
 	// The probe status of a scanned plug-in (0 good, else a load status); after
 	// ScanAndRegister only.
 	int32 ScanStatusAt(int32 index) const;
-	// The folders searched by default: each of $VST_PATH (separated by ':') when it is set,
-	// else ~/.vst, /usr/lib/vst and /usr/local/lib/vst, in the program's path form.
+	// The folders searched by default: each of $VST_PATH and $LXVST_PATH (separated by ':')
+	// when either names one, else ~/.vst, ~/.lxvst, the vst and lxvst folders of /usr/lib and
+	// /usr/local/lib, and those of lib64 that exist, in the program's path form.
 	static void DefaultFolders(PList* folders);
 	// The plug-in files (regular files ending in ".so") of the folder and of its subfolders
 	// down to depth (none whose name begins with '.'), appended in the folder's order.

@@ -158,34 +158,46 @@ int32 VstHost::ScanStatusAt(int32 index) const
 	return (int32) reinterpret_cast<intptr_t>(fScanStatus.ItemAt(index));
 }
 
+static void _AppendPathList(const char* list, PList* folders)
+{
+	if (list == nullptr)
+		return;
+	std::string entries(list);
+	size_t start = 0;
+	while (start <= entries.size()) {
+		size_t end = entries.find(':', start);
+		if (end == std::string::npos)
+			end = entries.size();
+		std::string entry = entries.substr(start, end - start);
+		if (!entry.empty() && entry[0] == '/')
+			folders->AddItem(strdup(_ProgramPath(entry.c_str()).c_str()));
+		start = end + 1;
+	}
+}
+
 void VstHost::DefaultFolders(PList* folders)
 {
 	if (folders == nullptr)
 		return;
 	// A user who names the folders gets those only.
-	const char* list = getenv("VST_PATH");
-	if (list != nullptr && list[0] != '\0') {
-		std::string entries(list);
-		size_t start = 0;
-		while (start <= entries.size()) {
-			size_t end = entries.find(':', start);
-			if (end == std::string::npos)
-				end = entries.size();
-			std::string entry = entries.substr(start, end - start);
-			if (!entry.empty() && entry[0] == '/')
-				folders->AddItem(strdup(_ProgramPath(entry.c_str()).c_str()));
-			start = end + 1;
-		}
+	_AppendPathList(getenv("VST_PATH"), folders);
+	_AppendPathList(getenv("LXVST_PATH"), folders);
+	if (folders->CountItems() > 0)
 		return;
-	}
 	const char* home = getenv("HOME");
 	if (home != nullptr && home[0] == '/') {
-		std::string own(home);
-		own += "/.vst";
-		folders->AddItem(strdup(_ProgramPath(own.c_str()).c_str()));
+		for (const char* own : {"/.vst", "/.lxvst"})
+			folders->AddItem(strdup(_ProgramPath((std::string(home) + own).c_str()).c_str()));
 	}
-	folders->AddItem(strdup(_ProgramPath("/usr/lib/vst").c_str()));
-	folders->AddItem(strdup(_ProgramPath("/usr/local/lib/vst").c_str()));
+	for (const char* system :
+		{"/usr/lib/vst", "/usr/lib/lxvst", "/usr/local/lib/vst", "/usr/local/lib/lxvst"})
+		folders->AddItem(strdup(_ProgramPath(system).c_str()));
+	// Systems that keep 64-bit libraries apart have these; most have none.
+	for (const char* system :
+		{"/usr/lib64/vst", "/usr/lib64/lxvst", "/usr/local/lib64/vst", "/usr/local/lib64/lxvst"}) {
+		if (PlatEntryKindOf(system) == kPlatDirectoryEntry)
+			folders->AddItem(strdup(_ProgramPath(system).c_str()));
+	}
 }
 
 void VstHost::FindDefaultVSTFolder(char* folder, size_t size)

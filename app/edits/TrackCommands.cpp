@@ -416,6 +416,9 @@ bool ChooseInstrument(int32 trackID, const Instrument* chosen)
 		const Instrument& record = *chosen;
 		if (record.fChunkFile[0] != '\0' && record.fChunkChannel >= 1 && record.fChunkChannel <= 16)
 			track->SetMidiChannel((uint8)record.fChunkChannel);
+		// A plug-in's notes go where it listens; the channel the track had (the SoundFont's, say)
+		// means nothing to it.
+		track->FollowInstrumentChannel();
 		StrCopy(name, record.fName, sizeof(name));
 		Inspectors()->SendProgram(track->GetInstrument(), track->MidiChannel());
 		track->SetKind(KindOfRecord(&record));

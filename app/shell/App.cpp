@@ -306,6 +306,7 @@ bool App::ConfirmSaveOnQuit()
 	// Untitled work that was neither saved nor kept leaves no recovery file behind.
 	const std::string recovery = editor != nullptr ? editor->RecoveryPath() : "";
 	SetCrashEditorOpen(false);
+	StopServerWatch();
 	delete editor;
 	sState.editor = nullptr;
 	LanguageTable::DeleteInstance();

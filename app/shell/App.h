@@ -31,6 +31,8 @@ constexpr uint32 kBufferLengthRequest = FourCC('A', 'b', 'u', 'f');  // "fpb" (m
 constexpr uint32 kAudioResetNotice = 2011;
 constexpr uint32 kAudioBufferSizeNotice = 2012;
 constexpr uint32 kAudioSampleRateNotice = 2013;
+// While the JACK server the sound played through is gone: time to look for it again.
+constexpr uint32 kAudioServerProbe = FourCC('A', 'u', 'S', 'P');
 
 // The process status after a start-up that could not go on (the user was told why).
 constexpr int32 kStartupFailedStatus = 255;
@@ -66,4 +68,6 @@ private:
 	// The audio output's requests and the driver's notices (AppAudio.cpp); false for any other
 	// what code.
 	static bool HandleAudioMessage(PMessage* message);
+	// Ends the looking for a JACK server that went away (AppAudio.cpp), before the quit.
+	static void StopServerWatch();
 };

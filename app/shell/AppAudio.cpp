@@ -3,9 +3,14 @@
 // editor window forwards so that a device is never changed on a driver's thread.
 #include "App.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
+#include "framework/PApplication.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "playback/AudioRenderer.h"
@@ -27,6 +32,58 @@ bool IsWaveApi(const char* name)
 {
 	return strstr(name, "MME") != nullptr || strstr(name, "DirectSound") != nullptr
 		|| strcmp(name, kWaveApiName) == 0;
+}
+
+// How often a gone JACK server is looked for.
+constexpr auto kServerProbeInterval = std::chrono::milliseconds(250);
+
+// While the JACK server is gone, a thread of its own asks the application looper, which opens
+// devices, to look for it again at every interval. Nothing else runs on it.
+class ServerWatch {
+public:
+	void Start()
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (fThread.joinable())
+			return;
+		fRunning = true;
+		fThread = std::thread([this] { _Run(); });
+	}
+	// Not from the watch's own thread.
+	void Stop()
+	{
+		{
+			std::lock_guard<std::mutex> hold(fLock);
+			fRunning = false;
+		}
+		fWake.notify_all();
+		if (fThread.joinable())
+			fThread.join();
+	}
+
+private:
+	void _Run()
+	{
+		std::unique_lock<std::mutex> hold(fLock);
+		while (fRunning) {
+			if (fWake.wait_for(hold, kServerProbeInterval, [this] { return !fRunning; }))
+				break;
+			if (gApplication != nullptr)
+				(void)gApplication->PostWhat(kAudioServerProbe);
+		}
+	}
+
+	std::mutex fLock;
+	std::condition_variable fWake;
+	std::thread fThread;
+	bool fRunning = false;
+};
+
+ServerWatch& TheServerWatch()
+{
+	// Never destroyed: the quit stops it first.
+	static ServerWatch* sWatch = new ServerWatch();
+	return *sWatch;
 }
 
 void Reopen(EditorWindow* editor, bool tellFailure)
@@ -58,6 +115,7 @@ bool App::HandleAudioMessage(PMessage* message)
 		case kAudioSampleRateNotice:
 		case kSampleRateRequest:
 		case kBufferLengthRequest:
+		case kAudioServerProbe:
 			break;
 		default:
 			return false;
@@ -97,9 +155,26 @@ bool App::HandleAudioMessage(PMessage* message)
 			break;
 		case kAudioResetNotice:
 		case kAudioBufferSizeNotice:
-		case kAudioSampleRateNotice:
+		case kAudioSampleRateNotice: {
+			const bool onJack = !engine->IsNotAsio();
 			engine->ResetAsio(0, 0);
 			prefs.samplerate = prefs.millisecs = 0;
+			// The server went away: the sound comes back when it does.
+			if (onJack && engine->IsNotAsio())
+				TheServerWatch().Start();
+			break;
+		}
+		case kAudioServerProbe:
+			if (!engine->IsNotAsio()) {
+				TheServerWatch().Stop();
+				return true;
+			}
+			if (!engine->RefreshDrivers()
+				|| engine->OpenDevice(kDriverApiName, prefs.audiodevice, prefs.samplerate,
+					   prefs.millisecs, prefs.asiochannel, true)
+					!= P_OK)
+				return true;
+			TheServerWatch().Stop();
 			break;
 		case kSampleRateRequest:
 		case kBufferLengthRequest:
@@ -117,4 +192,9 @@ bool App::HandleAudioMessage(PMessage* message)
 	editor->FollowEngineSampleRate();
 	editor->UpdateSoundStatus();
 	return true;
+}
+
+void App::StopServerWatch()
+{
+	TheServerWatch().Stop();
 }

@@ -14,6 +14,9 @@ constexpr size_t kPreferenceNameSize = 128;
 constexpr size_t kPreferencePathSize = 1024;
 constexpr size_t kPreferenceVersionSize = 16;
 constexpr size_t kComposerSize = 256;
+// The connections of the program's JACK ports the user made (PlatJackPatch's text), kept in the
+// settings beside the table's keys.
+constexpr const char* kJackPatchKey = "jackpatch";
 
 // A plug-in state block stored in the settings ('RAWT'); owned.
 struct PreferenceData {

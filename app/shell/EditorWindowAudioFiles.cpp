@@ -39,7 +39,8 @@ std::string ImportErrorText(status_t loaded, const char* path)
 		text += std::string("The file \"") + name
 			+ "\" is damaged:\nit does not read as a WAV or AIFF file.";
 	else if (loaded == P_BAD_VALUE)
-		text += "Only 16-bit or 24-bit PCM mono or stereo\nWAV or AIFF files can be imported.";
+		text +=
+			"Only mono or stereo 16-, 24- or 32-bit PCM or float\nWAV or AIFF files can be imported.";
 	else
 		text += std::string("The file \"") + name + "\" could not be read.";
 	return text;

@@ -40,9 +40,9 @@ constexpr float kSilence = 0.0001f;
 constexpr int32 kMaxTailSeconds = 10;
 constexpr int32 kWaitCursor = 5;
 
-int16 ToSample(float value, float gain)
+int16 ToSample(float value)
 {
-	const float scaled = value * gain * 32767.0f;
+	const float scaled = value * 32767.0f;
 	if (scaled >= 32767.0f)
 		return 32767;
 	if (scaled <= -32768.0f)
@@ -127,58 +127,40 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 	std::unique_ptr<float[]> block(new float[2 * kRenderFrames]);
 	std::unique_ptr<int16[]> samples(new int16[2 * kRenderFrames]);
 	status_t status = P_OK;
-	float gain = 1.0f;
-	// A song whose mix would clip is rendered once more, lowered just enough: the file keeps
-	// the song's sound without a clipped sample.
-	for (int32 pass = 0; pass < 2; pass++) {
-		if (pass == 1) {
-			file.reset(new SoundFile(path, wav ? kSoundFileTypeWav : kSoundFileTypeAiff,
-				kSoundFileCreate));
-			if (file->InitCheck() != P_OK || file->SetFormat(format) != P_OK) {
-				status = P_ERROR;
-				break;
-			}
-		}
-		{
-			SongRead read;
-			if (read.IsLocked())
-				(void)read.Song()->RenderAll(0, 0x7FFFFF, 0);
-		}
-		// The player makes its windows from the composition as it is now.
-		fPlayer->Start(0, 0, -1, false);
-		float peak = 0.0f;
-		int32 quiet = 0;
-		int64 tail = 0;
-		const int64 maxTail = (int64)kMaxTailSeconds * rate;
-		while (status == P_OK) {
-			const bool playing = fPlayer->IsPlaying();
-			if (!playing && (quiet >= rate / 4 || tail >= maxTail))
-				break;
-			if (fAudio->RenderOffline(block.get(), kRenderFrames) != P_OK) {
-				status = P_ERROR;
-				break;
-			}
-			float blockPeak = 0.0f;
-			for (int32 i = 0; i < 2 * kRenderFrames; i++) {
-				const float value = std::fabs(block[i]);
-				blockPeak = value > blockPeak ? value : blockPeak;
-				samples[i] = ToSample(block[i], gain);
-			}
-			peak = blockPeak > peak ? blockPeak : peak;
-			if (!playing) {
-				tail += kRenderFrames;
-				quiet = blockPeak < kSilence ? quiet + kRenderFrames : 0;
-			}
-			if (file->WriteFrames(samples.get(), kRenderFrames) != P_OK)
-				status = P_ERROR;
-		}
-		fPlayer->PlayNextOrStop();
-		if (status != P_OK || peak * gain <= 1.0f || pass == 1)
-			break;
-		file->Abort();
-		(void)file->Close();
-		gain = 0.999f / peak;
+	{
+		SongRead read;
+		if (read.IsLocked())
+			(void)read.Song()->RenderAll(0, 0x7FFFFF, 0);
 	}
+	// The player makes its windows from the composition as it is now.
+	fPlayer->Start(0, 0, -1, false);
+	// The file holds the song as the device plays it, at its level: what goes past full scale
+	// is clipped there as it is at the device.
+	int32 quiet = 0;
+	int64 tail = 0;
+	const int64 maxTail = (int64)kMaxTailSeconds * rate;
+	while (status == P_OK) {
+		const bool playing = fPlayer->IsPlaying();
+		if (!playing && (quiet >= rate / 4 || tail >= maxTail))
+			break;
+		if (fAudio->RenderOffline(block.get(), kRenderFrames) != P_OK) {
+			status = P_ERROR;
+			break;
+		}
+		float blockPeak = 0.0f;
+		for (int32 i = 0; i < 2 * kRenderFrames; i++) {
+			const float value = std::fabs(block[i]);
+			blockPeak = value > blockPeak ? value : blockPeak;
+			samples[i] = ToSample(block[i]);
+		}
+		if (!playing) {
+			tail += kRenderFrames;
+			quiet = blockPeak < kSilence ? quiet + kRenderFrames : 0;
+		}
+		if (file->WriteFrames(samples.get(), kRenderFrames) != P_OK)
+			status = P_ERROR;
+	}
+	fPlayer->PlayNextOrStop();
 	if (status != P_OK)
 		file->Abort();
 	const status_t closed = file->Close();

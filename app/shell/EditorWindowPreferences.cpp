@@ -10,6 +10,7 @@
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
+#include "platform/PlatJackPatch.h"
 #include "playback/SoundFontManager.h"
 #include "playback/VstHost.h"
 #include "ui/core/UIToolkitServices.h"
@@ -51,6 +52,8 @@ void EditorWindow::SavePreferences()
 		fPrefs.pe_repeatphr = panel.repeatPreview;
 	}
 	WritePreferences(fPrefs, fSettings);
+	if (PlatJackPatch::Shared().IsKnown())
+		fSettings->SetString(kJackPatchKey, PlatJackPatch::Shared().Text().c_str(), true);
 	fSettings->SetInt32("firsttime", 0, true);
 	fSettings->SetInt32("firsttimeV2", 0, true);
 

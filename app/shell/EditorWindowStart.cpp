@@ -32,6 +32,7 @@
 #include "music/ScaleDB.h"
 #include "music/VariableTable.h"
 #include "platform/PlatFile.h"
+#include "platform/PlatJackPatch.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/PlaybackSetup.h"
@@ -99,6 +100,13 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	}
 	_LoadChordPaletteSettings();
 	_ReadRecentCompositions();
+	// The JACK connections the user patched, made again as their ports come; none stored (the
+	// first start) lets the sound card's outputs be connected once.
+	if (settings != nullptr) {
+		const char* patch = settings->GetString(kJackPatchKey, nullptr);
+		if (patch != nullptr)
+			PlatJackPatch::Shared().SetText(patch);
+	}
 
 	char name[kMidiDeviceNameSize];
 	if (fPrefs.midiout[0] == '\0') {
@@ -121,6 +129,9 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 void EditorWindow::_OpenAudioDevice()
 {
 	_OpenChosenAudioDevice();
+	// The first start's connections are made: from now on the patch holds what the user wants.
+	if (!fAudio->IsNotAsio())
+		PlatJackPatch::Shared().MarkKnown();
 	FollowEngineSampleRate();
 }
 

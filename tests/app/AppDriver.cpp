@@ -216,7 +216,7 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 	std::vector<std::string> environment;
 	// The user's own folders never reach the program: it sees only its private home.
 	const std::vector<std::string> dropped = {"HOME", "DISPLAY", "MELVANTA_HOME", "XDG_DATA_HOME",
-		"JACK_DEFAULT_SERVER", "MELVANTA_DATA", "VST_PATH"};
+		"JACK_DEFAULT_SERVER", "MELVANTA_DATA", "VST_PATH", "LXVST_PATH"};
 	for (char** entry = environ; *entry != nullptr; entry++) {
 		const std::string text = *entry;
 		const std::string name = text.substr(0, text.find('='));
@@ -239,7 +239,13 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 		ownDisplay = ownDisplay || pair.first == "DISPLAY";
 	if (!noDisplay && !ownDisplay && TestDisplay() != nullptr)
 		environment.push_back(std::string("DISPLAY=") + TestDisplay());
-	if (TestJackServer() != nullptr)
+	// A test that names a server of its own (one it stops and starts) gets that one.
+	bool ownServer = false;
+	for (const auto& pair : fSet)
+		ownServer = ownServer || pair.first == "JACK_DEFAULT_SERVER";
+	if (ownServer)
+		environment.push_back("JACK_NO_START_SERVER=1");
+	else if (TestJackServer() != nullptr)
 		environment.push_back(std::string("JACK_DEFAULT_SERVER=") + TestJackServer());
 	else {
 		// Never the machine's own server, and never one started for the program.

@@ -248,7 +248,40 @@ TEST(WavFileTest, ReadsHandMadeLayouts)
 		EXPECT_STREQ(reader.GetInfo(kSoundInfoName), "x");
 	}
 
-	// The extensible format: a longer "fmt " whose first 16 bytes count; not supported.
+	// The extensible format: a longer "fmt " whose sub-format names the samples; PCM and float
+	// read as those, any other (here a sub-format of zeros) is not supported.
+	const struct {
+		uint16_t code;
+		uint32_t format;
+	} subFormats[] = {{1, kSampleFormatPCM}, {3, kSampleFormatFloat}};
+	for (const auto& sub : subFormats) {
+		ByteBuilder named(false);
+		named.Text("fmt ")
+			.U32(40)
+			.U16(0xFFFE)
+			.U16(2)
+			.U32(48000)
+			.U32(288000)
+			.U16(6)
+			.U16(24)
+			.U16(22)
+			.U16(24)
+			.U32(3)
+			.U16(sub.code)
+			.Raw({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B,
+				0x71})
+			.Raw(DataChunk(12, 12));
+		WriteBytes(path, Riff(named.Bytes()));
+		SoundFile reader(path.c_str(), kSoundFileTypeWav, kSoundFileRead);
+		EXPECT_EQ(reader.InitCheck(), 0) << sub.code;
+		ASSERT_NE(reader.Format(), nullptr);
+		EXPECT_EQ(reader.Format()->format, sub.format);
+		EXPECT_EQ(reader.Format()->bitsPerSample, 24);
+		uint8_t back[12] = {};
+		int64 count = 4;
+		ASSERT_EQ(reader.ReadFrames(back, &count), 0);
+		EXPECT_EQ(count, 2);
+	}
 	ByteBuilder extensible(false);
 	extensible.Text("fmt ")
 		.U32(40)

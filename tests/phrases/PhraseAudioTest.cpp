@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -367,10 +370,8 @@ std::string DamagedWav(const char* which)
 		return sound.substr(0, 30);
 	if (name == "8-bit")
 		return MakeWav({1, 2, 48000, 8}, Ramp(64));
-	if (name == "32-bit")
-		return MakeWav({1, 2, 48000, 32}, Ramp(128));
-	if (name == "float")
-		return MakeWav({3, 2, 48000, 32}, Ramp(128));
+	if (name == "float 16-bit")
+		return MakeWav({3, 2, 48000, 16}, Ramp(64));
 	if (name == "three channels")
 		return MakeWav({1, 3, 48000, 16}, Ramp(96));
 	if (name == "no channels")
@@ -408,8 +409,7 @@ TEST_F(PhraseAudioTest, UnusableFilesLeaveThePhraseWithoutAudio)
 		{"format chunk past the end", P_DAMAGED},
 		{"truncated in the format chunk", P_DAMAGED},
 		{"8-bit", P_BAD_VALUE},
-		{"32-bit", P_BAD_VALUE},
-		{"float", P_BAD_VALUE},
+		{"float 16-bit", P_BAD_VALUE},
 		{"three channels", P_BAD_VALUE},
 		{"no channels", P_BAD_VALUE},
 		{"rate 0", P_BAD_VALUE},
@@ -434,6 +434,78 @@ TEST_F(PhraseAudioTest, UnusableFilesLeaveThePhraseWithoutAudio)
 		MakeMarkedPhrase(&phrase);
 		EXPECT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_NOT_FOUND) << path;
 		ExpectUntouchedWithoutAudio(phrase);
+	}
+}
+
+// Files as sox writes them: 24-bit and 32-bit PCM in the extensible format, float samples of
+// 32 and 64 bits. Each imports with the samples sox itself reads from it.
+TEST_F(PhraseAudioTest, FilesWrittenBySoxImportAsSoxReadsThem)
+{
+	if (std::system("command -v sox >/dev/null 2>&1") != 0)
+		GTEST_SKIP() << "sox is not installed (tools/install-deps.sh)";
+	const struct {
+		const char* leaf;
+		const char* encoding;
+		int32 channels;
+	} cases[] = {
+		{"extensible24.wav", "-e signed-integer -b 24", 2},
+		{"extensible32.wav", "-e signed-integer -b 32", 1},
+		{"float32.wav", "-e floating-point -b 32", 2},
+		{"float64.wav", "-e floating-point -b 64", 1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.leaf);
+		const std::string path = fFolder / c.leaf;
+		const std::string raw = fFolder / "expected.f32";
+		const std::string make = std::string("sox -q -n -r 48000 -c ") + std::to_string(c.channels)
+			+ " " + c.encoding + " '" + path + "' synth 0.25 sine 440 sine 660 vol 0.8";
+		ASSERT_EQ(std::system(make.c_str()), 0);
+		const std::string read =
+			"sox -q '" + path + "' -t raw -e floating-point -b 32 '" + raw + "'";
+		ASSERT_EQ(std::system(read.c_str()), 0);
+		std::ifstream file(raw, std::ios::binary);
+		std::vector<float> expected;
+		float value = 0.0f;
+		while (file.read(reinterpret_cast<char*>(&value), sizeof(value)))
+			expected.push_back(value);
+
+		Phrase phrase;
+		ASSERT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_OK);
+		EXPECT_EQ(phrase.Channels(), c.channels);
+		ASSERT_EQ((size_t)phrase.Frames() * c.channels, expected.size());
+		EXPECT_EQ(phrase.Frames(), 12000);
+		float worst = 0.0f;
+		for (size_t i = 0; i < expected.size(); i++)
+			worst = std::max(worst, std::fabs(phrase.Samples()[i] - expected[i]));
+		EXPECT_LT(worst, 1e-4f);
+		EXPECT_GT(*std::max_element(phrase.Samples(), phrase.Samples() + expected.size()), 0.5f);
+	}
+}
+
+// An AIFF file cut short (a copy broken off, a download stopped) has lost frames its common
+// chunk counts: it is refused as damaged, never imported as a shorter sound.
+TEST_F(PhraseAudioTest, TruncatedAiffFromSoxIsDamaged)
+{
+	if (std::system("command -v sox >/dev/null 2>&1") != 0)
+		GTEST_SKIP() << "sox is not installed (tools/install-deps.sh)";
+	const std::string whole = fFolder / "whole.aiff";
+	const std::string make = "sox -q -n -r 48000 -c 2 -b 16 '" + whole + "' synth 1 sine 440";
+	ASSERT_EQ(std::system(make.c_str()), 0);
+	std::ifstream file(whole, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(file)),
+		std::istreambuf_iterator<char>());
+	ASSERT_GT(bytes.size(), 100000u);
+	Phrase intact;
+	ASSERT_EQ(intact.LoadAudio(whole.c_str(), 120.0f), P_OK);
+	EXPECT_EQ(intact.Frames(), 48000);
+	for (size_t kept : {bytes.size() - 1, bytes.size() / 2, (size_t)4000}) {
+		SCOPED_TRACE(kept);
+		const std::string path = Write("cut.aiff", bytes.substr(0, kept));
+		Phrase phrase;
+		MakeMarkedPhrase(&phrase);
+		EXPECT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_DAMAGED);
+		EXPECT_EQ(phrase.Samples(), nullptr);
+		EXPECT_EQ(phrase.Frames(), 0);
 	}
 }
 

@@ -411,27 +411,40 @@ TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 	EXPECT_EQ(host.PluginPathAt(0), nullptr);
 }
 
-// $VST_PATH, when it names anything, stands for the standard folders.
-TEST(VstHostScanTest, DefaultFoldersAreVstPathElseHomeAndTheSystem)
+// $VST_PATH and $LXVST_PATH, when they name anything, stand for the standard folders.
+TEST(VstHostScanTest, DefaultFoldersAreVstPathsElseHomeAndTheSystem)
 {
-	const char* oldPath = getenv("VST_PATH");
-	const char* oldHome = getenv("HOME");
-	std::string savedPath = oldPath != nullptr ? oldPath : "";
-	std::string savedHome = oldHome != nullptr ? oldHome : "";
+	const char* names[] = {"VST_PATH", "LXVST_PATH", "HOME"};
+	std::vector<std::pair<bool, std::string>> saved;
+	for (const char* name : names) {
+		const char* value = getenv(name);
+		saved.emplace_back(value != nullptr, value != nullptr ? value : "");
+	}
 	setenv("HOME", "/home/tester", 1);
-	const std::vector<std::string> standard = {"/home/tester/.vst", "/usr/lib/vst",
-		"/usr/local/lib/vst"};
+	std::vector<std::string> standard = {"/home/tester/.vst", "/home/tester/.lxvst", "/usr/lib/vst",
+		"/usr/lib/lxvst", "/usr/local/lib/vst", "/usr/local/lib/lxvst"};
+	for (const char* lib64 :
+		{"/usr/lib64/vst", "/usr/lib64/lxvst", "/usr/local/lib64/vst", "/usr/local/lib64/lxvst"}) {
+		if (std::filesystem::is_directory(lib64))
+			standard.push_back(lib64);
+	}
 	struct Case {
 		const char* vstPath;
+		const char* lxvstPath;
 		std::vector<std::string> expected;
 	} cases[] = {
-		{"/opt/vst:relative::/srv/vst/", {"/opt/vst", "/srv/vst"}},
-		{"", standard},
-		{nullptr, standard},
+		{"/opt/vst:relative::/srv/vst/", nullptr, {"/opt/vst", "/srv/vst"}},
+		{nullptr, "/opt/lxvst", {"/opt/lxvst"}},
+		{"/opt/vst", "/opt/lxvst:/srv/lxvst", {"/opt/vst", "/opt/lxvst", "/srv/lxvst"}},
+		{"", "", standard},
+		{nullptr, "relative", standard},
+		{nullptr, nullptr, standard},
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(c.vstPath != nullptr ? c.vstPath : "(unset)");
+		SCOPED_TRACE(std::string(c.vstPath != nullptr ? c.vstPath : "(unset)") + " "
+			+ (c.lxvstPath != nullptr ? c.lxvstPath : "(unset)"));
 		c.vstPath != nullptr ? setenv("VST_PATH", c.vstPath, 1) : unsetenv("VST_PATH");
+		c.lxvstPath != nullptr ? setenv("LXVST_PATH", c.lxvstPath, 1) : unsetenv("LXVST_PATH");
 		PList folders;
 		VstHost::DefaultFolders(&folders);
 		std::vector<std::string> found;
@@ -441,8 +454,8 @@ TEST(VstHostScanTest, DefaultFoldersAreVstPathElseHomeAndTheSystem)
 		}
 		EXPECT_EQ(found, c.expected);
 	}
-	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
-	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+	for (size_t i = 0; i < saved.size(); i++)
+		saved[i].first ? setenv(names[i], saved[i].second.c_str(), 1) : unsetenv(names[i]);
 }
 
 TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)

@@ -278,6 +278,32 @@ TEST_F(TrackCommandsTest, TheInstrumentChangeReachesTheTrackWhoseChooserMadeIt)
 	(void)channel;
 }
 
+// A plug-in chosen into a track's own record plays its notes on channel 1, whatever channel the
+// track's earlier instrument took, unless the user chose the channel.
+TEST_F(TrackCommandsTest, APluginOfTheTracksOwnHearsChannelOneUnlessTheUserChoseOne)
+{
+	AddTrack();
+	Track* track = AddTrack();
+	const struct {
+		uint8 chosen;
+		uint8 expected;
+	} cases[] = {{0, 1}, {5, 5}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.chosen);
+		ASSERT_TRUE(SetTrackChannel(track->ID(), c.chosen == 0 ? 2 : c.chosen));
+		if (c.chosen == 0) {
+			ASSERT_TRUE(SetTrackChannel(track->ID(), 0));
+		}
+		Instrument* own = track->GetInstrumentRecord();
+		StrCopy(own->fName, "Plug-in Synth");
+		StrCopy(own->fFileName, "Synth.so");
+		own->fKind = kInstrumentKindVST;
+		ASSERT_TRUE(ChooseInstrument(track->ID(), own));
+		EXPECT_EQ(track->MidiChannel(), c.expected);
+		EXPECT_EQ(track->IsChannelAssigned(), c.chosen != 0);
+	}
+}
+
 TEST_F(TrackCommandsTest, TheControllerMenuTogglesLanesByNameAndRemovesByNumber)
 {
 	Track* track = AddTrack();

@@ -205,8 +205,8 @@ TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChang
 			"Audio File Open Error\nThe file \"broken.wav\" is damaged:\nit does not read as a "
 			"WAV or AIFF file."},
 		{WriteFile("eight.wav", eightBit),
-			"Audio File Open Error\nOnly 16-bit or 24-bit PCM mono or stereo\nWAV or AIFF files can "
-			"be imported."},
+			"Audio File Open Error\nOnly mono or stereo 16-, 24- or 32-bit PCM or float\nWAV or AIFF "
+			"files can be imported."},
 		{fProgram.Folder() + "/gone.wav",
 			"Audio File Open Error\nThe file \"gone.wav\" could not be opened."},
 	};

@@ -208,6 +208,12 @@ TEST_F(EditorPluginLibraryTest, APluginTrackSoundsAndKeepsItsProgramAndParameter
 	EXPECT_EQ(instance->GetProgram(), 2);
 	const float before = ExportedPeak("before.wav");
 	EXPECT_GT(before, 0.1f);
+	// Twice full scale: the file keeps the song's level and clips as the device does, instead of
+	// lowering the whole song.
+	const float gain = instance->OutputGain();
+	instance->SetOutputGain(gain * 2.0f / before);
+	EXPECT_GT(ExportedPeak("loud.wav"), 0.9995f);
+	instance->SetOutputGain(gain);
 	const std::string song = fProgram.Path("Plugged.mvCOMP");
 	RunOnLooper(fEditor->Window(), [&] { EXPECT_EQ(fEditor->SaveAs(song.c_str()), P_OK); });
 	EXPECT_TRUE(fProgram.Quit());

@@ -110,6 +110,7 @@ public:
 		// The plug-in library looks in a folder of the program's own (none there) unless the
 		// test names others before the start.
 		setenv("VST_PATH", (fRoot + "/vst").c_str(), 1);
+		unsetenv("LXVST_PATH");
 		ClearAlertAnswers();
 		ClearFilePanelAnswers();
 		// Only scripted answers: no dialog window that nobody could answer.
