@@ -1,27 +1,75 @@
 // Fault guard: a per-thread jump target and one signal handler that returns to it, chaining to
-// the previous handler for faults outside a guarded call.
+// the previous handler for faults outside a guarded call. Bounded calls take a watch slot; the
+// watchdog thread interrupts the thread of a slot past its deadline with a signal of its own,
+// whose handler returns to the slot's jump target.
 #include "PlatFaultGuard.h"
+
+#include <atomic>
 
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
+#include <time.h>
 
 namespace {
 
-constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kSignalCount = sizeof(kGuardedSignals) / sizeof(kGuardedSignals[0]);
+// The jump value of an interrupted call; a fault jumps with its signal number.
+constexpr int kJumpTimedOut = -1;
+// Bounded calls running at one time, over all threads; a call that finds no free slot runs
+// without a bound.
+constexpr int kWatchSlots = 64;
+// How often the watchdog looks while bounded calls are being made, and while none are.
+constexpr long kWatchTickNanoseconds = 2000000;
+constexpr long kIdleTickNanoseconds = 50000000;
+// Ticks without a bounded call before the watchdog slows down.
+constexpr int kTicksBeforeIdle = 250;
+
+enum SlotState : int {
+	kSlotFree = 0,
+	kSlotArmed,
+	// The watchdog is signalling the slot's thread; the owner waits for kSlotFired before
+	// letting the slot go, so that the thread is never signalled after it may have ended.
+	kSlotFiring,
+	kSlotFired,
+};
+
+struct WatchSlot {
+	std::atomic<int> state{kSlotFree};
+	std::atomic<int64_t> deadline{0};
+	pthread_t thread{};
+	sigjmp_buf* target = nullptr;
+};
+
+WatchSlot sSlots[kWatchSlots];
+std::atomic<bool> sCallsMade{false};
+std::atomic<const char*> sLastFailed{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 thread_local sigjmp_buf* tJumpTarget = nullptr;
+thread_local WatchSlot* tSlot = nullptr;
+thread_local const char* tLabel = nullptr;
 struct sigaction sPrevious[kSignalCount];
 pthread_once_t sInstallOnce = PTHREAD_ONCE_INIT;
+pthread_once_t sWatchdogOnce = PTHREAD_ONCE_INIT;
+int sInterruptSignal = 0;
+
+int64_t _NowMicroseconds()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (int64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
 
 void _FaultHandler(int signal, siginfo_t* info, void* context)
 {
 	if (tJumpTarget != nullptr) {
 		sigjmp_buf* target = tJumpTarget;
 		tJumpTarget = nullptr;
-		siglongjmp(*target, 1);
+		siglongjmp(*target, signal);
 	}
 	for (int i = 0; i < kSignalCount; i++) {
 		if (kGuardedSignals[i] != signal)
@@ -54,6 +102,23 @@ void _FaultHandler(int signal, siginfo_t* info, void* context)
 	raise(signal);
 }
 
+// The watchdog's signal: returns to the jump target of the thread's timed-out call; a signal
+// that comes after the call ended (its slot is no longer the thread's) does nothing.
+void _InterruptHandler(int signal)
+{
+	(void)signal;
+	WatchSlot* slot = tSlot;
+	if (slot == nullptr || slot->target == nullptr)
+		return;
+	const int state = slot->state.load();
+	if (state != kSlotFiring && state != kSlotFired)
+		return;
+	sigjmp_buf* target = slot->target;
+	slot->target = nullptr;
+	tJumpTarget = nullptr;
+	siglongjmp(*target, kJumpTimedOut);
+}
+
 void _Install()
 {
 	struct sigaction action;
@@ -63,21 +128,155 @@ void _Install()
 	sigemptyset(&action.sa_mask);
 	for (int i = 0; i < kSignalCount; i++)
 		sigaction(kGuardedSignals[i], &action, &sPrevious[i]);
+
+	// One of the real-time signals no library here uses (the C library keeps those below
+	// SIGRTMIN for itself).
+	sInterruptSignal = SIGRTMIN + 5;
+	struct sigaction interrupt;
+	memset(&interrupt, 0, sizeof(interrupt));
+	interrupt.sa_handler = _InterruptHandler;
+	interrupt.sa_flags = SA_NODEFER | SA_ONSTACK;
+	sigemptyset(&interrupt.sa_mask);
+	sigaction(sInterruptSignal, &interrupt, nullptr);
 }
+
+void* _WatchdogMain(void*)
+{
+	sigset_t all;
+	sigfillset(&all);
+	pthread_sigmask(SIG_BLOCK, &all, nullptr);
+	int quietTicks = 0;
+	while (true) {
+		const bool busy = sCallsMade.exchange(false);
+		quietTicks = busy ? 0 : quietTicks + 1;
+		struct timespec tick = {0,
+			quietTicks > kTicksBeforeIdle ? kIdleTickNanoseconds : kWatchTickNanoseconds};
+		nanosleep(&tick, nullptr);
+		const int64_t now = _NowMicroseconds();
+		for (WatchSlot& slot : sSlots) {
+			if (slot.state.load(std::memory_order_acquire) != kSlotArmed)
+				continue;
+			const int64_t deadline = slot.deadline.load(std::memory_order_acquire);
+			if (deadline == 0 || now < deadline)
+				continue;
+			int armed = kSlotArmed;
+			if (!slot.state.compare_exchange_strong(armed, kSlotFiring))
+				continue;
+			pthread_kill(slot.thread, sInterruptSignal);
+			slot.state.store(kSlotFired);
+		}
+	}
+	return nullptr;
+}
+
+void _StartWatchdog()
+{
+	pthread_attr_t attributes;
+	pthread_attr_init(&attributes);
+	pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+	pthread_t thread;
+	if (pthread_create(&thread, &attributes, _WatchdogMain, nullptr) == 0)
+		pthread_setname_np(thread, "FaultWatchdog");
+	pthread_attr_destroy(&attributes);
+}
+
+WatchSlot* _ClaimSlot()
+{
+	for (WatchSlot& slot : sSlots) {
+		int free = kSlotFree;
+		if (slot.state.load(std::memory_order_relaxed) == kSlotFree
+			&& slot.state.compare_exchange_strong(free, kSlotArmed))
+			return &slot;
+	}
+	return nullptr;
+}
+
+// True when the watchdog had fired at the slot.
+bool _ReleaseSlot(WatchSlot* slot)
+{
+	if (slot == nullptr)
+		return false;
+	slot->deadline.store(0, std::memory_order_release);
+	int armed = kSlotArmed;
+	if (slot->state.compare_exchange_strong(armed, kSlotFree))
+		return false;
+	// Fired: the watchdog's signal is on its way or here; wait for its pthread_kill to end.
+	while (slot->state.load() == kSlotFiring) {
+		struct timespec pause = {0, 10000};
+		nanosleep(&pause, nullptr);
+	}
+	slot->target = nullptr;
+	slot->state.store(kSlotFree);
+	return true;
+}
+
+struct ThreadState {
+	sigjmp_buf* target;
+	WatchSlot* slot;
+	const char* label;
+};
 
 }  // namespace
 
 bool PlatRunGuarded(void (*body)(void* argument), void* argument)
 {
+	return PlatRunGuardedWithin(body, argument, 0, tLabel) == kPlatGuardReturned;
+}
+
+PlatGuardOutcome PlatRunGuardedWithin(void (*body)(void* argument), void* argument,
+	int64_t boundMicroseconds, const char* label)
+{
 	pthread_once(&sInstallOnce, _Install);
+	const ThreadState outer = {tJumpTarget, tSlot, tLabel};
 	sigjmp_buf target;
-	sigjmp_buf* outer = tJumpTarget;
-	if (sigsetjmp(target, 1) != 0) {
-		tJumpTarget = outer;
-		return false;
+	if (boundMicroseconds > 0)
+		PlatStartGuardWatchdog();
+	WatchSlot* const slot = boundMicroseconds > 0 ? _ClaimSlot() : nullptr;
+	if (slot != nullptr) {
+		slot->thread = pthread_self();
+		slot->target = &target;
+		slot->deadline.store(_NowMicroseconds() + boundMicroseconds, std::memory_order_release);
+		sCallsMade.store(true, std::memory_order_relaxed);
+	}
+	const int jumped = sigsetjmp(target, 1);
+	if (jumped != 0) {
+		tJumpTarget = outer.target;
+		tSlot = outer.slot;
+		tLabel = outer.label;
+		const bool fired = _ReleaseSlot(slot);
+		sLastFailed.store(label);
+		if (fired || jumped == kJumpTimedOut)
+			return kPlatGuardTimedOut;
+		return jumped == SIGABRT ? kPlatGuardAborted : kPlatGuardFaulted;
 	}
 	tJumpTarget = &target;
+	// An unbounded call inside a bounded one stays under the outer bound.
+	if (slot != nullptr)
+		tSlot = slot;
+	tLabel = label;
 	body(argument);
-	tJumpTarget = outer;
-	return true;
+	tJumpTarget = outer.target;
+	tSlot = outer.slot;
+	tLabel = outer.label;
+	if (_ReleaseSlot(slot)) {
+		sLastFailed.store(label);
+		return kPlatGuardTimedOut;
+	}
+	return kPlatGuardReturned;
+}
+
+void PlatStartGuardWatchdog()
+{
+	pthread_once(&sInstallOnce, _Install);
+	pthread_once(&sWatchdogOnce, _StartWatchdog);
+}
+
+const char* PlatGuardedCallLabel()
+{
+	return tLabel;
+}
+
+const char* PlatLastFailedCallLabel()
+{
+	return sLastFailed.load();
 }
