@@ -6,11 +6,13 @@
 
 #include <atomic>
 
+#include <link.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
 #include <time.h>
+#include <ucontext.h>
 
 namespace {
 
@@ -45,13 +47,32 @@ struct WatchSlot {
 
 WatchSlot sSlots[kWatchSlots];
 std::atomic<bool> sCallsMade{false};
-std::atomic<const char*> sLastFailed{nullptr};
+// Copied in by the failing thread; a crash handler reads it as it stands.
+constexpr size_t kLabelSize = 128;
+char sLastFailedText[kLabelSize];
+std::atomic<bool> sAnyFailed{false};
+
+// Code segments of the noted libraries; entries are filled before the count covers them.
+constexpr int kMostCodeRanges = 256;
+struct CodeRange {
+	uintptr_t start;
+	uintptr_t end;
+	char label[kLabelSize];
+};
+CodeRange sCodeRanges[kMostCodeRanges];
+std::atomic<int> sCodeRangeCount{0};
+pthread_mutex_t sCodeRangeLock = PTHREAD_MUTEX_INITIALIZER;
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 thread_local sigjmp_buf* tJumpTarget = nullptr;
 thread_local WatchSlot* tSlot = nullptr;
 thread_local const char* tLabel = nullptr;
+// The thread's signal mask as its first guarded call found it: a call that is jumped out of
+// gets it back (saving it at every call would cost a system call each time; the mask of a
+// thread that calls plug-ins does not change).
+thread_local sigset_t tMask;
+thread_local bool tMaskKnown = false;
 struct sigaction sPrevious[kSignalCount];
 pthread_once_t sInstallOnce = PTHREAD_ONCE_INIT;
 pthread_once_t sWatchdogOnce = PTHREAD_ONCE_INIT;
@@ -180,7 +201,7 @@ void _StartWatchdog()
 	pthread_attr_destroy(&attributes);
 }
 
-WatchSlot* _ClaimSlot()
+__attribute__((noinline)) WatchSlot* _ClaimSlot()
 {
 	for (WatchSlot& slot : sSlots) {
 		int free = kSlotFree;
@@ -192,7 +213,7 @@ WatchSlot* _ClaimSlot()
 }
 
 // True when the watchdog had fired at the slot.
-bool _ReleaseSlot(WatchSlot* slot)
+__attribute__((noinline)) bool _ReleaseSlot(WatchSlot* slot)
 {
 	if (slot == nullptr)
 		return false;
@@ -208,6 +229,55 @@ bool _ReleaseSlot(WatchSlot* slot)
 	slot->target = nullptr;
 	slot->state.store(kSlotFree);
 	return true;
+}
+
+void _NoteFailure(const char* label)
+{
+	if (label == nullptr)
+		return;
+	strncpy(sLastFailedText, label, kLabelSize - 1);
+	sLastFailedText[kLabelSize - 1] = '\0';
+	sAnyFailed.store(true);
+}
+
+struct FindModule {
+	uintptr_t address;
+	const char* label;
+	bool found;
+};
+
+int _NoteModuleIfItHolds(struct dl_phdr_info* info, size_t, void* argument)
+{
+	FindModule* find = static_cast<FindModule*>(argument);
+	bool holds = false;
+	for (int i = 0; i < info->dlpi_phnum && !holds; i++) {
+		const ElfW(Phdr)& header = info->dlpi_phdr[i];
+		const uintptr_t start = info->dlpi_addr + header.p_vaddr;
+		holds = header.p_type == PT_LOAD && find->address >= start
+			&& find->address < start + header.p_memsz;
+	}
+	if (!holds)
+		return 0;
+	find->found = true;
+	for (int i = 0; i < info->dlpi_phnum; i++) {
+		const ElfW(Phdr)& header = info->dlpi_phdr[i];
+		if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0)
+			continue;
+		const uintptr_t start = info->dlpi_addr + header.p_vaddr;
+		const int count = sCodeRangeCount.load();
+		bool known = false;
+		for (int r = 0; r < count && !known; r++)
+			known = sCodeRanges[r].start == start;
+		if (known || count >= kMostCodeRanges)
+			continue;
+		CodeRange& range = sCodeRanges[count];
+		range.start = start;
+		range.end = start + header.p_memsz;
+		strncpy(range.label, find->label, kLabelSize - 1);
+		range.label[kLabelSize - 1] = '\0';
+		sCodeRangeCount.store(count + 1, std::memory_order_release);
+	}
+	return 1;
 }
 
 struct ThreadState {
@@ -238,13 +308,18 @@ PlatGuardOutcome PlatRunGuardedWithin(void (*body)(void* argument), void* argume
 		slot->deadline.store(_NowMicroseconds() + boundMicroseconds, std::memory_order_release);
 		sCallsMade.store(true, std::memory_order_relaxed);
 	}
-	const int jumped = sigsetjmp(target, 1);
+	if (!tMaskKnown) {
+		pthread_sigmask(SIG_SETMASK, nullptr, &tMask);
+		tMaskKnown = true;
+	}
+	const int jumped = sigsetjmp(target, 0);
 	if (jumped != 0) {
+		pthread_sigmask(SIG_SETMASK, &tMask, nullptr);
 		tJumpTarget = outer.target;
 		tSlot = outer.slot;
 		tLabel = outer.label;
 		const bool fired = _ReleaseSlot(slot);
-		sLastFailed.store(label);
+		_NoteFailure(label);
 		if (fired || jumped == kJumpTimedOut)
 			return kPlatGuardTimedOut;
 		return jumped == SIGABRT ? kPlatGuardAborted : kPlatGuardFaulted;
@@ -259,7 +334,7 @@ PlatGuardOutcome PlatRunGuardedWithin(void (*body)(void* argument), void* argume
 	tSlot = outer.slot;
 	tLabel = outer.label;
 	if (_ReleaseSlot(slot)) {
-		sLastFailed.store(label);
+		_NoteFailure(label);
 		return kPlatGuardTimedOut;
 	}
 	return kPlatGuardReturned;
@@ -278,5 +353,40 @@ const char* PlatGuardedCallLabel()
 
 const char* PlatLastFailedCallLabel()
 {
-	return sLastFailed.load();
+	return sAnyFailed.load() ? sLastFailedText : nullptr;
+}
+
+void PlatNoteForeignCode(const void* addressInLibrary, const char* label)
+{
+	if (addressInLibrary == nullptr || label == nullptr)
+		return;
+	FindModule find = {reinterpret_cast<uintptr_t>(addressInLibrary), label, false};
+	pthread_mutex_lock(&sCodeRangeLock);
+	dl_iterate_phdr(_NoteModuleIfItHolds, &find);
+	pthread_mutex_unlock(&sCodeRangeLock);
+}
+
+const char* PlatForeignCodeAt(uintptr_t address)
+{
+	const int count = sCodeRangeCount.load(std::memory_order_acquire);
+	for (int i = 0; i < count; i++) {
+		if (address >= sCodeRanges[i].start && address < sCodeRanges[i].end)
+			return sCodeRanges[i].label;
+	}
+	return nullptr;
+}
+
+uintptr_t PlatFaultAddress(const void* context)
+{
+	if (context == nullptr)
+		return 0;
+	const ucontext_t* user = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+	return (uintptr_t)user->uc_mcontext.gregs[REG_RIP];
+#elif defined(__aarch64__)
+	return (uintptr_t)user->uc_mcontext.pc;
+#else
+	(void)user;
+	return 0;
+#endif
 }

@@ -35,3 +35,11 @@ const char* PlatGuardedCallLabel();
 // The label of the last call that faulted, aborted or timed out in this process, null when none
 // has; async-signal-safe.
 const char* PlatLastFailedCallLabel();
+
+// Notes the loaded library that holds the address (a symbol of it) under the label, so that a
+// fault in its code can be named. Not in a signal handler; a library noted once stays noted.
+void PlatNoteForeignCode(const void* addressInLibrary, const char* label);
+// The label of the noted library whose code holds the address, null for none; async-signal-safe.
+const char* PlatForeignCodeAt(uintptr_t address);
+// The address a fault happened at, from a handler's context argument; 0 when unknown.
+uintptr_t PlatFaultAddress(const void* context);

@@ -240,6 +240,8 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 	if (entry == nullptr)
 		return;
 
+	// A fault in its code, wherever it happens, can be named.
+	PlatNoteForeignCode(reinterpret_cast<const void*>(entry), fFileName);
 	sLoadingInstance = this;
 	EntryCall call = {entry, nullptr, false};
 	if (PlatRunGuardedWithin(_CallEntry, &call, kVstLongCallBoundMicroseconds, fFileName)
