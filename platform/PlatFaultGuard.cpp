@@ -183,6 +183,13 @@ void* _WatchdogMain(void*)
 			int armed = kSlotArmed;
 			if (!slot.state.compare_exchange_strong(armed, kSlotFiring))
 				continue;
+			// The call seen may have ended and another have taken the slot since: only a call
+			// still past its deadline is interrupted.
+			const int64_t current = slot.deadline.load(std::memory_order_acquire);
+			if (current == 0 || now < current) {
+				slot.state.store(kSlotArmed);
+				continue;
+			}
 			pthread_kill(slot.thread, sInterruptSignal);
 			slot.state.store(kSlotFired);
 		}
@@ -218,17 +225,19 @@ __attribute__((noinline)) bool _ReleaseSlot(WatchSlot* slot)
 	if (slot == nullptr)
 		return false;
 	slot->deadline.store(0, std::memory_order_release);
-	int armed = kSlotArmed;
-	if (slot->state.compare_exchange_strong(armed, kSlotFree))
-		return false;
-	// Fired: the watchdog's signal is on its way or here; wait for its pthread_kill to end.
-	while (slot->state.load() == kSlotFiring) {
+	for (;;) {
+		int state = kSlotArmed;
+		if (slot->state.compare_exchange_strong(state, kSlotFree))
+			return false;
+		if (state == kSlotFired) {
+			slot->target = nullptr;
+			slot->state.store(kSlotFree);
+			return true;
+		}
+		// The watchdog is looking at the slot: its signal is on its way, or it lets go.
 		struct timespec pause = {0, 10000};
 		nanosleep(&pause, nullptr);
 	}
-	slot->target = nullptr;
-	slot->state.store(kSlotFree);
-	return true;
 }
 
 void _NoteFailure(const char* label)
