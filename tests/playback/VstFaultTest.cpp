@@ -36,6 +36,14 @@ const FaultCase kFaults[] = {
 	{"crash in effEditIdle", kTestFaultEditIdle, kTestFaultCrash, "crashed in its editor"},
 };
 
+// The thread sanitizer holds a signal back until the thread it is for calls into the library, which
+// a plug-in spinning in its own code never does: the watchdog's cannot end a hang there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kHangsCanBeEnded = false;
+#else
+constexpr bool kHangsCanBeEnded = true;
+#endif
+
 // Drives the instance through every kind of call the host makes, in the order a song does:
 // prepare, restore a state, play a note, read the state, idle the editor.
 void Exercise(VstInstance* instance, const std::vector<uint8>& state, float* left, float* right)
@@ -68,6 +76,8 @@ TEST(VstFaultTest, EachFailingCallIsSurvivedToldAndNeverMadeAgain)
 {
 	for (const FaultCase& fault : kFaults) {
 		SCOPED_TRACE(fault.name);
+		if (fault.kind == kTestFaultHang && !kHangsCanBeEnded)
+			continue;
 		TestPluginHandle plugin;
 		plugin->config.flags |= kVstFlagProgramChunks;
 		plugin->config.faultCall = fault.call;
