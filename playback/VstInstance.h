@@ -156,7 +156,8 @@ public:
 	int32 BlockSize() const { return fBlockSize; }
 	void Resume();
 	void Suspend();
-	bool IsResumed() const { return fResumed.load(std::memory_order_relaxed); }
+	// A failed instance counts as suspended: the engine renders nothing of it and may go idle.
+	bool IsResumed() const { return fResumed.load(std::memory_order_relaxed) && !HasFailed(); }
 	intptr_t ProcessEvents(VstEvents* events);
 	// The output array holds kVstOutputPointers entries; outputs 2 and up are pointed at the
 	// instance's discard buffer, every input at its zero buffer. Render thread.
