@@ -9,10 +9,12 @@
 // at another point of the period. Beside each figure the floor: JACK's process thread renders
 // the block it plays in its own period, so a call sounds with the next period, up to one period
 // after it is made (through a render thread a block ahead it would be one to two). Target: the
-// median within two periods. The server is the tests'
-// (MELVANTA_TEST_JACK_SERVER) when it runs at the period, else one started here. --quick: three
-// trials on the tests' server only, judged on nothing.
+// median within two periods. The same for a live note through a plug-in instrument (Debian's
+// amsynth, its calls guarded as the program makes them), its own onset measured offline the same
+// way. The server is the tests' (MELVANTA_TEST_JACK_SERVER) when it runs at the period, else one
+// started here. --quick: three trials on the tests' server only, judged on nothing.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,12 +31,15 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "phrases/TrackEvent.h"
 #include "platform/PlatTime.h"
 #include "playback/AudioRenderer.h"
 #include "playback/InstrumentOutputs.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
 #include "playback/SoundFontManager.h"
+#include "playback/VstHost.h"
+#include "playback/VstInstance.h"
 
 #include "BenchSupport.h"
 #include "CompositionBenchSupport.h"
@@ -47,6 +52,7 @@ constexpr int32 kLead = 80;
 constexpr int32 kKey = 60;
 // The capture's threshold of sound.
 constexpr float kSounding = 1e-4f;
+constexpr const char* kPluginPath = "/usr/lib/vst/amsynth_vst.so";
 
 int32 Trials()
 {
@@ -80,6 +86,31 @@ std::unique_ptr<Composition> MakeSong()
 	phrase.AddEvent(event);
 	track->AddPhrase(new PlacedPhrase(&phrase), 0);
 	return song;
+}
+
+// How long a note on the plug-in takes to sound above the threshold from its first sample,
+// rendered offline on an instance of its own.
+double PluginOnsetMs(int32 rate)
+{
+	VstInstance instance(kPluginPath, kVstLoadInstrument | kVstLoadNoEditor);
+	if (instance.Status() != kVstStatusLoaded)
+		return 0.0;
+	instance.SetSampleRateAndBlockSize(rate, 64);
+	VstEventPool pool;
+	std::vector<float> left(64), right(64);
+	float* inputs[kVstOutputPointers] = {};
+	float* outputs[kVstOutputPointers] = {left.data(), right.data()};
+	(void)instance.AddTimedEvent(0, kTrackEventNoteOn, 100, kKey, 0);
+	for (int32 b = 0; b < 1000; b++) {
+		outputs[0] = left.data();
+		outputs[1] = right.data();
+		instance.RenderBlock(&pool, (uint64)b * 64, inputs, outputs, 64);
+		for (int32 i = 0; i < 64; i++) {
+			if (std::max(std::fabs(left[(size_t)i]), std::fabs(right[(size_t)i])) > kSounding)
+				return (b * 64 + i) * 1000.0 / rate;
+		}
+	}
+	return 0.0;
 }
 
 struct Latencies {
@@ -161,6 +192,41 @@ void Report(const char* name, const Latencies& latencies, int32 period, double o
 		periodMs, bench::Verdict(latencies.missed == 0 && median <= 2 * periodMs + 1e-9));
 }
 
+// A live note through the plug-in, as a keyboard on its track plays it: the event for the next
+// block, into its guarded audio call.
+void MeasurePlugin(AudioRenderer* engine, bench::OnsetCapture* capture, int32 period, int32 rate)
+{
+	if (access(kPluginPath, R_OK) != 0) {
+		printf("  live note through amsynth: skipped (%s is not installed)\n", kPluginPath);
+		return;
+	}
+	const double onset = PluginOnsetMs(rate);
+	VstHost host(nullptr);
+	host.SetEditorsEnabled(false);
+	VstInstance* instance = nullptr;
+	if (host.Start() == P_OK) {
+		host.AttachToEngine(engine);
+		instance = host.CreateInstance(kPluginPath, true, nullptr, 1, true);
+	}
+	if (instance == nullptr) {
+		printf("  live note through amsynth: skipped (it did not load)\n");
+		host.AttachToEngine(nullptr);
+		return;
+	}
+	printf("  amsynth's note itself begins with %.2f ms below the threshold (taken off below)\n",
+		onset);
+	Report("live note through amsynth:",
+		Measure(
+			capture, period,
+			[&] { (void)instance->AddTimedEvent(0, kTrackEventNoteOn, 100, kKey, 0); },
+			[&] { (void)instance->AddTimedEvent(0, kTrackEventNoteOff, 0, kKey, 0); }),
+		period, onset);
+	if (instance->HasFailed())
+		printf("  (amsynth failed meanwhile)\n");
+	host.AttachToEngine(nullptr);
+	host.ReleaseInstance(instance);
+}
+
 void MeasurePeriod(const bench::JackServerChoice& server, int32 period)
 {
 	if (!server.IsReady()) {
@@ -222,6 +288,7 @@ void MeasurePeriod(const bench::JackServerChoice& server, int32 period)
 					synth.AllSoundOff(0);
 				}),
 			period, onset);
+		MeasurePlugin(&engine, capture.get(), period, rate);
 		printf("  underruns meanwhile: %d\n", (int)engine.Underruns());
 	}
 	capture.reset();

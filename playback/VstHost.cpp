@@ -109,6 +109,25 @@ VstHost::VstHost(const PMessage* settings) :
 	}
 }
 
+void VstHost::_ReportFailures()
+{
+	const int32 failures = VstInstance::CountFailures();
+	if (failures == fFailuresSeen || !TryLockInstances())
+		return;
+	fFailuresSeen = failures;
+	for (int32 i = 0; i < fLiveInstances.CountItems(); i++) {
+		VstInstance* instance = static_cast<LiveEntry*>(fLiveInstances.ItemAt(i))->instance;
+		if (!instance->TakeFailureReport())
+			continue;
+		char text[kVstFailureTextSize];
+		instance->DescribeFailure(text, sizeof(text));
+		fprintf(stderr, "Melvanta: %s; it is no longer called and its track is silent.\n", text);
+		if (gApplication != nullptr)
+			(void)gApplication->PostTypedMessage(kVstPluginFailedNotice, "s:msg", text);
+	}
+	UnlockInstances();
+}
+
 VstHost::~VstHost()
 {
 	AttachToEngine(nullptr);

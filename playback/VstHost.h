@@ -72,6 +72,12 @@ constexpr int32 kVstProbeTimeoutMs = 20000;
 // up every request behind it): as long as a probe.
 constexpr int32 kVstGuiRequestTimeoutMs = kVstProbeTimeoutMs;
 
+// Posted to the application when a plug-in has failed and is no longer called: "msg" says which
+// and what it did ("amsynth stopped responding in its audio call").
+constexpr uint32 kVstPluginFailedNotice = FourCC('V', 's', 't', 'F');
+// How often the host looks for plug-ins that failed since it last looked.
+constexpr int64 kVstFailureLookMicroseconds = 200000;
+
 class VstHost {
 public:
 	// The process-wide registry, created from the "vstiplugins" settings message on the first
@@ -243,6 +249,9 @@ private:
 	// The instance-list lock held: hands a new live list to the render thread and frees the one
 	// it replaced once no block reads it.
 	void _LiveInstancesChanged();
+	// Tells the user, on stderr and to the application, of each instance newly failed. Not the
+	// render thread.
+	void _ReportFailures();
 	// Probed: the child-process probe has passed already.
 	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
 		bool probed);
@@ -267,6 +276,8 @@ private:
 	VstTimeInfoCallback fTimeInfoCallback;
 	bool fEditorsEnabled;
 	char fLastAlert[512];
+	// The failure count at the last look; the timer thread's.
+	int32 fFailuresSeen = 0;
 
 	AudioRenderer* fEngine;
 	std::unique_ptr<VstBlockProcessor> fProcessor;

@@ -86,8 +86,8 @@ intptr_t VstHost::HostCallback(AEffect* effect, int32 opcode, int32 index, intpt
 		case kVstHostCurrentId:
 			return effect != nullptr ? effect->uniqueID : -1;
 		case kVstHostIdle:
-			if (effect != nullptr && effect->dispatcher != nullptr)
-				effect->dispatcher(effect, kVstEffEditIdle, 0, 0, nullptr, 0.0f);
+			if (instance != nullptr && instance->Effect() == effect)
+				instance->Dispatch(kVstEffEditIdle);
 			return 0;
 		case kVstHostPinConnected:
 			return value == 0 ? 1 : 0;
@@ -96,8 +96,8 @@ intptr_t VstHost::HostCallback(AEffect* effect, int32 opcode, int32 index, intpt
 				return 0;
 			return reinterpret_cast<intptr_t>(_FillTimeInfo(instance, (int32)value));
 		case kVstHostNeedIdle:
-			if (effect != nullptr && effect->dispatcher != nullptr)
-				effect->dispatcher(effect, kVstEffIdle, 0, 0, nullptr, 0.0f);
+			if (instance != nullptr && instance->Effect() == effect)
+				instance->Dispatch(kVstEffIdle);
 			return 0;
 		case kVstHostSizeWindow: {
 			VstHost* host = Existing();

@@ -15,6 +15,7 @@
 #include "framework/PThread.h"
 #include "platform/PlatAudioClock.h"
 #include "platform/PlatEditorWindow.h"
+#include "platform/PlatFaultGuard.h"
 #include "platform/PlatMutex.h"
 #include "platform/PlatTime.h"
 #include "platform/PlatWindow.h"
@@ -111,6 +112,8 @@ struct VstHost::Gui {
 	PlatRealtimeSignal timerWake;
 	// A GUI thread was started on this state; host thread only.
 	bool started = false;
+	// The host the timer thread tells of failed plug-ins; it ends the timer before it goes.
+	VstHost* host = nullptr;
 
 	// Serialises editor calls from the GUI and editor threads.
 	PLocker dispatchLock;
@@ -149,6 +152,8 @@ status_t VstHost::Start()
 		fGui->requestTimeoutMs = timeout;
 	}
 	fGui->started = true;
+	// Bounded plug-in calls need the watchdog; it starts here, never on the render thread.
+	PlatStartGuardWatchdog();
 	// The thread takes its own share of the state.
 	auto* handOver = new std::shared_ptr<Gui>(fGui);
 	fGuiThread = std::make_unique<PThread>("VstGui", _GuiThreadMain, 10, handOver);
@@ -169,6 +174,7 @@ status_t VstHost::Start()
 	if (!fGui->running.load())
 		return P_ERROR;
 	fGui->quitTimer = false;
+	fGui->host = this;
 	fTimerThread = std::make_unique<PThread>("VSTITimer", _TimerThread, 10, fGui.get());
 	if (fTimerThread->InitCheck() == P_OK)
 		(void)fTimerThread->Resume();
@@ -600,8 +606,10 @@ int32 VstHost::_TimerThread(void* argument)
 			PAutoLocker locker(&gui->editorListLock);
 			open = !locker.IsLocked() || !gui->openEditors.IsEmpty();
 		}
+		if (gui->host != nullptr)
+			gui->host->_ReportFailures();
 		if (!open) {
-			(void)gui->timerWake.Wait(-1);
+			(void)gui->timerWake.Wait(kVstFailureLookMicroseconds);
 			continue;
 		}
 		PlatSleepMilliseconds(kIdleTickMicroseconds / 1000);

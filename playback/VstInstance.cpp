@@ -42,12 +42,15 @@ void _CallEntry(void* argument)
 	}
 }
 
+// One dispatcher call as the guard runs it.
 struct DispatchCall {
-	VstInstance* instance;
+	AEffect* effect;
 	int32 opcode;
 	int32 index;
 	intptr_t value;
 	void* ptr;
+	float opt;
+	intptr_t result;
 	bool threw;
 };
 
@@ -55,18 +58,86 @@ void _CallDispatch(void* argument)
 {
 	DispatchCall* call = static_cast<DispatchCall*>(argument);
 	try {
-		call->instance->Dispatch(call->opcode, call->index, call->value, call->ptr);
+		call->result = call->effect->dispatcher(call->effect, call->opcode, call->index,
+			call->value, call->ptr, call->opt);
 	} catch (...) {
 		call->threw = true;
 	}
 }
 
-// True when the call ran to its end without a fault or an exception.
-bool _DispatchGuarded(VstInstance* instance, int32 opcode, int32 index, intptr_t value, void* ptr)
+struct ParameterCall {
+	AEffect* effect;
+	int32 index;
+	float value;
+	bool set;
+	bool threw;
+};
+
+void _CallParameter(void* argument)
 {
-	DispatchCall call = {instance, opcode, index, value, ptr, false};
-	return PlatRunGuarded(_CallDispatch, &call) && !call.threw;
+	ParameterCall* call = static_cast<ParameterCall*>(argument);
+	try {
+		if (call->set)
+			call->effect->setParameter(call->effect, call->index, call->value);
+		else
+			call->value = call->effect->getParameter(call->effect, call->index);
+	} catch (...) {
+		call->threw = true;
+	}
 }
+
+int64 _BoundOf(int32 opcode)
+{
+	switch (opcode) {
+		case kVstEffOpen:
+		case kVstEffEditOpen:
+		case kVstEffGetChunk:
+		case kVstEffSetChunk:
+			return kVstLongCallBoundMicroseconds;
+		default:
+			return kVstCallBoundMicroseconds;
+	}
+}
+
+// What a failure message calls the call.
+const char* _CallName(int32 opcode)
+{
+	switch (opcode) {
+		case kVstEffOpen:
+			return "its opening";
+		case kVstEffClose:
+			return "its closing";
+		case kVstEffMainsChanged:
+			return "its resume or suspend call";
+		case kVstEffProcessEvents:
+			return "its audio call";
+		case kVstEffGetChunk:
+		case kVstEffSetChunk:
+			return "its state call";
+		case kVstEffEditGetRect:
+		case kVstEffEditOpen:
+			return "opening its editor";
+		case kVstEffEditClose:
+			return "closing its editor";
+		case kVstEffEditIdle:
+			return "its editor";
+		case kVstEffSetProgram:
+		case kVstEffGetProgram:
+		case kVstEffGetProgramName:
+		case kVstEffSetProgramName:
+		case kVstEffGetProgramNameIndexed:
+			return "a program call";
+		case kVstEffGetParamName:
+		case kVstEffGetParamLabel:
+		case kVstEffGetParamDisplay:
+		case kVstEffGetParameterProperties:
+			return "a parameter call";
+		default:
+			return "a call";
+	}
+}
+
+std::atomic<int32> sFailures{0};
 
 void _FileNameOf(const char* path, char* out, size_t outSize)
 {
@@ -169,9 +240,13 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 	if (entry == nullptr)
 		return;
 
+	// A fault in its code, wherever it happens, can be named.
+	PlatNoteForeignCode(reinterpret_cast<const void*>(entry), fFileName);
 	sLoadingInstance = this;
 	EntryCall call = {entry, nullptr, false};
-	if (!PlatRunGuarded(_CallEntry, &call) || call.threw) {
+	if (PlatRunGuardedWithin(_CallEntry, &call, kVstLongCallBoundMicroseconds, fFileName)
+			!= kPlatGuardReturned
+		|| call.threw) {
 		fStatus = kVstStatusCrashed;
 		call.effect = nullptr;
 	}
@@ -219,6 +294,12 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 
 	_ReadNames();
 	_ProbeMidiProgramNames();
+	// A plug-in that fails while it is opened is not loaded; it is called no more.
+	if (HasFailed()) {
+		fStatus = kVstStatusCrashed;
+		fEffect = nullptr;
+		return;
+	}
 	if (fHasEditor && (loadFlags & kVstLoadNoEditor) == 0)
 		_OpenEditorWindow();
 }
@@ -228,7 +309,7 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 void VstInstance::_CloseRefused()
 {
 	if (fEffect->uniqueID != kVstUniqueIdNoClose)
-		(void)_DispatchGuarded(this, kVstEffClose, 0, 0, nullptr);
+		(void)Dispatch(kVstEffClose);
 	fEffect = nullptr;
 }
 
@@ -287,11 +368,12 @@ void VstInstance::_OpenPluginEditor()
 		return;
 	fPluginEditorOpen = true;
 	ERect* rect = nullptr;
-	bool ok = _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect)
-		&& _DispatchGuarded(this, kVstEffEditOpen, 0, 0,
-			reinterpret_cast<void*>(window->NativeHandle()))
-		&& _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect);
-	if (!ok) {
+	Dispatch(kVstEffEditGetRect, 0, 0, &rect);
+	if (!HasFailed())
+		Dispatch(kVstEffEditOpen, 0, 0, reinterpret_cast<void*>(window->NativeHandle()));
+	if (!HasFailed())
+		Dispatch(kVstEffEditGetRect, 0, 0, &rect);
+	if (HasFailed()) {
 		char text[kVstFileNameSize + 96];
 		snprintf(text, sizeof(text),
 			"%s crashed during opening the editor window. Please contact support.", fFileName);
@@ -319,7 +401,7 @@ VstInstance::~VstInstance()
 	if (fStatus == kVstStatusLoaded && fLibrary.IsLoaded() && fEffect != nullptr) {
 		Suspend();
 		if (fUniqueID != kVstUniqueIdNoClose)
-			(void)_DispatchGuarded(this, kVstEffClose, 0, 0, nullptr);
+			(void)Dispatch(kVstEffClose);
 		fEffect = nullptr;
 	}
 	RemoveListener(nullptr, nullptr);
@@ -335,9 +417,54 @@ VstInstance::~VstInstance()
 
 intptr_t VstInstance::Dispatch(int32 opcode, int32 index, intptr_t value, void* ptr, float opt)
 {
-	if (fEffect == nullptr || fEffect->dispatcher == nullptr)
+	AEffect* effect = fEffect;
+	if (effect == nullptr || effect->dispatcher == nullptr || HasFailed())
 		return 0;
-	return fEffect->dispatcher(fEffect, opcode, index, value, ptr, opt);
+	DispatchCall call = {effect, opcode, index, value, ptr, opt, 0, false};
+	const int outcome = PlatRunGuardedWithin(_CallDispatch, &call, _BoundOf(opcode), fFileName);
+	if (!_Survived(call.threw ? kPlatGuardFaulted : outcome, _CallName(opcode)))
+		return 0;
+	return call.result;
+}
+
+bool VstInstance::_Survived(int outcome, const char* what)
+{
+	if (outcome == kPlatGuardReturned)
+		return true;
+	const int32 failure = outcome == kPlatGuardTimedOut ? kVstFailureHung
+		: outcome == kPlatGuardAborted                  ? kVstFailureAborted
+														: kVstFailureCrashed;
+	int32 none = kVstFailureNone;
+	fFailedCall.store(what, std::memory_order_relaxed);
+	if (fFailure.compare_exchange_strong(none, failure, std::memory_order_acq_rel))
+		sFailures.fetch_add(1);
+	return false;
+}
+
+void VstInstance::DescribeFailure(char* text, size_t size) const
+{
+	if (text == nullptr || size == 0)
+		return;
+	text[0] = '\0';
+	const int32 failure = Failure();
+	if (failure == kVstFailureNone)
+		return;
+	const char* what = fFailedCall.load(std::memory_order_relaxed);
+	const char* name = fEffectName[0] != '\0' ? fEffectName : fFileName;
+	const char* how = failure == kVstFailureHung ? "stopped responding"
+		: failure == kVstFailureAborted          ? "aborted"
+												 : "crashed";
+	snprintf(text, size, "%s %s in %s", name, how, what != nullptr ? what : "a call");
+}
+
+bool VstInstance::TakeFailureReport()
+{
+	return HasFailed() && !fFailureReported.exchange(true);
+}
+
+int32 VstInstance::CountFailures()
+{
+	return sFailures.load();
 }
 
 void VstInstance::BindEffect(AEffect* effect)
@@ -457,9 +584,14 @@ float VstInstance::GetParameterInfo(int32 index, char* name, char* label, char* 
 		Dispatch(opcodes[i], index, 0, scratch.text);
 		scratch.CopyTo(buffers[i], kVstNameSize);
 	}
-	if (fEffect == nullptr || fEffect->getParameter == nullptr)
+	if (fEffect == nullptr || fEffect->getParameter == nullptr || HasFailed())
 		return 0.0f;
-	return fEffect->getParameter(fEffect, index);
+	ParameterCall call = {fEffect, index, 0.0f, false, false};
+	const int outcome =
+		PlatRunGuardedWithin(_CallParameter, &call, kVstCallBoundMicroseconds, fFileName);
+	if (!_Survived(call.threw ? kPlatGuardFaulted : outcome, "a parameter call"))
+		return 0.0f;
+	return call.value;
 }
 
 void VstInstance::SetParameterByName(const char* name, float value, int32 hint)
@@ -473,13 +605,21 @@ void VstInstance::SetParameterByName(const char* name, float value, int32 hint)
 		scratch.text[kVstStateParamNameLength] = '\0';
 		return strncmp(scratch.text, name, kVstStateParamNameLength) == 0;
 	};
+	auto set = [&](int32 index) {
+		if (HasFailed())
+			return;
+		ParameterCall call = {fEffect, index, value, true, false};
+		const int outcome =
+			PlatRunGuardedWithin(_CallParameter, &call, kVstCallBoundMicroseconds, fFileName);
+		(void)_Survived(call.threw ? kPlatGuardFaulted : outcome, "a parameter call");
+	};
 	if (hint >= 0 && hint < fNumParams && matches(hint)) {
-		fEffect->setParameter(fEffect, hint, value);
+		set(hint);
 		return;
 	}
-	for (int32 i = 0; i < fNumParams; i++) {
+	for (int32 i = 0; i < fNumParams && !HasFailed(); i++) {
 		if (matches(i)) {
-			fEffect->setParameter(fEffect, i, value);
+			set(i);
 			return;
 		}
 	}
@@ -494,11 +634,18 @@ int32 VstInstance::GetState(void** block)
 	*block = nullptr;
 	if (fEffect == nullptr)
 		return 0;
+	if (HasFailed()) {
+		*block = fGoodState.get();
+		return fGoodState != nullptr ? fGoodStateSize : 0;
+	}
 	if (fProgramsAreChunks) {
 		void* chunk = nullptr;
 		intptr_t size = Dispatch(kVstEffGetChunk, 0, 0, &chunk);
+		if (HasFailed())
+			return GetState(block);
 		if (chunk == nullptr || size <= 0 || size > 0x7FFFFFFF)
 			return 0;
+		_KeepGoodState(chunk, (int32)size);
 		*block = chunk;
 		return (int32)size;
 	}
@@ -524,8 +671,22 @@ int32 VstInstance::GetState(void** block)
 	uint8* record = fStateBlock + fNumParams * kVstStateRecordSize;
 	memcpy(record + kVstStateNameOffset, programName,
 		strnlen(programName, kVstStateProgramNameLength));
+	if (HasFailed())
+		return GetState(block);
+	_KeepGoodState(fStateBlock, size);
 	*block = fStateBlock;
 	return size;
+}
+
+void VstInstance::_KeepGoodState(const void* block, int32 size)
+{
+	if (block == nullptr || size <= 0)
+		return;
+	if (fGoodState == nullptr || fGoodStateSize != size)
+		fGoodState.reset(new (std::nothrow) uint8[(size_t)size]);
+	fGoodStateSize = fGoodState != nullptr ? size : 0;
+	if (fGoodState != nullptr)
+		memcpy(fGoodState.get(), block, (size_t)size);
 }
 
 status_t VstInstance::SetState(const void* block, int32 size)
@@ -534,6 +695,10 @@ status_t VstInstance::SetState(const void* block, int32 size)
 		return P_BAD_VALUE;
 	if (fEffect == nullptr)
 		return P_NO_INIT;
+	// What the song holds stays its state even when the plug-in fails to take it.
+	_KeepGoodState(block, size);
+	if (HasFailed())
+		return P_ERROR;
 	if (fProgramsAreChunks) {
 		// A plug-in may read its chunk as text up to a terminating zero it wrote with it: it
 		// gets a copy with one behind its bytes, never the bytes of the file around the state.

@@ -33,6 +33,24 @@ enum : int32 {
 	kVstStatusIsEffect = -4,
 };
 
+// What a plug-in did in a call that made the host stop calling it.
+enum : int32 {
+	kVstFailureNone = 0,
+	kVstFailureCrashed,
+	kVstFailureAborted,
+	kVstFailureHung,
+};
+
+// How long a call into a plug-in may take before it is abandoned: the audio call a few periods
+// of its block, but never less than the least; an ordinary request a few seconds; opening the
+// plug-in, its editor or its state longer.
+constexpr int32 kVstAudioCallPeriods = 4;
+constexpr int64 kVstAudioCallLeastMicroseconds = 80000;
+constexpr int64 kVstCallBoundMicroseconds = 3000000;
+constexpr int64 kVstLongCallBoundMicroseconds = 10000000;
+// The text of a failure ("amsynth stopped responding in its audio call").
+constexpr size_t kVstFailureTextSize = 320;
+
 // Frames one processing call may pass; the zero input and the discard output hold that many.
 constexpr int32 kVstMaxBlockFrames = 22000;
 // Events one instance receives per block; later ones wait for the next block.
@@ -138,7 +156,8 @@ public:
 	int32 BlockSize() const { return fBlockSize; }
 	void Resume();
 	void Suspend();
-	bool IsResumed() const { return fResumed.load(std::memory_order_relaxed); }
+	// A failed instance counts as suspended: the engine renders nothing of it and may go idle.
+	bool IsResumed() const { return fResumed.load(std::memory_order_relaxed) && !HasFailed(); }
 	intptr_t ProcessEvents(VstEvents* events);
 	// The output array holds kVstOutputPointers entries; outputs 2 and up are pointed at the
 	// instance's discard buffer, every input at its zero buffer. Render thread.
@@ -189,6 +208,18 @@ public:
 	// Has no effect.
 	void Nop() {}
 
+	// Failure. Every call into the plug-in is guarded: one that faults, aborts or does not
+	// return within its bound marks the instance failed, and it is never called again (its
+	// calls answer 0, its audio is silence, its state is the last good one). Any thread.
+	int32 Failure() const { return fFailure.load(std::memory_order_acquire); }
+	bool HasFailed() const { return Failure() != kVstFailureNone; }
+	// "amsynth stopped responding in its audio call"; empty while the instance works.
+	void DescribeFailure(char* text, size_t size) const;
+	// True for the first caller after the instance failed: that one tells the user.
+	bool TakeFailureReport();
+	// Failures of any instance so far; lets a watcher skip looking while it stays the same.
+	static int32 CountFailures();
+
 	// Host side: every dispatcher call goes through here.
 	intptr_t Dispatch(int32 opcode, int32 index = 0, intptr_t value = 0, void* ptr = nullptr,
 		float opt = 0.0f);
@@ -212,6 +243,11 @@ private:
 	void _OpenEditorWindow();
 	void _OpenPluginEditor();
 	void _SetMidiBytes(VstMidiEvent* record, const TrackEvent& event, bool blockList) const;
+	// The outcome of a guarded call, any thread: a failure marks the instance. What names the
+	// call ("its audio call"); a static text.
+	bool _Survived(int outcome, const char* what);
+	void _RenderGuarded(VstEvents* events, float** inputs, float** outputs, int32 frames);
+	void _KeepGoodState(const void* block, int32 size);
 
 	EventBuffer fBlockList;
 	EventBuffer fTimedList;
@@ -258,6 +294,13 @@ private:
 	void* fOwnerTrack;
 	int32 fChunkId;
 	bool fRestored;
+
+	std::atomic<int32> fFailure{kVstFailureNone};
+	std::atomic<const char*> fFailedCall{nullptr};
+	std::atomic<bool> fFailureReported{false};
+	// The last state read from the plug-in or given to it, handed out once it has failed.
+	std::unique_ptr<uint8[]> fGoodState;
+	int32 fGoodStateSize = 0;
 
 	// The parameter-record block GetState hands out.
 	uint8* fStateBlock;

@@ -4,7 +4,32 @@
 
 #include <string.h>
 
+#include "platform/PlatFaultGuard.h"
+
 namespace {
+
+// One block's calls as the guard runs them: the events, when there are any, then the audio.
+struct AudioCall {
+	AEffect* effect;
+	VstEvents* events;
+	float** inputs;
+	float** outputs;
+	int32 frames;
+	bool threw;
+};
+
+void _CallAudio(void* argument)
+{
+	AudioCall* call = static_cast<AudioCall*>(argument);
+	try {
+		if (call->events != nullptr)
+			call->effect->dispatcher(call->effect, kVstEffProcessEvents, 0, 0, call->events, 0.0f);
+		if (call->outputs != nullptr)
+			call->effect->processReplacing(call->effect, call->inputs, call->outputs, call->frames);
+	} catch (...) {
+		call->threw = true;
+	}
+}
 
 uint8 _StatusByte(const TrackEvent& event)
 {
@@ -134,24 +159,45 @@ int32 VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 fram
 // Render thread.
 void VstInstance::ProcessReplacing(float** inputs, float** outputs, int32 frames)
 {
-	if (fEffect == nullptr || fEffect->processReplacing == nullptr || frames <= 0)
-		return;
-	if (fNumInputs > kVstOutputPointers || fNumOutputs > kVstOutputPointers)
-		return;
-	if (frames > kVstMaxBlockFrames)
-		frames = kVstMaxBlockFrames;
-	for (int32 i = 0; i < fNumInputs; i++)
-		inputs[i] = fZeroBuffer;
-	for (int32 i = 2; i < kVstOutputPointers; i++)
-		outputs[i] = fDiscardBuffer;
-	fEffect->processReplacing(fEffect, inputs, outputs, frames);
+	_RenderGuarded(nullptr, inputs, outputs, frames);
 }
 
 // Render thread.
 void VstInstance::RenderBlock(VstEventPool* pool, uint64 blockStart, float** inputs,
 	float** outputs, int32 frames)
 {
-	if (DrainEvents(pool, blockStart, frames) > 0)
-		ProcessEvents(pool->block.Events());
-	ProcessReplacing(inputs, outputs, frames);
+	VstEvents* events = DrainEvents(pool, blockStart, frames) > 0 ? pool->block.Events() : nullptr;
+	_RenderGuarded(events, inputs, outputs, frames);
+}
+
+// Render thread: the events and the audio in one guarded call, bounded by a few periods of the
+// block. A failed instance (or one that fails now) leaves its first two outputs silent.
+void VstInstance::_RenderGuarded(VstEvents* events, float** inputs, float** outputs, int32 frames)
+{
+	AEffect* effect = fEffect;
+	if (effect == nullptr || effect->dispatcher == nullptr || effect->processReplacing == nullptr
+		|| frames <= 0)
+		return;
+	if (fNumInputs > kVstOutputPointers || fNumOutputs > kVstOutputPointers)
+		return;
+	if (frames > kVstMaxBlockFrames)
+		frames = kVstMaxBlockFrames;
+	if (!HasFailed()) {
+		for (int32 i = 0; i < fNumInputs; i++)
+			inputs[i] = fZeroBuffer;
+		for (int32 i = 2; i < kVstOutputPointers; i++)
+			outputs[i] = fDiscardBuffer;
+		const float rate = fSampleRate > 0.0f ? fSampleRate : 48000.0f;
+		int64 bound = (int64)((double)frames * kVstAudioCallPeriods * 1000000.0 / rate);
+		if (bound < kVstAudioCallLeastMicroseconds)
+			bound = kVstAudioCallLeastMicroseconds;
+		AudioCall call = {effect, events, inputs, outputs, frames, false};
+		const int outcome = PlatRunGuardedWithin(_CallAudio, &call, bound, fFileName);
+		if (_Survived(call.threw ? kPlatGuardFaulted : outcome, "its audio call"))
+			return;
+	}
+	for (int32 i = 0; i < 2 && i < kVstOutputPointers; i++) {
+		if (outputs[i] != nullptr)
+			memset(outputs[i], 0, sizeof(float) * (size_t)frames);
+	}
 }

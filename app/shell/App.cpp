@@ -21,6 +21,7 @@
 #include "music/DatabaseRegistry.h"
 #include "platform/PlatFile.h"
 #include "platform/PlatUserFolder.h"
+#include "playback/VstHost.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIFilePanel.h"
 #include "ui/core/UIWindow.h"
@@ -192,6 +193,11 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 			return true;
 		case kAlertRequest:
 			HandleAlert(message);
+			return true;
+		case kVstPluginFailedNotice:
+			if (EditorWindow* editor = EditorWindow::Instance();
+				editor != nullptr && message->GetString("msg") != nullptr)
+				editor->SetStatusText(kStatusError, message->GetString("msg"));
 			return true;
 		case kSaveDialogRequest:
 		case kOpenDialogRequest:

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "framework/PFile.h"
+#include "platform/PlatFaultGuard.h"
 #include "platform/PlatFile.h"
 
 namespace {
@@ -22,8 +23,10 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr size_t kAlternateStackSize = 65536;
 constexpr size_t kMessageSize = 2048;
 constexpr size_t kNotePathSize = 1100;
-// The longest note read back: its few lines of numbers.
-constexpr int32 kMostNoteBytes = 256;
+// The longest note read back: its few lines of numbers and a plug-in's name.
+constexpr int32 kMostNoteBytes = 512;
+// The longest plug-in name a note keeps.
+constexpr size_t kMostPluginName = 200;
 constexpr const char* kNoteMagic = "melvanta crash";
 
 constexpr const char* kEditorMessage =
@@ -86,14 +89,15 @@ size_t AppendText(char* out, size_t length, size_t size, const char* text)
 }
 
 // The note for the next start; signal context: open(2), write(2), close(2) and
-// clock_gettime(2) only.
-void WriteNote(int signal)
+// clock_gettime(2) only. A plug-in is named when its code faulted or a guarded call into it was
+// running ("plugin"), else when one had failed before ("after").
+void WriteNote(int signal, uintptr_t address)
 {
 	if (sNotePath[0] == '\0')
 		return;
 	struct timespec now = {};
 	(void)clock_gettime(CLOCK_REALTIME, &now);
-	char note[128];
+	char note[160 + kMostPluginName];
 	size_t length = AppendText(note, 0, sizeof(note), kNoteMagic);
 	length = AppendText(note, length, sizeof(note), "\nsignal ");
 	length = AppendNumber(note, length, sizeof(note), signal);
@@ -102,6 +106,21 @@ void WriteNote(int signal)
 	length = AppendText(note, length, sizeof(note), "\ntime ");
 	length = AppendNumber(note, length, sizeof(note), (int64)now.tv_sec);
 	length = AppendText(note, length, sizeof(note), "\n");
+	const char* plugin = PlatForeignCodeAt(address);
+	if (plugin == nullptr)
+		plugin = PlatGuardedCallLabel();
+	const char* failed = plugin == nullptr ? PlatLastFailedCallLabel() : nullptr;
+	if (plugin != nullptr || failed != nullptr) {
+		length = AppendText(note, length, sizeof(note), plugin != nullptr ? "plugin " : "after ");
+		char name[kMostPluginName];
+		size_t nameLength = 0;
+		for (const char* c = plugin != nullptr ? plugin : failed;
+			 *c != '\0' && nameLength + 1 < sizeof(name); c++)
+			name[nameLength++] = *c == '\n' ? ' ' : *c;
+		name[nameLength] = '\0';
+		length = AppendText(note, length, sizeof(note), name);
+		length = AppendText(note, length, sizeof(note), "\n");
+	}
 	const int file = open(sNotePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	if (file < 0)
 		return;
@@ -110,9 +129,10 @@ void WriteNote(int signal)
 }
 
 // Signal context: write(2), the note's calls and raise(3) only.
-void CrashHandler(int signal)
+void CrashHandler(int signal, siginfo_t* info, void* context)
 {
-	WriteNote(signal);
+	(void)info;
+	WriteNote(signal, PlatFaultAddress(context));
 	if (sEditorOpen.load() != 0)
 		WriteAll(STDERR_FILENO, sEditorMessage, sEditorLength);
 	else
@@ -150,8 +170,8 @@ void InstallCrashHandler(const char* applicationFolder)
 
 	struct sigaction action;
 	memset(&action, 0, sizeof(action));
-	action.sa_handler = CrashHandler;
-	action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+	action.sa_sigaction = CrashHandler;
+	action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
 	sigemptyset(&action.sa_mask);
 	for (int signal : kSignals)
 		(void)sigaction(signal, &action, nullptr);
@@ -230,6 +250,18 @@ bool TakeCrashNote(const char* applicationFolder, CrashNote* note)
 	note->signal = signal;
 	note->editorOpen = editor;
 	note->seconds = (int64)seconds;
+	note->plugin.clear();
+	note->pluginFailedBefore = false;
+	for (const char* key : {"plugin ", "after "}) {
+		if (strncmp(line, key, strlen(key)) != 0)
+			continue;
+		const char* name = line + strlen(key);
+		const char* end = strchr(name, '\n');
+		if (end != nullptr && end > name && (size_t)(end - name) < kMostPluginName) {
+			note->plugin.assign(name, (size_t)(end - name));
+			note->pluginFailedBefore = key[0] == 'a';
+		}
+	}
 	return true;
 }
 
@@ -241,9 +273,15 @@ std::string CrashNoteMessage(const CrashNote& note, const char* applicationFolde
 	if (localtime_r(&seconds, &local) != nullptr)
 		(void)strftime(when, sizeof(when), " on %Y-%m-%d at %H:%M:%S", &local);
 	const char* what = SignalName(note.signal);
-	char first[160];
-	snprintf(first, sizeof(first), "Melvanta ended with %s%s.\n\n",
-		what != nullptr ? what : "a fault", when);
+	char first[160 + kMostPluginName];
+	char plugin[kMostPluginName + 64] = "";
+	if (!note.plugin.empty())
+		snprintf(plugin, sizeof(plugin),
+			note.pluginFailedBefore ? " after the plug-in \"%s\" had failed"
+									: " in the plug-in \"%s\"",
+			note.plugin.c_str());
+	snprintf(first, sizeof(first), "Melvanta ended with %s%s%s.\n\n",
+		what != nullptr ? what : "a fault", plugin, when);
 	if (note.editorOpen)
 		return std::string(first) + kEditorMessage;
 	return std::string(first) + kEarlyMessage

@@ -24,6 +24,10 @@ struct CrashNote {
 	int32 signal = 0;
 	bool editorOpen = false;
 	int64 seconds = 0;  // since 1970-01-01 UTC
+	// The plug-in whose code faulted or was being called (its library's file name); empty when
+	// none was. With pluginFailedBefore, the one that had failed earlier instead.
+	std::string plugin;
+	bool pluginFailedBefore = false;
 };
 // Reads and removes the note an earlier run's crash left in the folder; false when there is
 // none. A note that cannot be read is removed too.

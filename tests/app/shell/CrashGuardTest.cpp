@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "framework/TempFolder.h"
 #include "platform/PlatFaultGuard.h"
+#include "tests/playback/plugin/TestPluginControl.h"
 
 namespace {
 
@@ -124,4 +126,77 @@ TEST(CrashNote, TheNextStartReadsWhatTheCrashLeftOnceAndTellsIt)
 	std::ofstream(note) << "melvanta crash\nsignal 99999\neditor 1\ntime 1\n";
 	EXPECT_FALSE(TakeCrashNote(folder.Path().c_str(), &read));
 	EXPECT_FALSE(std::filesystem::exists(note));
+}
+
+namespace {
+
+// A child that loads the test instrument, faults inside its code outside any guard (as a
+// plug-in's own thread would) and ends of it; its exit signal.
+int PluginCrashChild(const std::string& folder)
+{
+	const pid_t child = fork();
+	if (child == 0) {
+		InstallCrashHandler(folder.c_str());
+		SetCrashEditorOpen(true);
+		void* library = dlopen(MELVANTA_TEST_PLUGIN_DIR "/melvanta_test_instrument.so", RTLD_NOW);
+		auto control = library != nullptr
+			? reinterpret_cast<TestPluginControlProc>(dlsym(library, "TestPluginResetControl"))
+			: nullptr;
+		auto entry = library != nullptr
+			? reinterpret_cast<VstEntryProc>(dlsym(library, "VSTPluginMain"))
+			: nullptr;
+		if (control == nullptr || entry == nullptr)
+			_exit(2);
+		PlatNoteForeignCode(reinterpret_cast<const void*>(entry), "melvanta_test_instrument.so");
+		control()->config.faultCall = kTestFaultSetParameter;
+		AEffect* effect = entry(nullptr);
+		effect->setParameter(effect, 0, 0.5f);
+		_exit(0);
+	}
+	int status = 0;
+	if (child < 0 || waitpid(child, &status, 0) != child)
+		return -1;
+	return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+void FaultInGuardedCall(void*)
+{
+	raise(SIGSEGV);
+}
+
+}  // namespace
+
+// The next start names the plug-in that took the program down: the one whose code faulted, or,
+// for a fault in the program's own code, the one that had failed before it.
+TEST(CrashNote, ThePluginThatTookTheProgramDownIsNamed)
+{
+	TempFolder folder;
+	ASSERT_EQ(PluginCrashChild(folder.Path()), SIGSEGV);
+	CrashNote read;
+	ASSERT_TRUE(TakeCrashNote(folder.Path().c_str(), &read));
+	EXPECT_EQ(read.plugin, "melvanta_test_instrument.so");
+	EXPECT_FALSE(read.pluginFailedBefore);
+	const std::string message = CrashNoteMessage(read, folder.Path().c_str());
+	EXPECT_EQ(message.rfind("Melvanta ended with a segmentation fault (SIGSEGV) in the plug-in "
+							"\"melvanta_test_instrument.so\" on ",
+				  0),
+		0u)
+		<< message;
+
+	const pid_t child = fork();
+	if (child == 0) {
+		InstallCrashHandler(folder.Path().c_str());
+		(void)PlatRunGuardedWithin(FaultInGuardedCall, nullptr, 0, "Crash In Process");
+		raise(SIGSEGV);
+		_exit(0);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFSIGNALED(status));
+	ASSERT_TRUE(TakeCrashNote(folder.Path().c_str(), &read));
+	EXPECT_EQ(read.plugin, "Crash In Process");
+	EXPECT_TRUE(read.pluginFailedBefore);
+	EXPECT_NE(CrashNoteMessage(read, folder.Path().c_str())
+				  .find(" after the plug-in \"Crash In Process\" had failed on "),
+		std::string::npos);
 }

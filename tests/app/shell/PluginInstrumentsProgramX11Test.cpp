@@ -27,6 +27,7 @@
 #include "support/JackCapture.h"
 
 #include "MixerOnScreen.h"
+#include "PluginProgramSupport.h"
 #include "ProgramCommandRow.h"
 
 namespace {
@@ -80,22 +81,6 @@ std::string PresetOf(const std::string& folder, const char* plugin)
 		return end != std::string::npos ? line.substr(6, end - 6) : std::string();
 	}
 	return std::string();
-}
-
-// The plug-in library's scan has been taken: the settings remember every file it found.
-bool LibraryRemembered(const std::string& folder, size_t files)
-{
-	const std::string settings = folder + "/SettingsV2";
-	if (!fs::exists(settings + "/settings"))
-		return false;
-	PPreferenceFile file("settings", settings.c_str(), false);
-	PMessage library;
-	if (file.FindMessage("vstilibrary", &library) != P_OK)
-		return false;
-	size_t count = 0;
-	while (library.GetString("path", (int32)count) != nullptr)
-		count++;
-	return count == files;
 }
 
 // One take of the song, heard from its first sound on.
@@ -174,40 +159,6 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b)
 		bb += (b[i] - meanB) * (b[i] - meanB);
 	}
 	return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
-}
-
-// The panel's green, plain or with the blurred page beneath showing through it.
-bool IsPanelGreen(uint32_t pixel)
-{
-	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-	return IsEditingPanelPixel(pixel) || (g >= r + 24 && g >= b + 24);
-}
-
-// A control's face across a panel's row: from its left to past its right.
-struct RowControl {
-	int32_t left, right;
-	int32_t Middle() const { return (left + right) / 2; }
-};
-
-// The controls standing across row y of the panel between left and right, left to right: the
-// runs of at least 20 pixels that are not the panel's (a label's letters make only short ones).
-std::vector<RowControl> ControlsInRow(const ScreenPicture& picture, int32_t left, int32_t right,
-	int32_t y)
-{
-	std::vector<RowControl> controls;
-	int32_t start = -1;
-	// A run the row's end cuts off is not a control's.
-	for (int32_t x = left; x < right; x++) {
-		const bool face = !IsPanelGreen(picture.At(x, y));
-		if (face && start < 0)
-			start = x;
-		if (!face && start >= 0) {
-			if (x - start >= 20)
-				controls.push_back({start, x});
-			start = -1;
-		}
-	}
-	return controls;
 }
 
 class PluginInstrumentsX11 : public testing::Test {
@@ -613,4 +564,38 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetWhenAKilledProgra
 	EXPECT_NEAR(after.Brightness(), before.Brightness(), 0.1 * before.Brightness());
 	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
 	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-recovered.png")));
+}
+
+// amsynth's editor opened and closed ten times while the song plays, its instance replaced by
+// another instrument's and chosen again between the showings: a timer the closed editor left
+// runs no freed data of the old instance, and amsynth is never found failed.
+TEST_F(PluginInstrumentsX11, AmsynthsEditorOpensTenTimesAcrossInstrumentChanges)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnSong());
+	const std::string folder = fDriver->UserFolder();
+	fDriver->Key("space");
+	for (int32_t round = 0; round < 10; round++) {
+		SCOPED_TRACE(round);
+		EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry),
+			"Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
+		const std::vector<RowControl> row = Controls(fDriver->Capture(fWindow), kInstrumentRowY);
+		ASSERT_EQ(row.size(), 2u);
+		fDriver->Click(fWindow, row[1].Middle(), fTop + kInstrumentRowY);
+		const AppWindow editor = fDriver->WaitForWindow("vstieditor", 10000);
+		ASSERT_TRUE(editor) << "the editor did not open" << fDriver->StandardError();
+		usleep(600000);
+		fDriver->RequestClose(editor);
+		ASSERT_TRUE(WaitFor([&] { return !fDriver->FindWindow("vstieditor"); }, 10000))
+			<< "the editor did not close";
+		EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry + 1),
+			"Instrument '" + PresetOf(folder, kInstruments[1]) + "' selected");
+		ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+	}
+	Stop();
+	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry),
+		"Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
+	EXPECT_GT(Play().Rms(), 0.003) << "amsynth is silent";
+	ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+	EXPECT_EQ(fDriver->StandardError().find("it is no longer called"), std::string::npos)
+		<< fDriver->StandardError();
 }

@@ -1,7 +1,7 @@
 // The project's own test instrument: it records what the host sends, answers fixed names,
 // programs and a state chunk, and plays a square wave while a note is held. Built also in
-// variants that crash in the entry point, crash when opened, export only "main", or are an
-// effect whose entry point starts a worker thread that only effClose ends.
+// variants that crash in the entry point, crash when opened, export only "main", are an effect
+// whose entry point starts a worker thread that only effClose ends, or fail in one call.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -105,8 +105,32 @@ void _DefaultConfig()
 	config.editorWidth = 320;
 	config.editorHeight = 240;
 	config.reportedProgram = -1;
+#ifdef TEST_PLUGIN_FAULT_CALL
+	config.faultCall = TEST_PLUGIN_FAULT_CALL;
+	config.faultKind = TEST_PLUGIN_FAULT_KIND;
+	strcpy(config.effectName, TEST_PLUGIN_NAME);
+	if (config.faultCall == kTestFaultGetChunk || config.faultCall == kTestFaultSetChunk)
+		config.flags |= kVstFlagProgramChunks;
+#endif
 	for (int32_t i = 0; i < kTestChunkSize; i++)
 		sControl.chunk[i] = (uint8_t)(0xA0 + i);
+}
+
+// Fails as the configuration asks when the call is the configured one.
+void _FaultIf(int32_t call)
+{
+	if (sControl.config.faultCall != call || call == kTestFaultNone)
+		return;
+	__atomic_add_fetch(&sControl.faults, 1, __ATOMIC_RELEASE);
+	switch (sControl.config.faultKind) {
+		case kTestFaultAbort:
+			abort();
+		case kTestFaultHang:
+			for (volatile int32_t spin = 0;;)
+				spin = spin + 1;
+		default:
+			*(volatile int*)nullptr = 1;
+	}
 }
 
 void _Record(int32_t opcode, int32_t index, intptr_t value, float opt)
@@ -194,6 +218,8 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 			sControl.blockSize = value;
 			return 0;
 		case kVstEffMainsChanged:
+			if (value != 0)
+				_FaultIf(kTestFaultResume);
 			sControl.resumed = value != 0;
 			return 0;
 		case kVstEffEditGetRect: {
@@ -212,12 +238,15 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 			sControl.editorCloses++;
 			return 0;
 		case kVstEffEditIdle:
+			_FaultIf(kTestFaultEditIdle);
 			sControl.editorIdles++;
 			return 0;
 		case kVstEffGetChunk:
+			_FaultIf(kTestFaultGetChunk);
 			*static_cast<void**>(ptr) = sControl.chunk;
 			return kTestChunkSize;
 		case kVstEffSetChunk:
+			_FaultIf(kTestFaultSetChunk);
 			// As a plug-in that keeps its chunk as text does, the byte after it is read too.
 			sControl.chunkSetSize = (int32_t)value;
 			memcpy(sControl.chunkSet, ptr,
@@ -231,9 +260,10 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 				if (sControl.eventCount < kTestMaxEvents)
 					sControl.events[sControl.eventCount++] = *event;
 				uint8_t status = event->midiData[0] & 0xF0;
-				if (status == 0x90 && event->midiData[2] > 0)
+				if (status == 0x90 && event->midiData[2] > 0) {
+					_FaultIf(kTestFaultFirstNote);
 					sControl.noteVelocity = event->midiData[2];
-				else if (status == 0x80 || status == 0x90)
+				} else if (status == 0x80 || status == 0x90)
 					sControl.noteVelocity = 0;
 			}
 			return 1;
@@ -290,6 +320,7 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 
 void _SetParameter(AEffect*, int32_t index, float value)
 {
+	_FaultIf(kTestFaultSetParameter);
 	if (index >= 0 && index < kTestMaxParams)
 		sControl.params[index] = value;
 }
@@ -302,6 +333,7 @@ float _GetParameter(AEffect*, int32_t index)
 void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames)
 {
 	sControl.processCalls++;
+	_FaultIf(kTestFaultProcess);
 	sControl.lastFrames = frames;
 	for (int32_t i = 0; i < 4 && i < effect->numInputs; i++)
 		sControl.lastInputs[i] = inputs[i];

@@ -13,6 +13,23 @@ constexpr int32_t kTestMaxEvents = 2048;
 constexpr int32_t kTestNameSize = 64;
 constexpr int32_t kTestChunkSize = 24;
 
+// The call a fault variant fails in, and how.
+enum : int32_t {
+	kTestFaultNone = 0,
+	kTestFaultProcess,
+	kTestFaultFirstNote,
+	kTestFaultResume,
+	kTestFaultGetChunk,
+	kTestFaultSetChunk,
+	kTestFaultSetParameter,
+	kTestFaultEditIdle,
+};
+enum : int32_t {
+	kTestFaultCrash = 0,
+	kTestFaultAbort,
+	kTestFaultHang,
+};
+
 struct TestPluginCall {
 	int32_t opcode;
 	int32_t index;
@@ -52,6 +69,10 @@ struct TestPluginConfig {
 	// effEditOpen puts in place, for the whole process, an X error handler that ends it, as a
 	// plug-in's toolkit does.
 	bool fatalXErrorHandler;
+	// The call that fails (kTestFaultNone: none) and how: a null write, an abort, or a loop that
+	// never ends.
+	int32_t faultCall;
+	int32_t faultKind;
 };
 
 struct TestPluginControl {
@@ -105,6 +126,8 @@ struct TestPluginControl {
 	int32_t workersStarted;
 	int32_t workersStopped;
 	int32_t workerTicks;
+	// Calls that reached the fault (atomic builtins).
+	int32_t faults;
 };
 
 extern "C" TestPluginControl* TestPluginControlBlock();
