@@ -1,6 +1,7 @@
 // The drawn file panel: its window, the entries list, the name field and the answer.
 #include "UIFilePanelWindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -239,14 +240,16 @@ public:
 			kEditBoxFieldFlags, OnEnter, nullptr, &entered);
 		request->SetHost(EditBoxHostOf(Window()));
 		UIWindow* window = Window();
-		// A press elsewhere in the panel (its OK button, the list) ends the edit first.
-		window->SetOpenEditBox(request);
+		// A press elsewhere in the panel (its OK button, the list) ends the edit first; one in
+		// the box moves its caret.
+		fRequest.store(request);
+		window->AddObserver(this, true, false);
 		window->Unlock();
 		const int32 outcome = OpenEditBox(request);
+		fRequest.store(nullptr);
 		if (!window->Lock())
 			return;
-		if (window->OpenEditBox() == request)
-			window->SetOpenEditBox(nullptr);
+		window->RemoveObserver(this);
 		if (outcome == 0) {
 			// The window thread draws the name.
 			UIHierarchyLocker locker(window);
@@ -260,10 +263,19 @@ public:
 			fRun->Finish(UIFilePanelAnswer());
 	}
 
+	void MouseDownElsewhere(const UIMouseEvent& event) override
+	{
+		EditBoxRequest* request = fRequest.load();
+		if (request != nullptr && !Frame().Contains(event.position))
+			(void)CloseEditBox(request);
+	}
+
 private:
 	static void OnEnter(EditBoxRequest*, void* cookie) { *static_cast<bool*>(cookie) = true; }
 
 	PanelRun* fRun;
+	// The open edit's request (closed through the box's registry), null while none is open.
+	std::atomic<EditBoxRequest*> fRequest{nullptr};
 };
 
 // Button text of the filter choice.

@@ -237,6 +237,29 @@ TEST_P(FocusProgramX11, TheSavePanelsNameTakesTheKeys)
 	EXPECT_FALSE(driver.FindWindow("filepanel"));
 }
 
+// A song played to its end plays again from its beginning at the next Space, as players do.
+TEST_P(FocusProgramX11, SpaceAtTheSongsEndPlaysItFromItsBeginning)
+{
+	START_PROGRAM();
+	AppDriver& driver = *fDriver;
+	ClickPage();
+	// The song editor's time displays, at the window's top right.
+	const ScreenArea clock{fWindow.width - 260, 140, fWindow.width - 10, 185};
+	const ScreenPicture stopped = driver.Capture(fWindow);
+	driver.Key("space");
+	ASSERT_TRUE(driver.WaitForChange(fWindow, clock, stopped, 5000)) << "Space plays nothing";
+	// Sixteen beats at 120 a minute: the clock holds still once the song has ended.
+	ScreenPicture ended;
+	ASSERT_TRUE(driver.WaitForStill(fWindow, clock, 1500, 30000, &ended)) << "the song did not end";
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("song-ended")));
+	driver.Key("space");
+	ScreenPicture again;
+	EXPECT_TRUE(driver.WaitForChange(fWindow, clock, ended, 5000, &again))
+		<< "Space at the song's end plays nothing";
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("played-again")));
+	driver.Key("space");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, FocusProgramX11,
 	testing::Values(ScreenSize{800, 600}, ScreenSize{1280, 800}, ScreenSize{1920, 1080}),
 	[](const testing::TestParamInfo<ScreenSize>& size) {
