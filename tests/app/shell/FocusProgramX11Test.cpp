@@ -158,14 +158,20 @@ TEST_P(FocusProgramX11, EscapeClosesTheTopmostThingFirst)
 		5000))
 		<< "Escape leaves the panel open";
 
-	// Nothing open: panic, and its message shows.
-	const ScreenPicture before = Still();
+	// Nothing open: panic, and its message shows in the error popup's colour.
+	(void)Still();
 	driver.Key("Escape");
 	ScreenPicture panic;
 	EXPECT_TRUE(driver.WaitForPicture(
 		fWindow,
 		[&](const ScreenPicture& p) {
-			return Alike(before, p, 0, 0, fWindow.width, fWindow.height) < 0.995;
+			// The popup's red over the page, which has no red of its own.
+			int32_t error = 0;
+			for (uint32_t pixel : p.pixels) {
+				const int32_t r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+				error += r > g + 40 && r > b + 40 ? 1 : 0;
+			}
+			return error > 2000;
 		},
 		5000, &panic))
 		<< "Escape with nothing open does not panic";
