@@ -182,7 +182,7 @@ void InspectorPanel::_BuildPanel()
 
 	UIElement* titleRow = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
 	const PMessage close = fOwner->InspectorMessage(kInspectorClose);
-	UIButton* closeButton = new UIButton(PRect(0, 0, 20, 20), "", "X", &close);
+	UIButton* closeButton = new UIButton(PRect(0, 0, 20, 20), kPanelCloseButtonName, "X", &close);
 	closeButton->SetAlignment(0x94);
 	closeButton->SetImages(UIInspector::CloseIcon(false), UIInspector::CloseIcon(true),
 		UIInspector::CloseIcon(false));

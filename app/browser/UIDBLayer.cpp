@@ -18,6 +18,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "DatabaseView.h"
+#include "UIInspector.h"
 
 const char* const kBrowserOpenedEvent = "BrowserOpened";
 const char* const kBrowserClosedEvent = "BrowserClosed";
@@ -39,10 +40,10 @@ constexpr float kGrowSide = 20;
 constexpr int32 kOptions = kPanelFadeIn | kPanelFadeOut;
 constexpr int32 kSeparatorLines = 12;
 
-UIButton* GlyphButton(const char* label, const PMessage& message, uint32 alignment, Glyph normal,
-	Glyph active, const char* help)
+UIButton* GlyphButton(const char* name, const char* label, const PMessage& message,
+	uint32 alignment, Glyph normal, Glyph active, const char* help)
 {
-	UIButton* button = new UIButton(PRect(0, 0, 20, 20), "", label, &message);
+	UIButton* button = new UIButton(PRect(0, 0, 20, 20), name, label, &message);
 	button->SetAlignment(alignment);
 	button->SetImages(GlyphImage(normal), GlyphImage(active), GlyphImage(normal));
 	button->SetSizing(20, 20, 20, 20, UI_SIZE_FIXED, 0);
@@ -74,8 +75,8 @@ UIDBLayer::UIDBLayer(Context* parent, const char* name, const char* title, int32
 
 	UIElement* header = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
 	header->SetSpacing(4);
-	UIButton* close = GlyphButton("X", PanelMessage(kBrowserClose), 0x94, kGlyphClose,
-		kGlyphClosePressed, "Close browser panel");
+	UIButton* close = GlyphButton(kPanelCloseButtonName, "X", PanelMessage(kBrowserClose), 0x94,
+		kGlyphClose, kGlyphClosePressed, "Close browser panel");
 	UIString* caption = new UIString(title != nullptr ? title : "", 0xDEAA00, kStringOutline,
 		0xFFFFFFFF, nullptr, 0xC3000);
 	caption->SetSizing(1, 4096, 1, 4096, UI_SIZE_FIXED, 0.5f);
@@ -90,9 +91,9 @@ UIDBLayer::UIDBLayer(Context* parent, const char* name, const char* title, int32
 		options = placeholder;
 	}
 	UIElement* gap = new UIElement(PRect(0, 0, 1, 1), "", 0, 1, 800, 1, 1, 0, 0);
-	UIButton* left = GlyphButton("<", PanelMessage(kBrowserMoveLeft), kAlignImageOnly,
+	UIButton* left = GlyphButton("", "<", PanelMessage(kBrowserMoveLeft), kAlignImageOnly,
 		kGlyphMoveLeft, kGlyphMoveLeft, "Move browser to left");
-	UIButton* right = GlyphButton(">", PanelMessage(kBrowserMoveRight), kAlignImageOnly,
+	UIButton* right = GlyphButton("", ">", PanelMessage(kBrowserMoveRight), kAlignImageOnly,
 		kGlyphMoveRight, kGlyphMoveRight, "Move browser to right");
 	header->AddChildren(close, caption, options, gap, left, right);
 	fBackground->AddChild(header);

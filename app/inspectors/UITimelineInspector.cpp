@@ -180,11 +180,20 @@ bool UITimelineInspector::MessageReceived(PMessage* message)
 			(void)message->FindPoint("pos", &point);
 			(void)message->FindPointer("window", (void**)&window);
 			if (!panel.IsOpen() && window != nullptr) {
+				fOpenedRegionEnabled = IsRegionEnabled();
+				fOpenedRegionStart = RegionStart();
+				fOpenedRegionEnd = RegionEnd();
+				SongView* view = InspectedSongView();
+				fOpenedPosition = view != nullptr ? view->TimelinePosition() : -1;
 				RefreshPages();
 				panel.Open(window, point, 25);
 			}
 			return true;
 		}
+		case kInspectorClose:
+			if (panel.IsOpen() && message->GetBool("keys"))
+				_RestoreOpeningTimes();
+			return UIInspector::MessageReceived(message);
 		case kEnableRegion:
 			fRegionEnabled.store(message->GetInt32("state") != 0, std::memory_order_relaxed);
 			PublishRangeChanged();
@@ -387,6 +396,18 @@ void UITimelineInspector::_TypedRegion(PMessage* message, bool start)
 	if (RegionStart() >= RegionEnd())
 		fRegionEnabled.store(false, std::memory_order_relaxed);
 	PublishRangeChanged();
+}
+
+void UITimelineInspector::_RestoreOpeningTimes()
+{
+	if (IsRegionEnabled() != fOpenedRegionEnabled || RegionStart() != fOpenedRegionStart
+		|| RegionEnd() != fOpenedRegionEnd) {
+		SetRegion(fOpenedRegionEnabled, fOpenedRegionStart, fOpenedRegionEnd);
+		PublishRangeChanged();
+	}
+	SongView* view = InspectedSongView();
+	if (view != nullptr && fOpenedPosition >= 0 && view->TimelinePosition() != fOpenedPosition)
+		view->SetTimelinePosition(fOpenedPosition, false, false);
 }
 
 void UITimelineInspector::_TypedTime(PMessage* message, bool primary)

@@ -78,6 +78,8 @@ private:
 	// The structure commands of the actions page (TimelineCommands).
 	bool _HandleCommand(uint32 what);
 	void _Insert(uint32 what);
+	// Escape closes the panel as a cancel: the region and the position it opened with return.
+	void _RestoreOpeningTimes();
 
 	std::atomic<int32> fPrimary;
 	std::atomic<int32> fSecondary;
@@ -93,6 +95,11 @@ private:
 	UITextControl* fStopField;
 	UIMenuSelector* fInsertBeats;
 	int32 fInsertCount;
+	// The times the panel opened with.
+	bool fOpenedRegionEnabled = false;
+	int32 fOpenedRegionStart = 0;
+	int32 fOpenedRegionEnd = 0;
+	int32 fOpenedPosition = -1;
 };
 
 // The editor's timeline inspector (the context "Timeline"), or null.

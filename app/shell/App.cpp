@@ -290,7 +290,8 @@ bool App::ConfirmSaveOnQuit()
 			} else if (answer == 0) {
 				std::string path;
 				if (!AskShellFile(editor->Window(), true, kSaveTitle, kSaveFilter,
-						gApplication->Directory(), name.c_str(), kCompositionExtension, &path)
+						UserFilesFolder(editor->Prefs().compdir).c_str(), name.c_str(),
+						kCompositionExtension, &path)
 					|| editor->SaveAs(path.c_str()) != P_OK)
 					return false;
 			} else if (answer == 1) {

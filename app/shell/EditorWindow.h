@@ -548,6 +548,9 @@ private:
 	// The song view's selection (EditorWindowKeys.cpp)
 	void _DeselectAll();
 	void _DeleteSelection();
+	// Escape's first work: closes the chord palette, else the topmost panel shown; false when
+	// neither is open.
+	bool _CloseTopmostOnEscape();
 
 	// The phrase editor page (EditorWindowPhraseEditor.cpp)
 	UIElement* _BuildPhraseEditorPage();

@@ -84,8 +84,8 @@ void EditorWindow::ExportSoundCommand(bool wav, const char* path)
 	if (file.empty()
 		&& !AskShellFile(fWindow, true,
 			wav ? "Export the composition as a WAV file" : "Export the composition as an AIFF file",
-			wav ? kWavFilter : kAiffFilter, fPrefs.audiodir, name.c_str(), wav ? ".wav" : ".aiff",
-			&file))
+			wav ? kWavFilter : kAiffFilter, UserFilesFolder(fPrefs.audiodir).c_str(), name.c_str(),
+			wav ? ".wav" : ".aiff", &file))
 		return;
 	(void)SetCursorShape(kWaitCursor);
 	const status_t status = RenderToSoundFile(file.c_str(), wav);

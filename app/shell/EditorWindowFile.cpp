@@ -42,11 +42,6 @@ constexpr const char* kMidiTitle = "Export the composition as a MIDI file";
 constexpr const char* kSaveErrorText = "Error When Saving The Composition! Disk Full?";
 constexpr const char* kSaveErrorTitle = "Save Error";
 
-const char* ApplicationFolder()
-{
-	return gApplication != nullptr ? gApplication->Directory() : ".";
-}
-
 }  // namespace
 
 bool EditorWindow::_HandleFileMessage(PMessage* message)
@@ -77,6 +72,10 @@ bool EditorWindow::_HandleFileMessage(PMessage* message)
 				fRootContext != nullptr ? fRootContext->FindChildByName("midiimporter") : nullptr;
 			if (importer != nullptr)
 				(void)importer->PostWhat(kBrowseMidi, false);
+			// The page has nothing to import with yet: the user is told so, not left guessing.
+			SetStatusText(kStatusInformation,
+				"MIDI import is not available yet: a MIDI file opened or dropped is kept in the "
+				"recent MIDI files.");
 			return true;
 		}
 		default:
@@ -209,8 +208,8 @@ void EditorWindow::OpenCompositionCommand(const char* path)
 {
 	std::string file = path != nullptr ? path : "";
 	if (file.empty()
-		&& !AskShellFile(fWindow, false, kOpenTitle, kCompositionFilter, fPrefs.compdir, nullptr,
-			nullptr, &file))
+		&& !AskShellFile(fWindow, false, kOpenTitle, kCompositionFilter,
+			UserFilesFolder(fPrefs.compdir).c_str(), nullptr, nullptr, &file))
 		return;
 	if (!_KeepOrDropChanges())
 		return;
@@ -296,8 +295,8 @@ void EditorWindow::SaveAsCommand()
 		UnlockSong();
 	}
 	std::string path;
-	if (!AskShellFile(fWindow, true, kSaveTitle, kCompositionFilter, ApplicationFolder(),
-			name.c_str(), kCompositionExtension, &path))
+	if (!AskShellFile(fWindow, true, kSaveTitle, kCompositionFilter,
+			UserFilesFolder(fPrefs.compdir).c_str(), name.c_str(), kCompositionExtension, &path))
 		return;
 	(void)SaveAs(path.c_str());
 }
@@ -334,8 +333,8 @@ void EditorWindow::ExportMidiCommand(const char* path)
 		UnlockSong();
 	}
 	if (file.empty()
-		&& !AskShellFile(fWindow, true, kMidiTitle, kMidiFilter, fPrefs.compdir, name.c_str(),
-			".mid", &file))
+		&& !AskShellFile(fWindow, true, kMidiTitle, kMidiFilter,
+			UserFilesFolder(fPrefs.compdir).c_str(), name.c_str(), ".mid", &file))
 		return;
 	status_t status = P_ERROR;
 	if (LockSong()) {

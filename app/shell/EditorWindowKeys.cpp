@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/browser/UIInspector.h"
+#include "app/chordpalette/ChordPalette.h"
+#include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/SongEdit.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
@@ -20,9 +23,11 @@
 #include "phrases/PlacedPhrase.h"
 #include "phrases/ProgramRandom.h"
 #include "playback/RTSongRenderer.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIString.h"
 #include "ui/controls/UIURLString.h"
+#include "ui/core/UILayer.h"
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
@@ -137,7 +142,9 @@ void EditorWindow::HandleKeyDown(const UIKeyEvent& event)
 			toTransport(kTransportStop);
 			break;
 		case kKeyEscape:
-			toTransport(kTransportPanic);
+			// Panic only once nothing is left open to close.
+			if (!_CloseTopmostOnEscape())
+				toTransport(kTransportPanic);
 			break;
 		case 'D':
 			_DeselectAll();
@@ -173,6 +180,31 @@ void EditorWindow::HandleKeyDown(const UIKeyEvent& event)
 			}
 			break;
 	}
+}
+
+bool EditorWindow::_CloseTopmostOnEscape()
+{
+	UIWindow* palette = ChordPalette::window.load();
+	if (palette != nullptr && ChordPalette::state.paletteOpen.load()) {
+		(void)palette->PostWhat(kClosePaletteWhat);
+		return true;
+	}
+	if (fWindow == nullptr)
+		return false;
+	UIHierarchyLocker locker(fWindow);
+	for (int32 i = fWindow->CountLayers() - 1; i >= 0; i--) {
+		const UILayer* layer = fWindow->LayerAt(i);
+		// A panel fading out, or faded out and kept for its next opening, is closed already.
+		if (layer == nullptr || layer->element == nullptr || layer->alpha <= 0
+			|| layer->alphaChange < 0)
+			continue;
+		if (auto* close =
+				dynamic_cast<UIButton*>(layer->element->FindChild(kPanelCloseButtonName))) {
+			close->PressFromKeys();
+			return true;
+		}
+	}
+	return false;
 }
 
 // #pragma mark - the selection

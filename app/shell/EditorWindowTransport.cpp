@@ -135,6 +135,10 @@ void EditorWindow::StartPlayback()
 	Composition* composition = edit.Song();
 	if (composition == nullptr)
 		return;
+	// A song played to its end plays again from its beginning (where a loop of it starts).
+	const bool fromEnd = range.start >= composition->SongEnd() && range.end < 0;
+	if (fromEnd)
+		range.start = range.loop ? range.loopStart : 0;
 	if (UIMetronomeInspector* metronome = MetronomeInspector()) {
 		// Refilled at every start from the metronome's settings, heard only while it is on.
 		(void)metronome->PrepareTrack(composition);
@@ -155,6 +159,8 @@ void EditorWindow::StartPlayback()
 	fPlayer->SetStartSample((uint64)composition->TickToTime(range.start));
 	(void)composition->RenderAll(0, kWholeSong, 0);
 	edit.End();
+	if (fromEnd)
+		MovePlayCursor(range.start);
 	// The player prepares its windows itself, with none of the document's locks held.
 	fPlayer->Start(range.start, range.loopStart, range.end, range.loop);
 	fLastPlayStart = range;

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include <strings.h>
+#include <sys/stat.h>
 
+#include "framework/PApplication.h"
 #include "framework/PDamagedFile.h"
+#include "platform/PlatUserFolder.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIFilePanel.h"
 #include "ui/core/UIWindow.h"
@@ -64,6 +67,21 @@ void ShowShellAlert(UIWindow* owner, const char* title, const char* text)
 	// Its one button only acknowledges: the window's close button does as much.
 	UIAlert* alert = new UIAlert(title, text, kAlertIconWarning | kAlertMayClose, "OK");
 	(void)alert->Go(owner);
+}
+
+std::string UserFilesFolder(const char* remembered)
+{
+	std::string folder = remembered != nullptr ? remembered : "";
+	while (folder.size() > 1 && folder.back() == '/')
+		folder.pop_back();
+	std::string data = gApplication != nullptr ? gApplication->Directory() : "";
+	while (data.size() > 1 && data.back() == '/')
+		data.pop_back();
+	struct stat info;
+	if (!folder.empty() && folder != data && stat(folder.c_str(), &info) == 0
+		&& S_ISDIR(info.st_mode))
+		return folder;
+	return PlatUserDocumentsFolder();
 }
 
 bool AskShellFile(UIWindow* owner, bool save, const char* title, const char* filter,

@@ -34,6 +34,11 @@ bool TakeDamagedFilesText(std::string* text);
 // button closes it too.
 void ShowShellAlert(UIWindow* owner, const char* title, const char* text);
 
+// Where a panel for the user's files starts: the remembered folder of the last file used (null
+// or empty for none) while it is there, else the user's documents folder. The program's own data
+// folder (the remembered folders' default) is no start: a user does not look there for a song.
+std::string UserFilesFolder(const char* remembered);
+
 // A file panel over the window; false when cancelled. A save panel's path gets the extension
 // appended when it does not end in it (extension may be null).
 bool AskShellFile(UIWindow* owner, bool save, const char* title, const char* filter,

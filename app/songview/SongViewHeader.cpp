@@ -273,7 +273,10 @@ void SongView::_OpenPluginEditor(Track* track)
 	if (instance == nullptr)
 		return;
 	char title[kVstNameSize];
-	snprintf(title, sizeof(title), "VSTi Editor (%.200s)", instance->Name());
+	// The name the plug-in gives itself, as the track panel's editor button titles it; its file's
+	// name only when it gives none.
+	snprintf(title, sizeof(title), "VSTi Editor (%.200s)",
+		instance->EffectName()[0] != '\0' ? instance->EffectName() : instance->Name());
 	instance->SetEditorTitle(title);
 	(void)instance->OpenEditor();
 }

@@ -150,7 +150,12 @@ void UIButton::_SetString(char** field, char* inlineBuffer, const char* text)
 
 // #pragma mark - Mouse
 
-void UIButton::_Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler)
+void UIButton::PressFromKeys()
+{
+	_Post(nullptr, -1, false, true);
+}
+
+void UIButton::_Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler, bool fromKeys)
 {
 	const PMessage* model = Message();
 	if (model == nullptr)
@@ -171,6 +176,8 @@ void UIButton::_Post(const UIMouseEvent* press, int32 mouseDown, bool addressHan
 	}
 	if (mouseDown >= 0)
 		message.AddBool("mousedown", mouseDown > 0);
+	if (fromKeys)
+		message.AddBool("keys", true);
 	(void)Invoke(&message);
 }
 

@@ -62,6 +62,8 @@ public:
 
 	// State (read through UIAbstractButton)
 	UIButton* SetValue(int32 value);
+	// Posts what a click posts, with the bool "keys" set: a key that stands for the click.
+	void PressFromKeys();
 
 	// Texts
 	UIButton* SetLabel(const char* text, bool invalidate = true);
@@ -109,7 +111,8 @@ public:
 protected:
 	// Posts a copy of the held message with the state fields of this posting; mouseDown -1
 	// leaves "mousedown" out. Once a posting addressed the handler, every later one does.
-	void _Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler);
+	void _Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler,
+		bool fromKeys = false);
 	void _RunPress(const UIMouseEvent& event);
 
 private:

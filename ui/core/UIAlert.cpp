@@ -27,6 +27,12 @@ constexpr uint32 kKeyDown = FourCC('_', 'K', 'Y', 'D');
 constexpr int32 kKeyEnter = 10;
 constexpr int32 kKeyReturn = 13;
 constexpr int32 kKeyEscape = 27;
+constexpr int32 kKeyTab = 9;
+constexpr int32 kKeySpace = 32;
+constexpr int32 kKeyLeft = 28;
+constexpr int32 kKeyRight = 29;
+constexpr int32 kKeyUp = 30;
+constexpr int32 kKeyArrowDown = 31;
 // Control and Alt: a key held with them is a command, not a button's letter.
 constexpr UIModifier kCommandModifiers = UIModifier::kControl | UIModifier::kAlt;
 
@@ -177,7 +183,10 @@ UIElement* UIAlert::_BuildTree()
 		widest = w > widest ? w : widest;
 		highest = h > highest ? h : highest;
 		buttons[i] = button;
+		fButtons[i] = button;
 	}
+	fFocus = _Exists(fDefault) ? fDefault : 0;
+	parts->SetButtonFocus(fButtons[fFocus], true);
 	if ((fFlags & kAlertSameSizeButtons) != 0) {
 		float width = 0, height = 0;
 		AlertButtonSize(widest, highest, &width, &height);
@@ -221,6 +230,7 @@ int32 UIAlert::Go(UIWindow* parent)
 	window->MoveTo(
 		PPoint(std::floor((screen.Width() - w) * 0.5f), std::floor((screen.Height() - h) * 0.5f)));
 	fWindow = window;
+	UIWindow* outer = parent != nullptr ? parent->SetModalWindow(window) : nullptr;
 	window->Show();
 	window->Activate();
 
@@ -254,6 +264,8 @@ int32 UIAlert::Go(UIWindow* parent)
 	}
 
 	fWindow = nullptr;
+	if (parent != nullptr)
+		(void)parent->SetModalWindow(outer);
 	window->Quit();
 	// The window's looper has ended: nothing releases the semaphore any more.
 	delete fSemaphore;
@@ -271,16 +283,42 @@ void UIAlert::_Answer(int32 answer)
 	fSemaphore->Release(1);
 }
 
+bool UIAlert::_Exists(int32 index) const
+{
+	return index == 0 || (index > 0 && index < kMaxButtons && fLabels[index] != nullptr);
+}
+
+void UIAlert::_MoveFocus(int32 step)
+{
+	int32 next = fFocus;
+	do
+		next = (next + step + kMaxButtons) % kMaxButtons;
+	while (!_Exists(next));
+	if (next == fFocus)
+		return;
+	UIAlertParts* parts = AlertPartsInUse();
+	UIHierarchyLocker locker(fWindow.load());
+	parts->SetButtonFocus(fButtons[fFocus], false);
+	parts->SetButtonFocus(fButtons[next], true);
+	fFocus = next;
+}
+
 bool UIAlert::_KeyDown(const UIKeyEvent& event)
 {
 	const int32 key = event.key;
-	auto exists = [this](int32 index) {
-		return index == 0 || (index > 0 && index < kMaxButtons && fLabels[index] != nullptr);
-	};
-	if (key == kKeyReturn || key == kKeyEnter) {
-		if (!exists(fDefault))
+	auto exists = [this](int32 index) { return _Exists(index); };
+	if (key == kKeyReturn || key == kKeyEnter || key == kKeySpace) {
+		if (!exists(fFocus))
 			return false;
-		_Answer(fDefault);
+		_Answer(fFocus);
+		return true;
+	}
+	if (key == kKeyTab && !event.HoldsAny(kCommandModifiers)) {
+		_MoveFocus(event.Shift() ? -1 : 1);
+		return true;
+	}
+	if (key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyArrowDown) {
+		_MoveFocus(key == kKeyLeft || key == kKeyUp ? -1 : 1);
 		return true;
 	}
 	if (key == kKeyEscape) {

@@ -34,6 +34,8 @@ public:
 	// is underlined as the letter that presses it.
 	virtual UIElement* MakeButton(const char* label, const PMessage* message, uint32 faceColour,
 		UIAlertButtonRole role, int32 mnemonic) = 0;
+	// Shows whether the button has the keyboard focus (Return and Space press it).
+	virtual void SetButtonFocus(UIElement* button, bool focused) = 0;
 };
 void SetAlertParts(UIAlertParts* parts);
 // The installed parts, or the core's own.
@@ -61,8 +63,10 @@ public:
 
 	// Shows the alert, waits for the answer, deletes the alert and returns the answer: 0 to 4
 	// for the button pressed, -1 for a close that flag 0x20 allows, -1 when no window opens.
-	// Return and keypad Enter press the default button, Escape the cancel button, and a
-	// button's underlined letter that button.
+	// The parent takes no input meanwhile: a press in it raises the alert, its keys come here.
+	// The focus starts on the default button; Tab and the arrow keys move it between the
+	// buttons; Return, keypad Enter and Space press the button with the focus, Escape the cancel
+	// button, and a button's underlined letter that button.
 	int32 Go(UIWindow* parent);
 
 	// The default button is the first; the cancel button is the one labelled "Cancel", else the
@@ -82,6 +86,9 @@ private:
 	UIElement* _BuildTree();
 	void _Answer(int32 answer);
 	bool _KeyDown(const UIKeyEvent& event);
+	bool _Exists(int32 index) const;
+	// Moves the focus by step buttons, round the row.
+	void _MoveFocus(int32 step);
 
 	char* fTitle;
 	char* fText;
@@ -90,6 +97,9 @@ private:
 	int32 fDefault = 0;
 	int32 fCancel = -1;
 	int32 fMnemonics[kMaxButtons];
+	// The button with the keyboard focus, and the buttons (the alert window's elements).
+	int32 fFocus = 0;
+	UIElement* fButtons[kMaxButtons] = {};
 	bool fAnswered = false;
 	PSemaphore* fSemaphore = nullptr;
 	int32* fResult = nullptr;

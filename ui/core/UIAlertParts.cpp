@@ -102,6 +102,8 @@ public:
 		const float x = std::floor(f.left + (f.Width() - w) * 0.5f);
 		const float y = std::floor(f.top + (f.Height() - h) * 0.5f);
 		fText.Draw(bitmap, PPoint(x, y), 1);
+		if (fFocused)
+			_DrawFocus(bitmap, f);
 		if (fMnemonic >= 0) {
 			const int32 before = TextWidth(fLabel.substr(0, (size_t)fMnemonic));
 			const int32 letter = TextWidth(fLabel.substr(0, (size_t)fMnemonic + 1)) - before;
@@ -110,6 +112,12 @@ public:
 				PRect(x + (float)before, underline, x + (float)(before + letter), underline + 1), 0,
 				0xFF000000);
 		}
+	}
+
+	void SetFocused(bool focused)
+	{
+		fFocused = focused;
+		Invalidate(false);
 	}
 
 	void MouseDown(const UIMouseEvent&) override
@@ -129,6 +137,20 @@ public:
 	}
 
 private:
+	// A dotted line inside the face's edge, as desktops mark the focused button.
+	static void _DrawFocus(PBitmap* bitmap, PRect f)
+	{
+		const PRect in(f.left + 4, f.top + 4, f.right - 4, f.bottom - 4);
+		for (float x = in.left; x < in.right; x += 2) {
+			FillRect(bitmap, PRect(x, in.top, x + 1, in.top + 1), 0, 0xFF000000);
+			FillRect(bitmap, PRect(x, in.bottom - 1, x + 1, in.bottom), 0, 0xFF000000);
+		}
+		for (float y = in.top; y < in.bottom; y += 2) {
+			FillRect(bitmap, PRect(in.left, y, in.left + 1, y + 1), 0, 0xFF000000);
+			FillRect(bitmap, PRect(in.right - 1, y, in.right, y + 1), 0, 0xFF000000);
+		}
+	}
+
 	std::string fLabel;
 	PText2 fText;
 	std::unique_ptr<PMessage> fMessage;
@@ -136,6 +158,7 @@ private:
 	UIAlertButtonRole fRole;
 	int32 fMnemonic;
 	bool fPressed = false;
+	bool fFocused = false;
 };
 
 class CoreParts : public UIAlertParts {
@@ -148,6 +171,11 @@ public:
 		UIAlertButtonRole role, int32 mnemonic) override
 	{
 		return new UIAlertButton(label, message, face, role, mnemonic);
+	}
+	void SetButtonFocus(UIElement* button, bool focused) override
+	{
+		if (auto* alertButton = dynamic_cast<UIAlertButton*>(button))
+			alertButton->SetFocused(focused);
 	}
 };
 

@@ -1,6 +1,7 @@
 // The drawn file panel: its window, the entries list, the name field and the answer.
 #include "UIFilePanelWindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -40,6 +41,7 @@ struct PanelRun {
 	int32 selected = -1;  // index into the rows; row 0 is ".." where there is a parent
 	int32 scroll = 0;
 	bool hasParent = false;
+	UIElement* nameField = nullptr;
 
 	std::mutex lock;
 	std::condition_variable answered;
@@ -221,29 +223,59 @@ public:
 		DrawText(target, fRun->fileName.c_str(), f.left + 3, f.top + 4, 0xFF000000);
 	}
 
-	void MouseDown(const UIMouseEvent&) override
+	void MouseDown(const UIMouseEvent&) override { EditName(); }
+
+	// Edits the name in an edit box over the field, its text selected, with the window's looper
+	// lock held (it is let go while the box is open): Return takes the name and presses OK,
+	// Escape cancels the panel, and a press elsewhere keeps the name typed unless it named
+	// another file (a press in the list).
+	void EditName()
 	{
 		// The edit box writes the text into this buffer while it is open.
 		std::vector<char> buffer(UIFilePanel::kPathSize);
 		CopyTextUtf8(buffer.data(), fRun->fileName.c_str(), buffer.size());
+		const std::string opened = buffer.data();
+		bool entered = false;
 		EditBoxRequest* request = new EditBoxRequest(Frame(), buffer.data(), (int32)buffer.size(),
-			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
+			kEditBoxFieldFlags, OnEnter, nullptr, &entered);
 		request->SetHost(EditBoxHostOf(Window()));
 		UIWindow* window = Window();
+		// A press elsewhere in the panel (its OK button, the list) ends the edit first; one in
+		// the box moves its caret.
+		fRequest.store(request);
+		window->AddObserver(this, true, false);
 		window->Unlock();
 		const int32 outcome = OpenEditBox(request);
+		fRequest.store(nullptr);
 		if (!window->Lock())
 			return;
+		window->RemoveObserver(this);
 		if (outcome == 0) {
 			// The window thread draws the name.
 			UIHierarchyLocker locker(window);
-			fRun->fileName = buffer.data();
+			if (entered || fRun->fileName == opened)
+				fRun->fileName = buffer.data();
 		}
 		Invalidate(false);
+		if (outcome == 0 && entered)
+			fRun->Accept();
+		else if (outcome != 0)
+			fRun->Finish(UIFilePanelAnswer());
+	}
+
+	void MouseDownElsewhere(const UIMouseEvent& event) override
+	{
+		EditBoxRequest* request = fRequest.load();
+		if (request != nullptr && !Frame().Contains(event.position))
+			(void)CloseEditBox(request);
 	}
 
 private:
+	static void OnEnter(EditBoxRequest*, void* cookie) { *static_cast<bool*>(cookie) = true; }
+
 	PanelRun* fRun;
+	// The open edit's request (closed through the box's registry), null while none is open.
+	std::atomic<EditBoxRequest*> fRequest{nullptr};
 };
 
 // Button text of the filter choice.
@@ -270,6 +302,18 @@ bool PanelMessage(void* cookie, PMessage* message)
 			else if (message->GetInt32("key") == UI_KEY_ENTER)
 				run->Accept();
 			return true;
+		case kFilePanelEditName: {
+			// The panel may have been answered before it came to its name.
+			bool done = false;
+			{
+				std::lock_guard<std::mutex> hold(run->lock);
+				done = run->done;
+			}
+			auto* field = dynamic_cast<UINameField*>(run->nameField);
+			if (field != nullptr && !done)
+				field->EditName();
+			return true;
+		}
 		case kFilePanelNextFilter: {
 			const int32 count = run->panel->CountFilters();
 			if (count > 0)
@@ -308,6 +352,7 @@ public:
 		(void)window->AddHandler(kFilePanelOK, PanelMessage, &run);
 		(void)window->AddHandler(kFilePanelCancel, PanelMessage, &run);
 		(void)window->AddHandler(kFilePanelNextFilter, PanelMessage, &run);
+		(void)window->AddHandler(kFilePanelEditName, PanelMessage, &run);
 		(void)window->AddHandler(UI_MSG_KEY_DOWN, PanelMessage, &run);
 		(void)window->AddHandler(P_QUIT_REQUESTED, PanelQuitRequested, &run);
 		if (parent != nullptr)
@@ -328,14 +373,19 @@ public:
 			parts->MakeButton("Cancel", &cancel, 0xFFB4B4B4, kAlertButtonCancel, -1)};
 		for (UIElement* button : buttons)
 			button->SetSizing(10, 300, 10, 300, UI_SIZE_FIXED, 0);
-		row->AddChildren(new UINameField(&run), buttons[0], buttons[1], buttons[2]);
+		run.nameField = new UINameField(&run);
+		row->AddChildren(run.nameField, buttons[0], buttons[1], buttons[2]);
 		root->AddChildren(new UIFileBrowser(&run), row);
 		window->SetRootElement(root, false, true);
 		const PRect screen = GetScreenFrame();
 		window->MoveTo(PPoint(std::floor((screen.Width() - 480) * 0.5f),
 			std::floor((screen.Height() - 360) * 0.5f)));
+		UIWindow* outer = parent != nullptr ? parent->SetModalWindow(window) : nullptr;
 		window->Show();
 		window->Activate();
+		// A save panel's name takes the keys as the panel opens, its text selected.
+		if (panel->IsSave())
+			(void)window->PostWhat(kFilePanelEditName);
 
 		UIFilePanelShownHook hook;
 		{
@@ -350,6 +400,8 @@ public:
 			while (!run.done && !panel->CloseRequested())
 				run.answered.wait_for(hold, std::chrono::milliseconds(50));
 		}
+		if (parent != nullptr)
+			(void)parent->SetModalWindow(outer);
 		window->Quit();
 		return run.done ? run.answer : UIFilePanelAnswer();
 	}

@@ -19,6 +19,8 @@ constexpr const char* kFilePanelNameField = "filename";
 constexpr uint32 kFilePanelOK = FourCC('f', 'p', 'O', 'K');
 constexpr uint32 kFilePanelCancel = FourCC('f', 'p', 'C', 'N');
 constexpr uint32 kFilePanelNextFilter = FourCC('f', 'p', 'F', 'L');
+// Opens the name field's edit box (posted as the panel opens).
+constexpr uint32 kFilePanelEditName = FourCC('f', 'p', 'E', 'N');
 // Row height of the entries list, and where the first row starts below the list's top.
 constexpr float kFilePanelRowHeight = 18;
 constexpr float kFilePanelHeaderHeight = 22;

@@ -290,6 +290,11 @@ public:
 	// the same thread.
 	int32 BeginModalLoop();
 	void EndModalLoop(int32 loop);
+	// A modal window shown over this one (a question box, a file panel) until it is set back to
+	// the one it answers (null for none): while it is, the user's presses, wheel turns and drops
+	// here only raise it, and the keys typed here go to it. Any thread.
+	UIWindow* SetModalWindow(UIWindow* modal);
+	UIWindow* ModalWindow() const;
 	// "MouseDown" threads, from their start on the window thread to their end.
 	void BeginPressThread();
 	void EndPressThread();
@@ -395,6 +400,9 @@ private:
 	void _CreateNativeWindow(PRect frame, const char* name, const char* title);
 	void _PaintEvent(const PlatEvent& event);
 	void _KeyEvent(const PlatEvent& event);
+	// Hands the user's input to the modal window over this one; false when there is none or
+	// the event is not the user's input.
+	bool _InputForModal(const PlatEvent& event);
 	void _HelpRequest();
 	void _StopThreads(bool waitForLooper);
 	void _TreeSearch(UIElement* element, PPoint point, bool hover, bool press, int32 depth,
@@ -475,6 +483,9 @@ private:
 	int32 fLastMouseX, fLastMouseY;
 	std::mutex fPendingMutex;
 	std::condition_variable fPendingCondition;
+	// The modal window over this one, under fModalMutex: it leaves the window before it goes.
+	mutable std::mutex fModalMutex;
+	UIWindow* fModalWindow = nullptr;
 	int32 fPendingWork;
 	// Idle requests, under fPendingMutex: the "MouseDown" threads running, those of them in a
 	// modal loop and how many ended, the modal loops of the looper thread, the request last

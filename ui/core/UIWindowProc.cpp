@@ -119,10 +119,49 @@ int32 AskYesNoCancel(UIWindow* window, const char* title, const char* text)
 	return answer == 0 || answer == 1 ? answer : 2;
 }
 
+UIWindow* UIWindow::SetModalWindow(UIWindow* modal)
+{
+	std::lock_guard<std::mutex> hold(fModalMutex);
+	UIWindow* previous = fModalWindow;
+	fModalWindow = modal;
+	return previous;
+}
+
+UIWindow* UIWindow::ModalWindow() const
+{
+	std::lock_guard<std::mutex> hold(fModalMutex);
+	return fModalWindow;
+}
+
+bool UIWindow::_InputForModal(const PlatEvent& event)
+{
+	std::lock_guard<std::mutex> hold(fModalMutex);
+	UIWindow* modal = fModalWindow;
+	if (modal == nullptr || modal == this)
+		return false;
+	switch (event.type) {
+		case kPlatEventKeyDown:
+		case kPlatEventKeyUp:
+			modal->_KeyEvent(event);
+			return true;
+		case kPlatEventMouseDown:
+			// As desktops do: the press raises the box that waits for an answer.
+			modal->Activate();
+			return true;
+		case kPlatEventWheel:
+		case kPlatEventDrop:
+			return true;
+		default:
+			return false;
+	}
+}
+
 void UIWindow::WindowEvent(const PlatEvent& event)
 {
 	if (UIGetWindowServices().windowEvent != nullptr
 		&& UIGetWindowServices().windowEvent(this, event))
+		return;
+	if (_InputForModal(event))
 		return;
 	switch (event.type) {
 		case kPlatEventPaint:

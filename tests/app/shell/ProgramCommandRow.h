@@ -148,11 +148,15 @@ inline bool AnswerPanel(AppDriver& driver, const std::string& path)
 		return false;
 	}
 	row -= 6;
-	// The box opens over the field with its text selected: typing replaces it.
+	// A click in the name field puts the keys there (an open panel's box opens with it, a save
+	// panel's name has them from the start); Control-A selects its text, which typing replaces.
 	driver.Click(panel, faces.front(), row);
+	driver.Key("a", true);
 	driver.Type(path);
+	// Return in the name presses OK; OK is pressed only where the panel is still there.
 	driver.Key("Return");
-	driver.Click(panel, faces[faces.size() - 2], row);
+	if (!WaitUntil([&] { return driver.WindowGone(panel); }, 1000))
+		driver.Click(panel, faces[faces.size() - 2], row);
 	if (!WaitUntil([&] { return driver.WindowGone(panel); })) {
 		driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
 		return false;
