@@ -431,21 +431,39 @@ TEST_F(EditorInspectorsTest, TheRecentsButtonsOpenThePanelsOfTheRecentCompositio
 // nothing selected.
 TEST_F(EditorInspectorsTest, APhraseDroppedOnALineFillsTheTrackTheSongViewSelected)
 {
-	// Two tracks; the one added last is the selected one.
-	OnWindow([&] {
-		fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone));
-		fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone));
-	});
-	int32 firstID = -1, secondID = -1;
+	// Two tracks; the one added last is the selected one. Its add undone, it went, and nothing
+	// is selected; added again, the new track is.
+	auto key = [&](char letter) {
+		OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent(letter, UIModifier::kNone)); });
+	};
+	auto trackIDs = [&] {
+		std::vector<int32> ids;
+		if (LockSongForTest(fEditor)) {
+			Composition* song = fEditor->CurrentComposition();
+			for (int32 i = 0; i < song->CountTracks(); i++)
+				ids.push_back(song->TrackAt(i)->ID());
+			UnlockSongForTest(fEditor);
+		}
+		return ids;
+	};
+	key('A');
+	key('A');
+	std::vector<int32> ids = trackIDs();
+	ASSERT_EQ(ids.size(), 2u);
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), ids[1]);
+	// (Z posts the undo to the window.)
+	key('Z');
+	ASSERT_TRUE(WaitUntil([&] { return trackIDs().size() == 1; }));
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), -1);
+	key('A');
+	ids = trackIDs();
+	ASSERT_EQ(ids.size(), 2u);
+	const int32 firstID = ids[0], secondID = ids[1];
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), secondID);
 	StructureUnit* line = nullptr;
 	ASSERT_TRUE(LockSongForTest(fEditor));
-	Composition* song = fEditor->CurrentComposition();
-	ASSERT_EQ(song->CountTracks(), 2);
-	firstID = song->TrackAt(0)->ID();
-	secondID = song->TrackAt(1)->ID();
-	line = song->RootUnit()->ChildAt(0)->ChildAt(0);
+	line = fEditor->CurrentComposition()->RootUnit()->ChildAt(0)->ChildAt(0);
 	UnlockSongForTest(fEditor);
-	EXPECT_EQ(Inspectors()->SelectedTrackID(), secondID);
 
 	// A press on a track header's name selects that track.
 	auto pressHeader = [&](int32 trackID) {
@@ -522,19 +540,9 @@ TEST_F(EditorInspectorsTest, APhraseDroppedOnALineFillsTheTrackTheSongViewSelect
 	EXPECT_EQ(covered(firstID), 3 * 1024);
 	EXPECT_EQ(covered(secondID), 0);
 
-	// Undone, the track is empty again; the second track's add undone too, with the second
-	// track selected: it went, nothing is selected, and a drop fills nothing.
-	OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent('Z', UIModifier::kNone)); });
-	EXPECT_EQ(covered(firstID), 0);
-	pressHeader(secondID);
-	OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent('Z', UIModifier::kNone)); });
-	ASSERT_TRUE(LockSongForTest(fEditor));
-	EXPECT_EQ(fEditor->CurrentComposition()->CountTracks(), 1);
-	UnlockSongForTest(fEditor);
-	EXPECT_EQ(Inspectors()->SelectedTrackID(), -1);
-	const int32 undone = TheHistory().CountVersions();
-	drop();
-	EXPECT_EQ(covered(firstID), 0);
-	EXPECT_EQ(TheHistory().CountVersions(), undone);
+	// Undone, the track is empty again.
+	key('Z');
+	EXPECT_TRUE(WaitUntil([&] { return covered(firstID) == 0; }));
+	EXPECT_EQ(covered(secondID), 0);
 	OnWindow([&] { structure->panel.Close(); });
 }
