@@ -188,6 +188,12 @@ public:
 	}
 	// The structure unit the song editor shows now, compared only; null for none. Any thread.
 	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
+	// The selected track: the one the song view selected last (armed for MIDI input), by its
+	// ID; -1 for none. The song view and the track commands set it as they select a track.
+	// SelectedTrackID answers -1 once no track of the open composition has that ID. Any thread;
+	// SelectedTrackID takes the song lock to look.
+	virtual void SetSelectedTrackID(int32 id) { (void)id; }
+	virtual int32 SelectedTrackID() { return -1; }
 
 	// #pragma mark - transport
 

@@ -48,13 +48,16 @@ int32 KindOfRecord(const Instrument* record)
 	return kTrackKindNone;
 }
 
-// Disarms every track, then arms the one given (none for null).
+// Disarms every track, then arms the one given (none for null), which becomes the selected
+// track.
 void ArmOnly(Composition* song, Track* armed)
 {
 	for (int32 i = 0; i < song->CountTracks(); i++)
 		song->TrackAt(i)->SetInputArmed(false);
 	if (armed != nullptr)
 		armed->SetInputArmed(true);
+	if (Editor() != nullptr)
+		Editor()->SetSelectedTrackID(armed != nullptr ? armed->ID() : -1);
 }
 
 // Renders the track's placements over the whole song, generating what is flagged, without

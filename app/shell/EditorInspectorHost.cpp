@@ -65,14 +65,7 @@ void EditorInspectorHost::StartPlayback(bool selectionOnly)
 
 int32 EditorInspectorHost::SelectedTrackID()
 {
-	SongRead read;
-	int32 id = -1;
-	Composition* song = read.Song();
-	for (int32 i = 0; song != nullptr && i < song->CountTracks(); i++) {
-		if (song->TrackAt(i) == fEditor->SelectedTrack())
-			id = song->TrackAt(i)->ID();
-	}
-	return id;
+	return fEditor->SelectedTrackID();
 }
 
 // The target is stored now and the panel asked for from the window's own handler, which places

@@ -79,7 +79,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fComposition(nullptr),
 	fSavedVersionID(kNoSavedVersion),
 	fChangedWithoutVersion(false),
-	fSelectedTrack(nullptr),
+	fSelectedTrackID(-1),
 	fRecentPanel(nullptr),
 	fShowInputNotes(false),
 	fMidi(nullptr),

@@ -366,8 +366,8 @@ public:
 	// them, every replacement of the composition empties them.
 	PList& SelectedPlacements() { return fSelectedPlacements; }
 	PList* SelectedPlacementList() override { return &fSelectedPlacements; }
-	Track* SelectedTrack() const { return fSelectedTrack; }
-	void SetSelectedTrack(Track* track) { fSelectedTrack = track; }
+	void SetSelectedTrackID(int32 id) override { fSelectedTrackID = id; }
+	int32 SelectedTrackID() override;
 	// The variations the variation panel offers (not owned).
 	PList& VariationPool() { return fVariationPool; }
 	void ApplyRandomVariations();
@@ -638,7 +638,7 @@ private:
 	EditorTransport fTransport;
 	EditorPlayStart fLastPlayStart;
 	PList fSelectedPlacements;
-	Track* fSelectedTrack;
+	std::atomic<int32> fSelectedTrackID;
 	PList fVariationPool;
 	UIElement* fRecentPanel;
 	// Set on the looper, read by the song view's drawing on the window thread.

@@ -136,10 +136,25 @@ bool EditorWindow::ReplaceComposition(Composition* composition)
 	return true;
 }
 
+int32 EditorWindow::SelectedTrackID()
+{
+	const int32 id = fSelectedTrackID;
+	if (id < 0)
+		return -1;
+	SongRead read;
+	Composition* song = read.Song();
+	if (song != nullptr && song->FindTrackByID(id) != nullptr)
+		return id;
+	// The track went (removed, or undone away): nothing stays selected in its place.
+	int32 expected = id;
+	(void)fSelectedTrackID.compare_exchange_strong(expected, -1);
+	return -1;
+}
+
 void EditorWindow::AnnounceNewComposition()
 {
 	fSelectedPlacements.MakeEmpty();
-	fSelectedTrack = nullptr;
+	fSelectedTrackID = -1;
 	if (fRootContext != nullptr) {
 		fRootContext->PublishEvent("SongChanged", nullptr, nullptr, 0, nullptr, true);
 		fRootContext->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);

@@ -204,6 +204,8 @@ UIScrollGroup* ScrolledView(SongEditorContext* context, SongView* view)
 		vertical->SetSteps(23, 0, 0);
 		vertical->SetStyle(0);
 	}
+	// The strip left of the horizontal bar keeps room for the two help buttons.
+	scroll->SetAccessoryWidth(150);
 	scroll->SetBackgroundColor(kBaseColour);
 	return scroll;
 }

@@ -473,6 +473,8 @@ private:
 	void _OpenPluginEditor(Track* track);
 	void _SelectSection(LaneCell* cell);
 	void _Publish(const char* event, void* object, bool includeSelf);
+	// Tells the editor which track is selected now (-1: none), as the view selects it.
+	void _RememberSelectedTrack(int32 trackID);
 	void _PublishOnRoot(const char* event, void* object, bool includeSelf);
 	void _PostToInspector(int32 inspector, PMessage* message);
 	// Repaints the view now (mode 3).

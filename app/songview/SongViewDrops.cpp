@@ -329,6 +329,7 @@ void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 		for (int32 i = 0; i < composition->CountTracks(); i++)
 			composition->TrackAt(i)->SetInputArmed(false);
 		track->SetInputArmed(true);
+		_RememberSelectedTrack(track->ID());
 		edit.TellPlayer();
 		edit.RecordFormat("Track instrument changed to '%s'", name);
 	}

@@ -60,6 +60,7 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 				return;
 			(void)edit.Song()->DisarmAllTracks();
 		}
+		_RememberSelectedTrack(-1);
 		_Publish("TrackSelectionChanged", nullptr, false);
 		Invalidate(false);
 		return;
@@ -199,7 +200,10 @@ void SongView::_SelectTrack(Track* track)
 {
 	{
 		SongEdit edit(0, Window());
-		if (!edit.IsOpen() || track->IsInputArmed())
+		if (!edit.IsOpen())
+			return;
+		_RememberSelectedTrack(track->ID());
+		if (track->IsInputArmed())
 			return;
 		Composition* composition = edit.Song();
 		for (int32 i = 0; i < composition->CountTracks(); i++)
@@ -467,6 +471,7 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 			(void)edit.Song()->DisarmAllTracks();
 			track->SetInputArmed(true);
 		}
+		_RememberSelectedTrack(track->ID());
 	}
 	_Publish("TrackSelectionChanged", track, false);
 	if (!SongViewHost()->MoveSelectionToTrack(track, lane->editor)) {

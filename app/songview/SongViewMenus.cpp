@@ -264,6 +264,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 		for (int32 i = 0; i < edit.Song()->CountTracks(); i++)
 			edit.Song()->TrackAt(i)->SetInputArmed(false);
 		track->SetInputArmed(true);
+		_RememberSelectedTrack(track->ID());
 	}
 	InvalidateRect(frame, false, 0);
 	const float y = std::max(frame.top + (float)lane->y - sy, frame.top);

@@ -297,6 +297,12 @@ void SongView::_Publish(const char* event, void* object, bool includeSelf)
 		target->PublishEvent(event, nullptr, object, 0, nullptr, includeSelf);
 }
 
+void SongView::_RememberSelectedTrack(int32 trackID)
+{
+	if (EditorServices* editor = Editor())
+		editor->SetSelectedTrackID(trackID);
+}
+
 void SongView::_PublishOnRoot(const char* event, void* object, bool includeSelf)
 {
 	EditorServices* editor = Editor();

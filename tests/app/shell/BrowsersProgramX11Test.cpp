@@ -27,6 +27,8 @@
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
 #include "app/shell/RecentFilesOnScreen.h"
+#include "app/shell/ToolbarIconsOnScreen.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/Track.h"
@@ -118,14 +120,17 @@ bool IsGroupMark(uint32 pixel)
 	return r == g && b >= r + 0x40 && b >= 0xC0;
 }
 
-// The vertical middles of the group marks in the picture's left quarter, top first.
-std::vector<int32> GroupRows(const ScreenPicture& picture)
+// The vertical middles of the group marks in the picture's left quarter (or from x = left to
+// right), top first.
+std::vector<int32> GroupRows(const ScreenPicture& picture, int32 left = 0, int32 right = -1)
 {
+	if (right < 0)
+		right = picture.width / 4;
 	std::vector<int32> rows;
 	int32 start = -1;
 	for (int32 y = 0; y <= picture.height; y++) {
 		bool mark = false;
-		for (int32 x = 0; x < picture.width / 4 && y < picture.height && !mark; x++)
+		for (int32 x = left; x < right && y < picture.height && !mark; x++)
 			mark = IsGroupMark(picture.At(x, y));
 		if (mark && start < 0)
 			start = y;
@@ -160,6 +165,26 @@ int32 NextTextRow(const ScreenPicture& picture, int32 y, int32 left, int32 right
 		if (lines[i].first <= y && y <= lines[i].second)
 			return (lines[i + 1].first + lines[i + 1].second) / 2;
 	return -1;
+}
+
+// The middles of the lines of light text between left and right, from top to bottom, top first.
+std::vector<int32> TextRows(const ScreenPicture& picture, int32 left, int32 right, int32 top,
+	int32 bottom)
+{
+	std::vector<int32> rows;
+	int32 start = -1;
+	for (int32 y = top; y <= bottom; y++) {
+		bool text = false;
+		for (int32 x = left; x < right && y < bottom && !text; x++)
+			text = Luma(picture.At(x, y)) >= 0xC0;
+		if (text && start < 0)
+			start = y;
+		if (!text && start >= 0) {
+			rows.push_back((start + y) / 2);
+			start = -1;
+		}
+	}
+	return rows;
 }
 
 // The first track's lane at column x: the first white band below the master track's grey.
@@ -1136,6 +1161,127 @@ TEST_F(BrowsersProgramX11, QuantizesAmountSliderTakesADragForEveryGridInTheVaria
 	const int32 dragged = BarPixels(picture, bar);
 	EXPECT_LT(dragged, full * 3 / 4) << full;
 	EXPECT_GT(dragged, full / 4) << full;
+
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+}
+
+// A phrase dragged from the phrase browser onto a line of the structure panel fills the line's
+// bars on the track the user selected in the song view, as one version; undo empties them again
+// (pictures: program-structure-fill-*.png).
+TEST_F(BrowsersProgramX11, APhraseDroppedOnALineOfTheStructurePanelFillsTheSelectedTrack)
+{
+	AppDriver& driver = *fDriver;
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	WriteThreeSectionSong(folder + "/default.mvCOMP");
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+
+	// Two tracks added with A; the second is selected, then the first by a click on its name.
+	driver.Key("a");
+	driver.Key("a");
+	ScreenPicture picture;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return Versions(folder).size() >= 2; }, 10000));
+	// The first track's lane: below the toolbars, the ruler's white, the master track's cells,
+	// then white.
+	constexpr int32 kBarOne = kSongViewHeaderWidth + kLaneIndent + 14;
+	auto firstLaneTop = [](const ScreenPicture& p) {
+		int32 bands = 0;
+		for (int32 y = p.height / 3, run = 0; y < p.height; y++) {
+			run = p.At(kBarOne, y) == 0xFFFFFF ? run + 1 : 0;
+			if (run == 10 && ++bands == 2)
+				return y - 9;
+		}
+		return -1;
+	};
+	int32 lane = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			lane = firstLaneTop(p);
+			return lane > 0;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-structure-fill-lane-missing.png"));
+	driver.Click(window, 70, lane + 8);
+
+	// The structure panel from the toolbar's structure button, the phrase browser on the right.
+	driver.MoveTo(window, 400, 500);
+	picture = driver.Capture(window);
+	int32 strX = -1, strY = -1;
+	FindToolbarIcon(picture, kIconStructure, &strX, &strY);
+	ASSERT_GE(strX, 0) << picture.WritePng(PicturePath("program-structure-fill-nostr.png"));
+	driver.Click(window, strX, strY);
+	driver.RightClick(window, (int32)buttons[3].x, (int32)buttons[3].y);
+	// Once the welcome has faded off the lanes.
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return GroupRows(p, p.width * 3 / 4, p.width).size() >= 2
+				&& p.At(kBarOne + 11 * 32, lane + 4) == 0xFFFFFF;
+		},
+		20000, &picture))
+		<< picture.WritePng(PicturePath("program-structure-fill-panels-missing.png"));
+	const ScreenPicture before = StillPicture(driver, window);
+	EXPECT_TRUE(before.WritePng(PicturePath("program-structure-fill-panels.png")));
+
+	// The browser's first phrase of its second group; the structure list's last row, the line.
+	const std::vector<int32> groups = GroupRows(before, before.width * 3 / 4, before.width);
+	ASSERT_GE(groups.size(), 2u);
+	const int32 phraseX = before.width * 3 / 4 + 60;
+	const int32 phraseRow = NextTextRow(before, groups[1], phraseX - 30, phraseX + 90);
+	ASSERT_GT(phraseRow, groups[1]);
+	const std::vector<int32> rows =
+		TextRows(before, strX + 80, strX + 220, strY, before.height - 60);
+	ASSERT_GE(rows.size(), 4u);
+	const int32 lineRow = rows.back();
+
+	const size_t versions = Versions(folder).size();
+	driver.Drag(window, phraseX, phraseRow, strX + 120, lineRow, 600);
+	std::vector<std::string> names;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			names = Versions(folder);
+			return names.size() > versions;
+		},
+		10000))
+		<< "no version after the drop from " << phraseRow << " to " << lineRow
+		<< driver.Capture(window).WritePng(PicturePath("program-structure-fill-failed.png"))
+		<< driver.StandardError();
+	Composition song;
+	names = Versions(folder, &song);
+	ASSERT_EQ(names.size(), versions + 1);
+	EXPECT_EQ(names.back().rfind("Line filled with phrase '", 0), 0u) << names.back();
+	// The line's three bars on the first track, nothing on the second.
+	ASSERT_EQ(song.CountTracks(), 2);
+	int32 covered = 0;
+	for (int32 i = 0; i < song.TrackAt(0)->CountPhrases(); i++) {
+		PlacedPhrase* placed = song.TrackAt(0)->PhraseAt(i);
+		EXPECT_LT(placed->GetPosition(), 3 * 1024);
+		covered += placed->GetLength();
+	}
+	EXPECT_EQ(covered, 3 * 1024);
+	EXPECT_EQ(song.TrackAt(1)->CountPhrases(), 0);
+	// On the screen: the first lane's bars right of the panel show the phrases.
+	driver.MoveTo(window, before.width / 2, before.height - 50);
+	const ScreenArea filled{strX + 320, lane + 2, kBarOne + 11 * 32, lane + 30};
+	const ScreenArea second{strX + 320, lane + 44, kBarOne + 11 * 32, lane + 70};
+	ScreenPicture after;
+	EXPECT_TRUE(driver.WaitForChange(window, filled, before, 5000, &after));
+	after = StillPicture(driver, window);
+	EXPECT_TRUE(second.Same(before, after));
+	EXPECT_TRUE(after.WritePng(PicturePath("program-structure-fill-filled.png")));
+
+	// Undo empties the lane again.
+	driver.Key("z");
+	ScreenPicture undone;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return filled.Same(before, p); }, 5000, &undone))
+		<< undone.WritePng(PicturePath("program-structure-fill-undone.png"));
 
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));

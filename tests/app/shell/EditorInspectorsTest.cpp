@@ -2,8 +2,10 @@
 // messages the song view and the keys send them: the master track opened on a section, whose
 // chord choice is a version of the editor's history and what the next rendering plays; the track
 // inspector's instrument choice, which renames a track named after its preset; and a second's
-// drag of a generator's slider, one version of the history, applied to the song.
+// drag of a generator's slider, one version of the history, applied to the song; a phrase
+// dropped on a line of the structure panel, which fills it on the track the song view selected.
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,11 +17,15 @@
 #include "app/browser/UIInspector.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
+#include "app/edits/InspectorHost.h"
 #include "app/inspectors/SliderDrag.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/inspectors/UIMasterTrackInspector.h"
 #include "app/inspectors/UIPhraseInspector.h"
+#include "app/inspectors/UIStructureInspector.h"
+#include "app/inspectors/UIStructureListItem.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
+#include "app/songview/SongView.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -32,6 +38,7 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
+#include "ui/containers/UIList.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
@@ -417,4 +424,125 @@ TEST_F(EditorInspectorsTest, TheRecentsButtonsOpenThePanelsOfTheRecentCompositio
 		EXPECT_FALSE(inspector->panel.IsOpen());
 		EXPECT_EQ(fEditor->MainTabGroup()->SelectedIndex(), kPageMidiImport);
 	});
+}
+
+// The structure inspector fills a line with a dropped phrase on the track the song view selected
+// last: the selection follows the presses on the track headers, and a track that went leaves
+// nothing selected.
+TEST_F(EditorInspectorsTest, APhraseDroppedOnALineFillsTheTrackTheSongViewSelected)
+{
+	// Two tracks; the one added last is the selected one. Its add undone, it went, and nothing
+	// is selected; added again, the new track is.
+	auto key = [&](char letter) {
+		OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent(letter, UIModifier::kNone)); });
+	};
+	auto trackIDs = [&] {
+		std::vector<int32> ids;
+		if (LockSongForTest(fEditor)) {
+			Composition* song = fEditor->CurrentComposition();
+			for (int32 i = 0; i < song->CountTracks(); i++)
+				ids.push_back(song->TrackAt(i)->ID());
+			UnlockSongForTest(fEditor);
+		}
+		return ids;
+	};
+	key('A');
+	key('A');
+	std::vector<int32> ids = trackIDs();
+	ASSERT_EQ(ids.size(), 2u);
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), ids[1]);
+	// (Z posts the undo to the window.)
+	key('Z');
+	ASSERT_TRUE(WaitUntil([&] { return trackIDs().size() == 1; }));
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), -1);
+	key('A');
+	ids = trackIDs();
+	ASSERT_EQ(ids.size(), 2u);
+	const int32 firstID = ids[0], secondID = ids[1];
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), secondID);
+	StructureUnit* line = nullptr;
+	ASSERT_TRUE(LockSongForTest(fEditor));
+	line = fEditor->CurrentComposition()->RootUnit()->ChildAt(0)->ChildAt(0);
+	UnlockSongForTest(fEditor);
+
+	// A press on a track header's name selects that track.
+	auto pressHeader = [&](int32 trackID) {
+		OnWindow([&] {
+			SongView* view = fEditor->GetSongView();
+			ASSERT_NE(view, nullptr);
+			PPoint point(-1, -1);
+			{
+				SongRead read;
+				const PRect frame = view->Frame();
+				for (int32 i = 0; i < view->CountLanes(); i++) {
+					SongViewLane* lane = view->LaneRecordAt(i);
+					if (lane->kind == kLaneTrack && lane->track != nullptr
+						&& lane->track->ID() == trackID)
+						point = PPoint(frame.left + 100, frame.top + (float)lane->y + 5);
+				}
+			}
+			ASSERT_GE(point.x, 0) << trackID;
+			view->MouseDown(UIMouseEvent(point, UIMouseButton::kPrimary, 1, UIModifier::kNone));
+		});
+	};
+	pressHeader(firstID);
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), firstID);
+	pressHeader(secondID);
+	EXPECT_EQ(Inspectors()->SelectedTrackID(), secondID);
+	pressHeader(firstID);
+
+	// The structure panel opened from the toolbar, a phrase dropped on the line's row.
+	// The browser's record itself, as its drag carries it.
+	const Phrase* phrase = nullptr;
+	for (int32 i = 0; phrase == nullptr && gPhraseDB->PhraseAt(i) != nullptr; i++)
+		if (strcmp(gPhraseDB->PhraseAt(i)->Name(), "Generic Generator") == 0)
+			phrase = gPhraseDB->PhraseAt(i);
+	ASSERT_NE(phrase, nullptr);
+	auto* structure = Find<UIStructureInspector>("Structure");
+	ASSERT_NE(structure, nullptr);
+	PMessage open(FourCC('S', 't', 'r', 'c'));
+	Post("songeditor", &open);
+	ASSERT_TRUE(structure->panel.IsOpen());
+	auto drop = [&] {
+		PMessage message(FourCC('D', 'R', 'p', 'h'));
+		message.AddPointer("phrase", phrase);
+		OnWindow([&] {
+			UIHierarchyLocker locker(fEditor->Window());
+			UIList* list = structure->List();
+			for (int32 i = 0; i < list->CountItems(); i++) {
+				auto* row = dynamic_cast<UIStructureListItem*>(list->ItemAt(i));
+				if (row != nullptr && row->Unit() == line) {
+					const PRect frame = list->RowFrame(i);
+					message.AddPoint("drop_point",
+						PPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+				}
+			}
+		});
+		Post("Structure", &message);
+	};
+	const int32 versions = TheHistory().CountVersions();
+	drop();
+	ASSERT_EQ(TheHistory().CountVersions(), versions + 1);
+	// (Both tracks bear their instrument's name: the lanes below tell them apart.)
+	EXPECT_EQ(LastVersionText().rfind("Line filled with phrase 'Generic Generator' in '", 0), 0u)
+		<< LastVersionText();
+	// The line's three bars are covered on the first track, the second keeps nothing.
+	auto covered = [&](int32 trackID) {
+		int32 ticks = 0;
+		if (LockSongForTest(fEditor)) {
+			Track* track = fEditor->CurrentComposition()->FindTrackByID(trackID);
+			for (int32 i = 0; track != nullptr && i < track->CountPhrases(); i++)
+				ticks += track->PhraseAt(i)->GetLength();
+			UnlockSongForTest(fEditor);
+		}
+		return ticks;
+	};
+	EXPECT_EQ(covered(firstID), 3 * 1024);
+	EXPECT_EQ(covered(secondID), 0);
+
+	// Undone, the track is empty again.
+	key('Z');
+	EXPECT_TRUE(WaitUntil([&] { return covered(firstID) == 0; }));
+	EXPECT_EQ(covered(secondID), 0);
+	OnWindow([&] { structure->panel.Close(); });
 }

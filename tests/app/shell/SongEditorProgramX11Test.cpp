@@ -4,7 +4,8 @@
 // keeps the song view at the left edge with the toolbars in single lines (pictures:
 // song-editor-800x600.png, song-editor-notes-800x600.png, song-editor-1280x800.png). The
 // transport's keys and buttons play, stop, record, loop and mute (song-editor-panic.png); the
-// mode keys and the mode menu switch the editing modes.
+// mode keys and the mode menu switch the editing modes; the help buttons open and close their
+// panels at three window sizes.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 
 #include "ShellTestSupport.h"
 #include "SongViewOnScreen.h"
+#include "ToolbarIconsOnScreen.h"
 
 namespace {
 
@@ -361,4 +363,107 @@ TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
 		&& driver.WaitForStill(window, TimeDisplays(window, top), 250, 5000, &moved))
 		<< driver.IsRunning() << driver.StandardError();
 	EXPECT_TRUE(driver.Capture(window).WritePng(PicturePath("song-editor-typed-position.png")));
+}
+
+namespace {
+
+// The help panels' pixels: the light blues of their gradient, as the page shows them through.
+int32_t CountHelpPanelPixels(const ScreenPicture& picture)
+{
+	int32_t count = 0;
+	for (int32_t y = 0; y < picture.height; y++)
+		for (int32_t x = 0; x < picture.width; x++) {
+			const uint32_t colour = picture.At(x, y);
+			const int32_t r = (int32_t)(colour >> 16), g = (int32_t)(colour >> 8 & 0xFF),
+						  b = (int32_t)(colour & 0xFF);
+			count += b >= 0xE0 && g >= 0xA8 && r <= 0xC0 && b >= r + 0x30 ? 1 : 0;
+		}
+	return count;
+}
+
+}  // namespace
+
+// The two help buttons at the song view's bottom left, below the list of tracks: at each window
+// size a click on one opens its panel over the page and a second click closes it (pictures:
+// song-editor-help-<button>-<size>.png).
+TEST(SongEditorProgramX11, TheHelpButtonsOpenAndCloseTheirPanelsAtEachWindowSize)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	int32_t left = -1, top = -1;
+	ScreenPicture picture;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
+
+	const struct {
+		int32_t width, height;
+	} sizes[] = {{800, 600}, {1280, 800}, {1920, 1080}};
+	const struct {
+		int32_t icon;
+		const char* name;
+	} buttons[] = {{kIconMouseHelp, "editing"}, {kIconKeyboardHelp, "keys"}};
+	for (const auto& size : sizes) {
+		const std::string sizeName = std::to_string(size.width) + "x" + std::to_string(size.height);
+		SCOPED_TRACE(sizeName);
+		if (size.width != window.width || size.height != window.height) {
+			// As a window manager makes it larger, at the screen's corner so that it all shows.
+			Display* display = XOpenDisplay(getenv("MELVANTA_TEST_DISPLAY"));
+			ASSERT_NE(display, nullptr);
+			XMoveResizeWindow(display, (Window)window.id, 0, 0, (unsigned)size.width,
+				(unsigned)size.height);
+			XFlush(display);
+			XCloseDisplay(display);
+			int32_t cellTop = -1;
+			ASSERT_TRUE(driver.WaitForPicture(
+				window,
+				[&](const ScreenPicture& p) {
+					return p.width == size.width && p.height == size.height
+						&& FirstCellLeft(p, &cellTop) == left;
+				},
+				10000, &picture));
+			window = driver.Refresh(window);
+			ASSERT_TRUE(driver.WaitForIdle(window));
+		}
+		// The pointer away from the buttons, so that no tip covers them.
+		driver.MoveTo(window, size.width / 2, size.height / 2);
+		picture = driver.Capture(window);
+		const int32_t closed = CountHelpPanelPixels(picture);
+		for (const auto& button : buttons) {
+			SCOPED_TRACE(button.name);
+			int32_t x = -1, y = -1;
+			FindToolbarIcon(picture, button.icon, &x, &y);
+			ASSERT_GE(x, 0) << picture.WritePng(
+				PicturePath("song-editor-help-missing-" + sizeName + ".png"));
+			// In the corner left of the horizontal scroll bar.
+			EXPECT_LT(x, 150);
+			EXPECT_GT(y, size.height - 40);
+
+			driver.Click(window, x, y);
+			ScreenPicture open;
+			EXPECT_TRUE(driver.WaitForPicture(
+				window,
+				[&](const ScreenPicture& p) { return CountHelpPanelPixels(p) > closed + 20000; },
+				5000, &open))
+				<< CountHelpPanelPixels(open) << " " << closed
+				<< open.WritePng(PicturePath("song-editor-help-unopened.png"));
+			open = driver.Capture(window);
+			EXPECT_TRUE(open.WritePng(PicturePath(
+				std::string("song-editor-help-") + button.name + "-" + sizeName + ".png")));
+
+			driver.Click(window, x, y);
+			ScreenPicture shut;
+			EXPECT_TRUE(driver.WaitForPicture(
+				window,
+				[&](const ScreenPicture& p) { return CountHelpPanelPixels(p) < closed + 5000; },
+				5000, &shut))
+				<< CountHelpPanelPixels(shut) << " " << closed
+				<< shut.WritePng(PicturePath("song-editor-help-unclosed.png"));
+			driver.MoveTo(window, size.width / 2, size.height / 2);
+			picture = driver.Capture(window);
+		}
+	}
 }
