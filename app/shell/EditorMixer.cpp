@@ -283,8 +283,10 @@ bool EditorMixer::_FeedMeters()
 		synth->ResetPeaks();
 	}
 	VstHost* host = VstHost::Existing();
-	// Only tried: the render thread walks the list while it holds it, and the page's rows
-	// change under it; a pass that finds it held is skipped.
+	// Only tried: the render thread never takes the instance-list lock (it plays the list last
+	// handed over to it), but the page's rows and their meters change under it on the window's
+	// looper, and instances are added and released under it; a pass that finds it held is
+	// skipped, so the meters never wait for a rebuild.
 	if (host != nullptr && host->TryLockInstances()) {
 		for (int32 i = 0; i < host->CountInstances(); i++) {
 			VstInstance* instance = host->GetInstanceAt(i, nullptr, nullptr);
