@@ -477,11 +477,13 @@ void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placemen
 		_PhraseLabel(placement, track, label, sizeof(label));
 		PText2* text = _NameLabel();
 		if (text != nullptr) {
-			// A label longer than its box ends in "...": the whole one is the box's tip.
+			// A label longer than its box, or than the lane where the box runs past the song's
+			// end, ends in "...": the whole one is the box's tip.
 			char shown[kTextSize + 4];
 			const float left = box.left + 2 + labelOffset;
-			TruncateToWidth(text, label, shown, sizeof(shown),
-				std::max(1, (int32)(box.right - 1 - left)), false);
+			const float end = std::min(box.right, Frame().right);
+			TruncateToWidth(text, label, shown, sizeof(shown), std::max(1, (int32)(end - 1 - left)),
+				false);
 			text->SetText(shown);
 			text->SetColor(selected ? kSelectedLabel : kLabel);
 			PRect right = target->Bounds();

@@ -576,6 +576,8 @@ private:
 	float _HeaderLabelLeft() const;
 	float _HeaderLabelRoom(const SongViewLane& lane) const;
 	std::string _HeaderLabel(const SongViewLane& lane, bool* cut);
+	// The label shortened with "..." to fit room pixels of the labels' font.
+	std::string _FittedLabel(const char* label, float room);
 	uint32 _HeaderColour(uint32 laneColour, bool armed) const;
 	void _DrawHeaderBackground(PBitmap* target, float fl, float top, float height, float width,
 		uint32 laneColour, bool armed);

@@ -53,7 +53,9 @@ int32 SongView::_DrawGroupRow(PBitmap* target, int32 trackIndex, float fl, float
 		option == 0 ? kIconGroupEditable : (option == 1 ? kIconGroupReadOnly : kIconGroupHidden), x,
 		iconTop);
 	x += (float)kHeaderIconSize + 1;
-	_DrawLabel(target, track->DisplayName(), x + 3, y + 1, rowColour);
+	// A name wider than its row ends in "...".
+	_DrawLabel(target, _FittedLabel(track->DisplayName(), fl + width - 3 - (x + 3)).c_str(), x + 3,
+		y + 1, rowColour);
 	return trackIndex;
 }
 
@@ -79,9 +81,10 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 	PRect bounds = saved;
 	bounds.right = std::min(bounds.right, fl + (float)fHeaderWidth);
 	target->SetBounds(bounds);
-	_DrawLabel(target, "Group Track", fl + fGroupOptionsIconX + 1 + (float)kHeaderIconSize + 3,
-		top + 1, kGroupHeader);
-	// After the title, which a wide font runs into it: the switch's state always shows.
+	// The title ends in "..." where a wide font would run it into the overwrite switch.
+	const float titleLeft = fl + fGroupOptionsIconX + 1 + (float)kHeaderIconSize + 3;
+	_DrawLabel(target, _FittedLabel("Group Track", fl + fOverwriteIconX - 2 - titleLeft).c_str(),
+		titleLeft, top + 1, kGroupHeader);
 	const bool overwrite = fComposition != nullptr && fComposition->GroupTrackOverwrite() != 0;
 	_DrawIcon(target, overwrite ? kIconOverwriteOn : kIconOverwriteOff, fl + fOverwriteIconX,
 		top + fOverwriteIconY);

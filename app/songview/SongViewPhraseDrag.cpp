@@ -48,6 +48,21 @@ Track* TrackOf(PlacedPhrase* placement)
 	return static_cast<Track*>(placement->GetTrack());
 }
 
+// Where a lane's keys stand: its range, row height and scroll.
+struct KeyRows {
+	int16 bottom;
+	int16 top;
+	float rowHeight;
+	int32 yOffset;
+
+	bool operator==(const KeyRows&) const = default;
+};
+
+KeyRows KeyRowsOf(const PhraseEditorElement& editor)
+{
+	return KeyRows{editor.BottomNote(), editor.TopNote(), editor.Zoom(), editor.YOffset()};
+}
+
 // A placement the drag moves, with where it was at the press.
 struct Moved {
 	PlacedPhrase* placement;
@@ -481,6 +496,7 @@ void SongView::_DragPhrasesWithinLane(SongViewPhraseDrag* drag, PPoint point)
 		return;
 	drag->previous = point;
 	const PRect before = SpanOf(drag->selection, current);
+	const KeyRows rowsBefore = KeyRowsOf(*current);
 	const bool transpose =
 		key != drag->lastKey && drag->vertical && key >= 0 && drag->referenceKey >= 0;
 	if (drag->moveMode == 0)
@@ -495,10 +511,12 @@ void SongView::_DragPhrasesWithinLane(SongViewPhraseDrag* drag, PPoint point)
 	drag->currentLane = LaneRecordAt(drag->currentIndex);
 	drag->current = drag->currentLane != nullptr ? drag->currentLane->editor : nullptr;
 	// What is drawn again: where the phrases were and are now, over the rows of the changed
-	// lanes; the whole view when a lane was built anew.
+	// lanes; the whole lane when its keys moved (its keyboard and every note stand elsewhere);
+	// the whole view when a lane was built anew.
 	PRect repaint = rows.IsValid() ? rows : Frame();
 	const PRect after = SpanOf(drag->selection, drag->current);
-	if (drag->current == drag->editor && before.IsValid() && after.IsValid()) {
+	if (drag->current == drag->editor && before.IsValid() && after.IsValid()
+		&& KeyRowsOf(*drag->current) == rowsBefore) {
 		const PRect span = before | after;
 		repaint.left = std::max(repaint.left, span.left - kRepaintMargin);
 		repaint.right = std::min(repaint.right, span.right + kRepaintMargin);

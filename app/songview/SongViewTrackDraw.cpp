@@ -43,11 +43,17 @@ float SongView::_HeaderLabelRoom(const SongViewLane& lane) const
 std::string SongView::_HeaderLabel(const SongViewLane& lane, bool* cut)
 {
 	const char* name = lane.track != nullptr ? lane.track->DisplayName() : "???";
-	std::string shown(strlen(name) + 4, '\0');
-	TruncateToWidth(fText.get(), name, shown.data(), shown.size(),
-		std::max(1, (int32)_HeaderLabelRoom(lane)), false);
-	shown.resize(strlen(shown.c_str()));
+	std::string shown = _FittedLabel(name, _HeaderLabelRoom(lane));
 	*cut = shown != name;
+	return shown;
+}
+
+std::string SongView::_FittedLabel(const char* label, float room)
+{
+	std::string shown(strlen(label) + 4, '\0');
+	TruncateToWidth(fText.get(), label, shown.data(), shown.size(), std::max(1, (int32)room),
+		false);
+	shown.resize(strlen(shown.c_str()));
 	return shown;
 }
 

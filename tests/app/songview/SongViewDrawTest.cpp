@@ -1,6 +1,8 @@
 // The song view's drawing, probed pixel by pixel in a canvas: the fixed rows and their headers,
 // the ruler's ticks, labels and end marker, the track headers by theme, the cursor, the
 // envelope and controller lanes, the group track's list, and what is never drawn through.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -27,6 +29,34 @@ bool HasInk(const Canvas& canvas, int32 left, int32 top, int32 right, int32 bott
 		}
 	}
 	return false;
+}
+
+// Whether the label in the rectangle ends in "...": the columns of its last 7 pixels of ink hold
+// only the three dots, ink no taller than 3 rows, low in a label that stands 5 rows taller.
+bool EndsInDots(const Canvas& canvas, int32 left, int32 top, int32 right, int32 bottom)
+{
+	auto ink = [&](int32 x, int32 y) { return (canvas.At(x, y) & 0xFF) < 0x90; };
+	int32 last = -1, labelTop = bottom;
+	for (int32 x = left; x < right; x++) {
+		for (int32 y = top; y < bottom; y++) {
+			if (ink(x, y)) {
+				last = x;
+				labelTop = std::min(labelTop, y);
+			}
+		}
+	}
+	if (last < left + 7)
+		return false;
+	int32 dotsTop = bottom, dotsBottom = top;
+	for (int32 x = last - 6; x <= last; x++) {
+		for (int32 y = top; y < bottom; y++) {
+			if (ink(x, y)) {
+				dotsTop = std::min(dotsTop, y);
+				dotsBottom = std::max(dotsBottom, y);
+			}
+		}
+	}
+	return dotsBottom - dotsTop < 3 && dotsTop - labelTop >= 5;
 }
 
 // An envelope of one parameter shown as a lane, from minimum 0 to maximum 100.
@@ -447,6 +477,33 @@ TEST(SongViewDrawTest, TheGroupListOverflowsAndTracksItSkipsShiftNoRow)
 	list.pickedTrack = 40;
 	song.view->DrawView(&canvas.bitmap);
 	EXPECT_EQ(list.rowTracks[11], 11);
+}
+
+// A name cut for want of room ends in "...": the group track's title before the overwrite switch,
+// a grouped track's name at its row's end, a placement's label at the song's end.
+TEST(SongViewDrawTest, CutNamesInTheGroupTrackAndAtTheSongsEndEndInDots)
+{
+	SongFixture song(4, PRect(0, 0, 800, 300));
+	Track* track = AddTrackWithPhrases(song.composition.get(), 3);
+	track->SetName("Yamaha Grand Piano of the Concert Hall");
+	PlacedPhrase* placement = PlaceNotes(track, 3 * kBar, 2 * kBar, {{0, 256, 60}},
+		"A phrase that runs far past the end of the song");
+	ASSERT_NE(placement, nullptr);
+	song.composition->SetPhraseNames(1);
+	song.composition->SetGroupTrackMode(1);
+	song.Show();
+	Canvas canvas(800, 300, kUntouched);
+	song.view->DrawView(&canvas.bitmap);
+	const GroupTrackList& list = song.view->GroupList();
+	ASSERT_GE(list.rowsDrawn, 1);
+	EXPECT_TRUE(EndsInDots(canvas, 20, 41, 90, 55)) << "the title";
+	EXPECT_TRUE(EndsInDots(canvas, 60, list.top + 1, 150, list.top + list.rowHeight - 1))
+		<< "the row";
+	// The song's end at 156 + 16 beats of 32 pixels; the label over the last bar's box, in the
+	// row above its first note.
+	const int32 end = 156 + 16 * 32;
+	EXPECT_TRUE(EndsInDots(canvas, 156 + 12 * 32 + 20, 136, end, 152)) << "the placement's label";
+	EXPECT_FALSE(HasInk(canvas, end + 1, 56, 800, 250));
 }
 
 TEST(SongViewDrawTest, NothingIsDrawnThroughATrackOrACompositionThatIsGone)

@@ -350,57 +350,86 @@ TEST(SongViewMouseTest, TipsTellTheSectionsHarmonyAndTheHeaderButtons)
 	EXPECT_EQ(Tip(view), "");
 }
 
+// A drag whose steps repaint only what moved shows what a full draw of the view shows: a
+// placement moved along the lane, and one moved 6 beats and up so that the lane's keys stand
+// elsewhere after it.
 TEST(SongViewMouseTest, ADragRepaintsWhatAFullDrawOfTheViewShows)
 {
-	PinSongViewTestFonts();
-	FakeEditor editor;
-	TestHost host;
-	auto composition = std::make_unique<Composition>();
-	composition->SetStructureLock(composition->RenderLocker());
-	BuildStructure(composition.get(), 8);
-	AddTrackWithPhrases(composition.get(), 8);
-	Track* track = AddTrackWithPhrases(composition.get(), 8);
-	editor.composition = composition.get();
-	PlacedPhrase* grabbed = track->PhraseAt(1);
-	grabbed->SetMark(1);
+	struct Case {
+		const char* name;
+		bool lowest;
+		float rise;
+		int32 position;
+	};
+	for (const Case& c : {Case{"along the lane", false, 0, kBar + 704},
+			 Case{"the lane's lowest keys raised", true, 3, 3 * kBar + 6 * kBeat}}) {
+		SCOPED_TRACE(c.name);
+		PinSongViewTestFonts();
+		FakeEditor editor;
+		TestHost host;
+		auto composition = std::make_unique<Composition>();
+		composition->SetStructureLock(composition->RenderLocker());
+		BuildStructure(composition.get(), 8);
+		AddTrackWithPhrases(composition.get(), 8);
+		Track* track = AddTrackWithPhrases(composition.get(), 8, 0, c.lowest ? 2 : 1);
+		editor.composition = composition.get();
+		PlacedPhrase* grabbed = track->PhraseAt(1);
+		if (c.lowest) {
+			// Rows tall enough for a drag across keys.
+			track->SetHeight(200);
+			grabbed = PlaceNotes(track, 3 * kBar, kBar, {{0, 512, 36}, {512, 512, 43}}, "Low");
+		}
+		ASSERT_NE(grabbed, nullptr);
+		grabbed->SetMark(1);
 
-	auto* window = new UIWindow(PRect(0, 0, 640, 360), "songdrag", "Drag", 1, 0x33);
-	ASSERT_EQ(window->InitCheck(), P_OK);
-	auto* view = new SongView();
-	window->RootElement()->AddChild(view);
-	ASSERT_TRUE(window->LockHierarchy());
-	PlaceView(view, PRect(0, 0, 640, 360));
-	window->UnlockHierarchy();
-	view->SetComposition(composition.get());
-	window->Show();
-	window->InvalidateRect(view->Frame(), 3, view);
+		auto* window = new UIWindow(PRect(0, 0, 640, 360), "songdrag", "Drag", 1, 0x33);
+		ASSERT_EQ(window->InitCheck(), P_OK);
+		auto* view = new SongView();
+		window->RootElement()->AddChild(view);
+		ASSERT_TRUE(window->LockHierarchy());
+		PlaceView(view, PRect(0, 0, 640, 360));
+		window->UnlockHierarchy();
+		view->SetComposition(composition.get());
+		window->Show();
+		window->InvalidateRect(view->Frame(), 3, view);
 
-	SongViewLane* lane = view->LaneRecordAt(3);
-	ASSERT_EQ(lane->track, track);
-	const PPoint press(XOfTick(*view, grabbed->GetPosition() + 300), (float)(lane->y + 20));
-	{
-		ScriptedInput input;
-		input.Drag({press, PPoint(press.x + 20, press.y), PPoint(press.x + 50, press.y),
-			PPoint(press.x + 90, press.y)});
-		ASSERT_TRUE(window->Lock());
-		view->DragPhrases(lane, press);
-		window->Unlock();
+		SongViewLane* lane = view->LaneRecordAt(3);
+		ASSERT_EQ(lane->track, track);
+		const int16 bottom = lane->editor->BottomNote();
+		const float row = std::floor(lane->editor->Zoom());
+		const PRect box = lane->editor->PhraseRect(grabbed);
+		const PPoint press(XOfTick(*view, grabbed->GetPosition() + 300),
+			c.lowest ? box.bottom - row : (float)(lane->y + 20));
+		const float beats = c.lowest ? 6 : 90.0f / 32;
+		{
+			ScriptedInput input;
+			input.Drag({press, PPoint(press.x + 20, press.y),
+				PPoint(press.x + beats * 16, press.y - c.rise * row / 2),
+				PPoint(press.x + beats * 32, press.y - c.rise * row)});
+			ASSERT_TRUE(window->Lock());
+			view->DragPhrases(lane, press);
+			window->Unlock();
+		}
+		EXPECT_EQ(grabbed->GetPosition(), c.position);
+		if (c.lowest) {
+			EXPECT_EQ(grabbed->GetTranspose(), 3);
+			EXPECT_NE(view->LaneRecordAt(3)->editor->BottomNote(), bottom);
+		}
+		ASSERT_TRUE(window->LockHierarchy());
+		const PBitmap* back = window->BackView();
+		const size_t size = (size_t)back->Width() * 360;
+		std::vector<uint32> dragged(back->Pixels(), back->Pixels() + size);
+		window->UnlockHierarchy();
+		// Everything drawn again from the model.
+		window->InvalidateRect(view->Frame(), 1, nullptr);
+		ASSERT_TRUE(window->LockHierarchy());
+		int32 differences = 0;
+		for (size_t i = 0; i < size; i++)
+			differences += (int32)(back->Pixels()[i] != dragged[i]);
+		window->UnlockHierarchy();
+		EXPECT_EQ(differences, 0);
+		view->SetComposition(nullptr);
+		window->Quit();
+		editor.composition = nullptr;
 	}
-	EXPECT_EQ(grabbed->GetPosition(), kBar + 704);
-	ASSERT_TRUE(window->LockHierarchy());
-	const PBitmap* back = window->BackView();
-	const size_t size = (size_t)back->Width() * 360;
-	std::vector<uint32> dragged(back->Pixels(), back->Pixels() + size);
-	window->UnlockHierarchy();
-	// Everything drawn again from the model.
-	window->InvalidateRect(view->Frame(), 1, nullptr);
-	ASSERT_TRUE(window->LockHierarchy());
-	int32 differences = 0;
-	for (size_t i = 0; i < size; i++)
-		differences += (int32)(back->Pixels()[i] != dragged[i]);
-	window->UnlockHierarchy();
-	EXPECT_EQ(differences, 0);
-	view->SetComposition(nullptr);
-	window->Quit();
-	editor.composition = nullptr;
 }
