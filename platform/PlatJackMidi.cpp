@@ -43,6 +43,7 @@ public:
 	{
 		return fOwner->_Send(message, true, frame);
 	}
+	bool HoldsUntilFrame() const override { return true; }
 
 private:
 	PlatJackMidi* fOwner;

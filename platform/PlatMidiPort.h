@@ -32,6 +32,9 @@ public:
 		(void)frame;
 		return Send(message);
 	}
+	// Whether SendAt holds a message until its frame comes, so that it may be handed over
+	// early; false where it sends at once.
+	virtual bool HoldsUntilFrame() const { return false; }
 };
 
 // Delivers until deleted.

@@ -99,6 +99,14 @@ public:
 	// in plays, and goes out in the next at its place within the period. False while the device
 	// keeps no such frame clock. Any thread.
 	bool DeviceFrameOf(uint64 engineTime, uint64* frame) const;
+	// The device's period in frames, as its last callback had it; 0 while the device keeps no
+	// frame clock. Any thread.
+	int32 DevicePeriod() const
+	{
+		return fDeviceFramesKnown.load(std::memory_order_acquire)
+			? fDevicePeriod.load(std::memory_order_relaxed)
+			: 0;
+	}
 	// The monotonic clock's time (PlatMonotonicMicroseconds) of that device frame, from the last
 	// device callback: when what the engine renders for engineTime is heard, as far as the MIDI
 	// ports share the device's frames. False while the device keeps no frame clock. Any thread,

@@ -25,6 +25,7 @@ void AddNanoseconds(timespec* time, int64 nanoseconds)
 EventScheduler::EventScheduler(bool startTimer) :
 	fClockSource(nullptr),
 	fClockFunction(nullptr),
+	fLeadFunction(nullptr),
 	fTimer(),
 	fTimerRunning(false),
 	fEnabled(true),
@@ -240,11 +241,13 @@ void EventScheduler::Dispatch()
 	if (!fEnabled.load())
 		return;
 	uint64 now = Clock();
+	const SchedulerLeadFunc lead = fLeadFunction.load();
 	PlatMutexLocker locker(fLock);
 	_TakePosted();
 	while (!fPending.IsEmpty()) {
 		ScheduledEvent* slot = (ScheduledEvent*)fPending.ItemAt(0);
-		if (slot->fTime > now)
+		if (slot->fTime > now
+			&& (lead == nullptr || slot->fCallback == nullptr || slot->fTime > now + lead(slot)))
 			break;
 		if (slot->fCallback == nullptr) {
 			Reset();

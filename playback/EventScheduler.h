@@ -15,6 +15,8 @@ struct ScheduledEvent;
 // Runs on the scheduler's timer thread with the scheduler lock held.
 typedef void (*ScheduledEventFunc)(ScheduledEvent* event);
 typedef uint64 (*SchedulerClockFunc)();
+// Scheduler lock held: how long before its time (in the clock's units) the entry may run.
+typedef uint64 (*SchedulerLeadFunc)(const ScheduledEvent* entry);
 
 struct ScheduledEvent {
 	// All bits set: free. A slot counts as free whenever the upper half, read signed, is negative.
@@ -44,6 +46,9 @@ public:
 	void SetClockSource(const std::atomic<uint64>* clock) { fClockSource.store(clock); }
 	void SetClockFunction(SchedulerClockFunc function) { fClockFunction.store(function); }
 	uint64 Clock() const;
+	// Asked of each entry but a flush before it is due: one whose receiver holds it until its
+	// time runs that much early, so that a timer pass that comes late still meets it.
+	void SetLeadFunction(SchedulerLeadFunc function) { fLeadFunction.store(function); }
 
 	// A relative time is added to Clock(). False when every slot is in use (nothing is added).
 	bool Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user, uint8 byte0,
@@ -83,6 +88,7 @@ private:
 
 	std::atomic<const std::atomic<uint64>*> fClockSource;
 	std::atomic<SchedulerClockFunc> fClockFunction;
+	std::atomic<SchedulerLeadFunc> fLeadFunction;
 	pthread_t fTimer;
 	bool fTimerRunning;
 	std::atomic<bool> fEnabled;

@@ -117,6 +117,7 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fTrailingArea{}
 {
 	_ClearHeldNotes();
+	fScheduler->SetLeadFunction(&_ScheduleLead);
 	MidiDevices* expected = nullptr;
 	sDevices.compare_exchange_strong(expected, this);
 }
@@ -438,12 +439,19 @@ void MidiDevices::SendShortMessage(uint32 message)
 }
 
 
-void MidiDevices::_SendStamped(uint32 message, bool stamped, uint64 frame)
+PlatMidiOutput* MidiDevices::_Output()
 {
-	PlatMutexLocker locker(fOutputLock);
 	PlatMidiOutput* output = fOutput.get();
 	for (int32 i = 0; output == nullptr && i < fBackends.CountItems(); i++)
 		output = ((PlatMidiBackend*)fBackends.ItemAt(i))->OwnOutput();
+	return output;
+}
+
+
+void MidiDevices::_SendStamped(uint32 message, bool stamped, uint64 frame)
+{
+	PlatMutexLocker locker(fOutputLock);
+	PlatMidiOutput* output = _Output();
 	if (output == nullptr)
 		return;
 	if (stamped)
@@ -500,6 +508,24 @@ void MidiDevices::SendScheduledMessage(ScheduledEvent* event)
 	uint64 frame = 0;
 	const bool stamped = engine != nullptr && engine->DeviceFrameOf(event->fTime, &frame);
 	devices->_SendStamped(PackMessage(status, event->fBytes[2], event->fBytes[3]), stamped, frame);
+}
+
+
+// A message stamped with the device frame it is due at waits in such an output for that frame:
+// handed over a period early, it goes out in its place even when the timer's pass that sends it
+// comes late, as it may on a busy machine (the timer is no real-time thread).
+uint64 MidiDevices::_ScheduleLead(const ScheduledEvent* entry)
+{
+	MidiDevices* devices = (MidiDevices*)entry->fUser;
+	if (devices == nullptr || entry->fCallback != &SendScheduledMessage)
+		return 0;
+	const AudioRenderer* engine = devices->fFrameSource.load();
+	const int32 period = engine != nullptr ? engine->DevicePeriod() : 0;
+	if (period <= 0)
+		return 0;
+	PlatMutexLocker locker(devices->fOutputLock);
+	const PlatMidiOutput* output = devices->_Output();
+	return output != nullptr && output->HoldsUntilFrame() ? (uint64)period : 0;
 }
 
 

@@ -184,6 +184,11 @@ private:
 	int32 _StartShift(uint32 time, int64 frame) const;
 	static void _PortsChanged(void* cookie);
 	void _SendStamped(uint32 message, bool stamped, uint64 frame);
+	// Output lock held: the output messages go to (the chosen one, else a backend's own), or null.
+	PlatMidiOutput* _Output();
+	// The scheduler's lead of an entry (SchedulerLeadFunc): a period of the engine's device for
+	// a message to an output that holds it until the device frame it is stamped with.
+	static uint64 _ScheduleLead(const ScheduledEvent* entry);
 	static void* _RecordTimerMain(void* argument);
 	void _CheckTimeouts();
 	void _TellPassMarks();

@@ -15,6 +15,9 @@ packages=(
   sox midicsv python3-mido
   libasound2-dev alsa-utils
   dpf-plugins-vst amsynth
+  # What a desktop has and a minimal system lacks: amsynth's editor (GTK) reads the desktop's
+  # interface settings, whose GSettings schemas are missing there, and without them it aborts.
+  gsettings-desktop-schemas
   clang-14 libclang-rt-14-dev clang-tidy clang-format
 )
 

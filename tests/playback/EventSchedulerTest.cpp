@@ -75,6 +75,40 @@ TEST_F(EventSchedulerTest, FlushLetsEarlierEntriesOutAndDropsTheRest)
 }
 
 
+// An entry whose receiver holds it until its time runs as much early as its lead says, the
+// others on time; a flush waits for its own time, and what follows it waits with it.
+TEST_F(EventSchedulerTest, AnEntryRunsItsLeadEarlyAndAFlushOnItsTime)
+{
+	fScheduler.SetLeadFunction(
+		[](const ScheduledEvent* entry) -> uint64 { return entry->fBytes[0] == 0x90 ? 256 : 0; });
+	fClock = 900;
+	ASSERT_TRUE(fScheduler.Schedule(1200, true, Record, nullptr, 0x90, 0, 1, 0));
+	ASSERT_TRUE(fScheduler.Schedule(1300, true, Record, nullptr, 0x90, 0, 2, 0));
+	ASSERT_TRUE(fScheduler.Schedule(1000, true, Record, nullptr, 0xB0, 0, 3, 0));
+	fScheduler.Dispatch();
+	EXPECT_TRUE(gRan.empty()) << "an entry ran before one earlier than it";
+	fClock = 1000;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{3, 1}));
+	fClock = 1043;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{3, 1})) << "an entry ran before its lead";
+	fClock = 1044;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{3, 1, 2}));
+
+	ASSERT_TRUE(fScheduler.Schedule(2000, true, nullptr, nullptr, 0, 0, 0, 0));
+	ASSERT_TRUE(fScheduler.Schedule(2100, true, Record, nullptr, 0x90, 0, 4, 0));
+	fClock = 1900;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{3, 1, 2})) << "an entry behind a flush ran";
+	fClock = 2000;
+	fScheduler.Dispatch();
+	EXPECT_EQ(fScheduler.CountPending(), 0);
+	EXPECT_EQ(gRan, (std::vector<int32>{3, 1, 2}));
+}
+
+
 TEST_F(EventSchedulerTest, CancelAfterKeepsEntriesDueNow)
 {
 	fClock = 500;

@@ -589,6 +589,8 @@ TEST(JackMidiTest, StampedMessagesGoOutAtTheirFrame)
 	ASSERT_EQ(peer.Connect(ours.OutputPortName(), peer.InName()), 0);
 	PlatMidiOutput* output = ours.OwnOutput();
 	ASSERT_NE(output, nullptr);
+	// So the MIDI scheduler may hand it a message ahead of its time.
+	EXPECT_TRUE(output->HoldsUntilFrame());
 	const uint32_t period = peer.Period();
 	// The connection carries a message first: both clients are in the server's graph and play
 	// their periods before any stamp is counted on.

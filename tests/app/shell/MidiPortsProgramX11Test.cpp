@@ -152,9 +152,10 @@ protected:
 		return name;
 	}
 
-	// The frame at which the module heard the song's note at tick, from the first note-on it
-	// heard since index of its events (the song's tick 0).
-	bool SongStart(size_t from, uint32_t* frame)
+	// The device frame the song's tick 0 was due at, from the first notes of the song the module
+	// heard since index from of its events: a note that goes out late (a sender that missed its
+	// period) is heard at once, never early, so the earliest of them against its tick tells.
+	bool SongStart(size_t from, size_t notes, uint32_t* frame)
 	{
 		std::vector<JackMidiPeer::Event> ons;
 		const bool heard = WaitUntil(
@@ -162,12 +163,19 @@ protected:
 				std::vector<JackMidiPeer::Event> events = fModule.Received();
 				events.erase(events.begin(), events.begin() + (long)std::min(from, events.size()));
 				ons = NoteOns(events);
-				return !ons.empty();
+				return ons.size() >= notes;
 			},
-			5000);
-		if (heard)
-			*frame = ons.front().frame;
-		return heard;
+			5000 + (int32_t)notes * 500);
+		if (!heard)
+			return false;
+		*frame = ons.front().frame;
+		for (size_t i = 1; i < notes; i++) {
+			const uint32_t due =
+				ons[i].frame - (uint32_t)std::lround(i * kNoteStep * kFramesPerTick);
+			if ((int32_t)(due - *frame) < 0)
+				*frame = due;
+		}
+		return true;
 	}
 
 	std::unique_ptr<AppDriver> fDriver;
@@ -221,13 +229,16 @@ TEST_F(MidiPortsX11, HandMadeConnectionsCarryTheSongOutAndThePlayedNotesIn)
 		window, [&](const ScreenPicture& p) { return header(p) != unselected; }, 5000))
 		<< "track 2 was not selected";
 
-	// The song played: the module hears each note at its time from the first, within a period.
+	// The song played: the module hears each note at its time from the song's start, within a
+	// period.
 	const int64 silence = fCapture->Frames();
 	fDriver->Key("space");
+	constexpr size_t kHeardNotes = 16;
 	uint32_t start = 0;
-	ASSERT_TRUE(SongStart(0, &start)) << "no note of the song reached the module";
+	ASSERT_TRUE(SongStart(0, kHeardNotes, &start))
+		<< NoteOns(fModule.Received()).size() << " notes reached the module";
 	// The engine's own output latency against its MIDI output's: its first SoundFont note,
-	// heard, against the first note the module heard.
+	// heard, against the frame the first note of the song was due at.
 	int64 startIndex = -1, sounded = -1;
 	ASSERT_TRUE(WaitUntil(
 		[&] {
@@ -237,9 +248,6 @@ TEST_F(MidiPortsX11, HandMadeConnectionsCarryTheSongOutAndThePlayedNotesIn)
 		},
 		5000))
 		<< "the song's first SoundFont note was not heard";
-	constexpr size_t kHeardNotes = 16;
-	ASSERT_TRUE(WaitUntil([&] { return NoteOns(fModule.Received()).size() >= kHeardNotes; }, 10000))
-		<< NoteOns(fModule.Received()).size() << " notes reached the module";
 	fDriver->Key("space");
 	usleep(300000);
 	fDriver->Key("Home");
@@ -296,8 +304,9 @@ TEST_F(MidiPortsX11, HandMadeConnectionsCarryTheSongOutAndThePlayedNotesIn)
 	const size_t before = fModule.Received().size();
 	const size_t versions = ProgramVersions(folder).size();
 	fDriver->Click(window, (int32_t)record.x, (int32_t)record.y);
+	// Its first four notes, the first keys come a bar in.
 	uint32_t songStart = 0;
-	ASSERT_TRUE(SongStart(before, &songStart))
+	ASSERT_TRUE(SongStart(before, 4, &songStart))
 		<< "REC did not play the song"
 		<< fDriver->Capture(window).WritePng(PicturePathOf("program-midi-record-failed.png"));
 	// From the second bar on, off the beats.

@@ -5,7 +5,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +36,20 @@ bool IsSplashBlue(uint32_t pixel)
 {
 	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
 	return b > 200 && g > 150 && r < 200 && b > r + 40;
+}
+
+// Whether this process, and so the program it starts, may schedule a thread in real time as
+// the program's audio thread asks: a thread of its own tries (the capability, the limit and any
+// real-time budget of the machine's groups all have their say).
+bool MayScheduleRealTime()
+{
+	bool granted = false;
+	std::thread([&granted] {
+		sched_param parameters = {};
+		parameters.sched_priority = sched_get_priority_min(SCHED_FIFO);
+		granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+	}).join();
+	return granted;
 }
 
 // The real program on the test X server, with the server's input turn held.
@@ -176,6 +193,13 @@ TEST_F(ProgramX11, AnAudioThreadRefusedRealTimePriorityIsToldOnTheStatusLine)
 	const char* const refused = "refused real-time priority to the audio thread";
 	for (bool allowed : {false, true}) {
 		SCOPED_TRACE(allowed ? "a user with the right to it" : "a user without it");
+		// A user with the right is one only where this process has it: the half without it
+		// has been judged by then.
+		if (allowed && !MayScheduleRealTime())
+			GTEST_SKIP() << "this user may not schedule in real time (neither CAP_SYS_NICE nor "
+							"an RLIMIT_RTPRIO above 0): the program with the right to it is "
+							"judged only where the tests have it; the program without it was "
+							"judged";
 		// Without the right to real-time scheduling: no capability to raise it, no limit above
 		// 0; the program keeps the process the launchers exec into.
 		if (!allowed
