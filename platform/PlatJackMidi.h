@@ -76,6 +76,8 @@ public:
 	PlatJackMidi& operator=(const PlatJackMidi&) = delete;
 
 	bool IsConnected() const { return fClient != nullptr; }
+	// The client the ports are guests of; null when they are on a client of their own.
+	PlatJackClient* Host() const { return fHost; }
 	// Our own ports' full names ("client:midi_out", "client:midi_in").
 	std::string OutputPortName() const;
 	std::string InputPortName() const;

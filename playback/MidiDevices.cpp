@@ -54,9 +54,10 @@ MidiDevices* MidiDevices::Get()
 		MidiDevices* devices = new MidiDevices(true);
 		// The MIDI ports share the sound's client: one process thread wakes each cycle.
 		PlatJackMidi* jack = new PlatJackMidi(&JackAsioDriver::SharedClient(nullptr));
-		if (jack->IsConnected())
+		if (jack->IsConnected()) {
 			devices->AddBackend(jack);
-		else
+			devices->fJack = jack;
+		} else
 			delete jack;
 		if (PlatAlsaSeq::IsAvailable()) {
 			PlatAlsaSeq* alsa = new PlatAlsaSeq("Melvanta");
@@ -181,6 +182,59 @@ void MidiDevices::AddBackend(PlatMidiBackend* backend)
 	fBackends.AddItem(backend);
 	backend->SetOwnInputReceiver(&_InputCallback, this);
 	backend->SetPortsChangedCallback(&_PortsChanged, this);
+}
+
+
+bool MidiDevices::RejoinJack()
+{
+	if (this != sProcessDevices)
+		return false;
+	PlatJackClient& client = JackAsioDriver::SharedClient(nullptr);
+	if (!client.IsOpen())
+		return false;
+	PlatJackMidi* old = (PlatJackMidi*)fJack;
+	if (old != nullptr && old->Host() == &client)
+		return true;
+	PlatJackMidi* jack = new PlatJackMidi(&client);
+	if (!jack->IsConnected()) {
+		delete jack;
+		return false;
+	}
+	// The ports open now may be the old backend's: they close, and the wanted ones open again
+	// on the new list.
+	char wantedOut[kMidiDeviceNameSize];
+	char wantedIn[kMidiDeviceNameSize];
+	{
+		PlatMutexLocker input(fInputLock);
+		PlatMutexLocker output(fOutputLock);
+		StrCopy(wantedOut, fWantedOut, sizeof(wantedOut));
+		StrCopy(wantedIn, fWantedIn, sizeof(wantedIn));
+		fInput.reset();
+		fInputId = -1;
+		fOpenIn[0] = '\0';
+		fOutput.reset();
+		fOutputId = -1;
+		fOpenOut[0] = '\0';
+		const int32 index = old != nullptr ? fBackends.IndexOf(old) : -1;
+		if (index >= 0)
+			fBackends.RemoveItemAt(index);
+		fBackends.AddItemAt(jack, index >= 0 ? index : 0);
+		jack->SetOwnInputReceiver(&_InputCallback, this);
+		jack->SetPortsChangedCallback(&_PortsChanged, this);
+		fJack = jack;
+	}
+	// Outside the locks: its input thread, joined as it goes, may be waiting for them. Its
+	// client was let go with its server; no port of an active client is unregistered.
+	if (old != nullptr) {
+		old->SetPortsChangedCallback(nullptr, nullptr);
+		old->SetOwnInputReceiver(nullptr, nullptr);
+		delete old;
+	}
+	if (wantedOut[0] != '\0')
+		(void)SelectOutByName(wantedOut);
+	if (wantedIn[0] != '\0')
+		(void)SelectInByName(wantedIn);
+	return true;
 }
 
 
@@ -377,6 +431,8 @@ int32 MidiDevices::ListOuts(PList* list)
 {
 	if (list == nullptr)
 		return 0;
+	// The list of backends changes under both locks (RejoinJack).
+	PlatMutexLocker locker(fOutputLock);
 	int32 count = _CountDevices(true);
 	for (int32 id = 0; id < count; id++) {
 		MidiDeviceEntry* entry = new (std::nothrow) MidiDeviceEntry{id, {}};
@@ -393,6 +449,7 @@ int32 MidiDevices::ListIns(PList* list)
 {
 	if (list == nullptr)
 		return 0;
+	PlatMutexLocker locker(fInputLock);
 	int32 count = _CountDevices(false);
 	for (int32 id = 0; id < count; id++) {
 		MidiDeviceEntry* entry = new (std::nothrow) MidiDeviceEntry{id, {}};
@@ -409,6 +466,7 @@ void MidiDevices::FirstInName(char* name)
 {
 	if (name == nullptr)
 		return;
+	PlatMutexLocker locker(fInputLock);
 	if (!_DeviceName(false, 0, name))
 		name[0] = '\0';
 }
@@ -418,6 +476,7 @@ void MidiDevices::DefaultOutName(char* name)
 {
 	if (name == nullptr)
 		return;
+	PlatMutexLocker locker(fOutputLock);
 	if (!_DeviceName(true, 0, name)) {
 		StrCopy(name, "None", kMidiDeviceNameSize);
 		return;

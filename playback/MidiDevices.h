@@ -56,6 +56,12 @@ public:
 
 	// Takes ownership; device ids count through the backends in the order added.
 	void AddBackend(PlatMidiBackend* backend);
+	// The process object's JACK MIDI ports move to the sound's client when that is another one
+	// than theirs (the server went away and the sound joined it again when it came back): the
+	// ports of the gone client are let go with it, the new ones get the stored connections, and
+	// the ports chosen by name are opened again. The application looper, after the sound's
+	// device opened; true when the ports are on the sound's client now.
+	bool RejoinJack();
 	// Stops recording and input, ends "MIDITimer", stops the scheduler.
 	void Close();
 	// The process's end, after its last use: the process object's ports close and its backends
@@ -200,6 +206,8 @@ private:
 	void _PlayThroughTo(uint8 status, uint8 data1, uint8 data2);
 
 	PList fBackends;
+	// The backend on the sound's JACK client (the process object's), one of fBackends.
+	PlatMidiBackend* fJack = nullptr;
 	int32 fOutputId;
 	int32 fInputId;
 	std::unique_ptr<PlatMidiOutput> fOutput;

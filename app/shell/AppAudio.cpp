@@ -14,6 +14,7 @@
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "playback/AudioRenderer.h"
+#include "playback/MidiDevices.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIWindow.h"
 
@@ -175,6 +176,8 @@ bool App::HandleAudioMessage(PMessage* message)
 					!= P_OK)
 				return true;
 			TheServerWatch().Stop();
+			// The MIDI ports come back on the sound's new client, with their connections.
+			(void)MidiDevices::Get()->RejoinJack();
 			break;
 		case kSampleRateRequest:
 		case kBufferLengthRequest:
