@@ -94,6 +94,9 @@ int32 RandomIndex(int32 count)
 void EditorWindow::HandleKeyDown(const UIKeyEvent& event)
 {
 	const int32 key = event.key;
+	// The open mode menu takes its keys first.
+	if (fSongEditor != nullptr && fSongEditor->HandleModeMenuKey(key))
+		return;
 	for (const ContextKey& entry : kContextKeys) {
 		if (entry.key != key)
 			continue;

@@ -133,6 +133,10 @@ public:
 
 	// Editing modes (SongEditorModes.cpp)
 	void ShowModeMenu();
+	// A key typed while the mode menu is open: the up and down arrows move its highlight, Return
+	// and Enter choose the highlighted mode. False when no menu is open or the key is not one
+	// of these.
+	bool HandleModeMenuKey(int32 key);
 	UILayer* ModeMenuLayer() const { return fModeMenuLayer; }
 	void ChangeMode(int32 mode);
 	void ShowModeIcon(int32 mode);

@@ -24,6 +24,13 @@ constexpr float kEntryHeight = 34;
 constexpr float kMenuWidth = 300;
 constexpr int32 kModeCount = 4;
 constexpr const char* kMenuName = "editing moded";
+// The bar at the left edge of the current mode's entry.
+constexpr float kMarkWidth = 4;
+constexpr uint32 kMarkColour = 0xFFE0A020;
+constexpr int32 kKeyEnter = 10;
+constexpr int32 kKeyReturn = 13;
+constexpr int32 kKeyUp = 30;
+constexpr int32 kKeyDown = 31;
 
 // Closes the open mode menu; false when none is open. Found by its name, since the window
 // closes the menu by itself at a press outside it or at Escape.
@@ -96,6 +103,7 @@ void SongEditorContext::ShowModeMenu()
 		kMenuName, 0xFF808080, 0);
 	PMessage choice(kSongEditorModeChange);
 	choice.SetHandlerObject(this);
+	const int32 current = fSongView->EditMode();
 	for (int32 mode = 0; mode < kModeCount; mode++) {
 		const ModeEntry& entry = kModes[mode];
 		(void)choice.ReplaceInt32("mode", mode);
@@ -113,6 +121,12 @@ void SongEditorContext::ShowModeMenu()
 			new UIString(PRect(kMenuWidth - 16, top + 18, kMenuWidth, top + kEntryHeight), nullptr,
 				entry.key, nullptr, 0xDEAA00);
 		button->AddChild(key);
+		// The current mode is marked, and the keys start from it.
+		if (mode == current) {
+			button->AddChild(new UIBackground(PRect(0, top + 4, kMarkWidth, top + kEntryHeight - 4),
+				nullptr, kMarkColour, 0));
+			(void)button->SetValue(1);
+		}
 		menu->AddChild(button);
 	}
 	const PRect frame = anchor->Frame();
@@ -123,6 +137,49 @@ void SongEditorContext::ShowModeMenu()
 	if (fModeMenuLayer == nullptr)
 		delete menu;
 	window->InvalidateAll();
+}
+
+bool SongEditorContext::HandleModeMenuKey(int32 key)
+{
+	const bool arrow = key == kKeyUp || key == kKeyDown;
+	if (!arrow && key != kKeyReturn && key != kKeyEnter)
+		return false;
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	if (window == nullptr)
+		return false;
+	UIButton* chosen = nullptr;
+	{
+		UIHierarchyLocker locker(window);
+		if (!locker.IsLocked())
+			return false;
+		UIElement* menu = window->FindElementInLayers(kMenuName);
+		if (menu == nullptr || menu->CountChildren() != kModeCount)
+			return false;
+		UIButton* entries[kModeCount] = {};
+		int32 highlighted = -1;
+		for (int32 mode = 0; mode < kModeCount; mode++) {
+			entries[mode] = dynamic_cast<UIButton*>(menu->ChildAt(mode));
+			if (entries[mode] == nullptr)
+				return false;
+			if (entries[mode]->Value() != 0 && highlighted < 0)
+				highlighted = mode;
+		}
+		if (arrow) {
+			// From the highlighted entry (the current mode's when the pointer took it away),
+			// round the menu's ends.
+			const int32 from = highlighted >= 0 ? highlighted : fSongView->EditMode();
+			const int32 step = key == kKeyUp ? kModeCount - 1 : 1;
+			const int32 next = ((from < 0 ? 0 : from) + step) % kModeCount;
+			for (int32 mode = 0; mode < kModeCount; mode++)
+				(void)entries[mode]->SetValue(mode == next ? 1 : 0);
+			return true;
+		}
+		if (highlighted < 0)
+			return true;
+		chosen = entries[highlighted];
+	}
+	chosen->PressFromKeys();
+	return true;
 }
 
 void SongEditorContext::ChangeMode(int32 mode)

@@ -60,6 +60,21 @@ void ShowError(const char* text)
 		editor->ShowErrorPopup(text);
 }
 
+// Why the track took no placement of the phrase at the tick, on the status line: a tick past the
+// song's sections, or a morpher with no phrase before it to morph from.
+void TellRefusedPlacement(Composition* song, const Phrase* phrase, int32 tick)
+{
+	EditorServices* editor = Editor();
+	if (editor == nullptr)
+		return;
+	const bool inSong = tick < 0 || song->Structure()->UnitAt(tick) != nullptr;
+	if (inSong && (phrase->Flags() & kPhraseMorpher) != 0)
+		editor->SetStatusText(kStatusError,
+			"A Phrase Morpher needs a phrase before it on the track to morph from.");
+	else
+		editor->SetStatusText(kStatusError, "A phrase can only be placed within the song.");
+}
+
 // The pointer field of a drop when it names a payload of the database: a drag's pointers come
 // from outside the view and are followed only then. Null for a missing field; refused (with
 // the field present but unknown) sets *refused.
@@ -448,11 +463,15 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 			if (phrase != nullptr) {
 				tick = editor->XToSnappedTick(point.x, _SongSnap(), false);
 				PlacedPhrase* placement = new PlacedPhrase(phrase);
-				PAutoLocker locker(track->Locker());
-				if (track->AddPhrase(placement, tick) == 0)
-					delete placement;
-				else
-					added = true;
+				{
+					PAutoLocker locker(track->Locker());
+					if (track->AddPhrase(placement, tick) == 0)
+						delete placement;
+					else
+						added = true;
+				}
+				if (!added)
+					TellRefusedPlacement(edit.Song(), phrase, tick);
 				edit.TellPlayer();
 			}
 		}
@@ -510,6 +529,8 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 			else
 				added = true;
 		}
+		if (!added)
+			TellRefusedPlacement(edit.Song(), phrase, tick);
 		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
 		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
 		edit.TellPlayer();

@@ -266,6 +266,94 @@ TEST_P(FocusProgramX11, SpaceAtTheSongsEndPlaysItFromItsBeginning)
 	driver.Key("space");
 }
 
+namespace {
+
+// The left bar that marks the current mode in the open mode menu: the rows of the window that
+// show its colour, first and last; -1 and -1 when none does.
+struct MarkRows {
+	int32_t first = -1;
+	int32_t last = -1;
+};
+
+MarkRows ModeMarkRows(const ScreenPicture& picture)
+{
+	int32_t first = -1, last = -1;
+	for (int32_t y = 0; y < picture.height; y++)
+		for (int32_t x = 0; x < picture.width; x++)
+			if (picture.At(x, y) == 0xE0A020) {
+				first = first < 0 ? y : first;
+				last = y;
+				break;
+			}
+	return {first, last};
+}
+
+}  // namespace
+
+// The mode menu as a desktop menu takes the keys: it opens with the current mode marked, the
+// arrows move its highlight from there and round its ends, and Return chooses, which the ENV
+// button's icon then shows.
+TEST_P(FocusProgramX11, TheModeMenuTakesTheArrowsAndReturnAndMarksTheCurrentMode)
+{
+	START_PROGRAM();
+	AppDriver& driver = *fDriver;
+	ClickPage();
+	// The ENV button shows the icon of the mode it is in.
+	int32_t x = -1, y = -1;
+	auto showsMode = [&](int32_t mode) {
+		return driver.WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				FindToolbarIcon(p, kIconPhraseMode + mode, &x, &y);
+				return x >= 0;
+			},
+			5000);
+	};
+	driver.Key("F2");
+	ASSERT_TRUE(showsMode(1)) << "F2 did not switch to note editing";
+	const int32_t buttonX = x, buttonY = y;
+	auto open = [&](const std::string& name) {
+		driver.Click(fWindow, buttonX, buttonY);
+		ScreenPicture shown;
+		const bool marked = driver.WaitForPicture(
+			fWindow, [&](const ScreenPicture& p) { return ModeMarkRows(p).first >= 0; }, 5000,
+			&shown);
+		(void)driver.WaitForStill(fWindow, ScreenArea{0, 0, fWindow.width, fWindow.height}, 300,
+			5000, &shown);
+		EXPECT_TRUE(shown.WritePng(PicturePath(name)));
+		return marked ? ModeMarkRows(shown) : MarkRows{};
+	};
+
+	// Note editing, the second entry, is marked: its bar lies in the entry below the first.
+	const MarkRows second = open("mode-menu-marked");
+	ASSERT_GE(second.first, 0) << "the menu marks no mode";
+	EXPECT_GT(second.first, buttonY + 34);
+	EXPECT_GT(second.last - second.first, 10);
+	const ScreenPicture marked = driver.Capture(fWindow);
+	driver.Key("Down");
+	ScreenPicture moved;
+	EXPECT_TRUE(driver.WaitForChange(fWindow,
+		ScreenArea{buttonX - 20, second.last + 4, buttonX + 260, second.last + 40}, marked, 5000,
+		&moved))
+		<< "Down does not move the highlight to the third entry";
+	EXPECT_TRUE(moved.WritePng(PicturePath("mode-menu-down")));
+	driver.Key("Return");
+	EXPECT_TRUE(showsMode(2)) << "Return did not choose the highlighted entry";
+	EXPECT_TRUE(WaitUntil([&] { return ModeMarkRows(driver.Capture(fWindow)).first < 0; }))
+		<< "the menu stays open after Return";
+
+	// Opened again the third entry is marked; Up three times goes round the top to the last.
+	const MarkRows third = open("mode-menu-marked-again");
+	ASSERT_GE(third.first, 0);
+	EXPECT_NEAR(third.first - second.first, 34, 1);
+	driver.Key("Up");
+	driver.Key("Up");
+	driver.Key("Up");
+	driver.Key("KP_Enter");
+	EXPECT_TRUE(showsMode(3)) << "the arrows did not go round to the last entry";
+	EXPECT_TRUE(driver.IsRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, FocusProgramX11,
 	testing::Values(ScreenSize{800, 600}, ScreenSize{1280, 800}, ScreenSize{1920, 1080}),
 	[](const testing::TestParamInfo<ScreenSize>& size) {

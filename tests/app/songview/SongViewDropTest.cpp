@@ -165,6 +165,30 @@ TEST(SongViewDropTest, HostileOrMisplacedDropsChangeNothingAndSayWhy)
 	EXPECT_TRUE(s.song.editor.errors.empty());
 }
 
+// A phrase the track does not take says why on the status line and records no version: a
+// morpher with nothing before it to morph from, on a track lane and through the group track.
+TEST(SongViewDropTest, APhraseTheTrackRefusesSaysWhyOnTheStatusLine)
+{
+	DropSong s;
+	Phrase* morpher = s.records.AddPhrase("Morph", 0);
+	morpher->AddFlags(kPhraseMorpher);
+	PMessage onLane = Drop(kDropPhrase, "phrase", morpher, PPoint(XOfTick(*s.view, 500), kTrackY));
+	EXPECT_TRUE(s.view->HandleDrop(&onLane));
+	EXPECT_EQ(s.track->CountPhrases(), 0);
+	EXPECT_EQ(s.song.editor.status,
+		"A Phrase Morpher needs a phrase before it on the track to morph from.");
+	EXPECT_TRUE(s.song.editor.history.empty());
+	EXPECT_TRUE(s.song.editor.errors.empty());
+
+	// A phrase the track takes leaves the status line alone.
+	s.song.editor.status.clear();
+	const Phrase* phrase = s.records.AddPhrase("Walk", 4);
+	PMessage taken = Drop(kDropPhrase, "phrase", phrase, PPoint(XOfTick(*s.view, 1500), kTrackY));
+	EXPECT_TRUE(s.view->HandleDrop(&taken));
+	EXPECT_EQ(s.track->CountPhrases(), 1);
+	EXPECT_EQ(s.song.editor.status, "");
+}
+
 TEST(SongViewDropTest, APhraseOnATrackHeaderFillsTheLaneAndSelectsEveryCopy)
 {
 	DropSong s;

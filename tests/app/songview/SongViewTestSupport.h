@@ -60,6 +60,11 @@ public:
 		std::lock_guard<std::mutex> lock(fSettingsLock);
 		errors.push_back(text);
 	}
+	void SetStatusText(int32, const char* text) override
+	{
+		std::lock_guard<std::mutex> lock(fSettingsLock);
+		status = text != nullptr ? text : "";
+	}
 	Context* RootContext() override { return root; }
 
 	PLocker songLock{"songlock"};
@@ -67,6 +72,7 @@ public:
 	Context* root = nullptr;
 	std::vector<std::string> history;
 	std::vector<std::string> errors;
+	std::string status;
 
 private:
 	std::mutex fSettingsLock;
