@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <mutex>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,6 +37,9 @@ namespace {
 
 // Read by the host callback on any thread.
 std::atomic<VstHost*> sHost{nullptr};
+// The plug-in whose track instances are made withheld (SetWithheldPlugin).
+std::mutex sWithheldLock;
+std::string sWithheld;
 
 char* _CopyText(const char* text)
 {
@@ -414,6 +418,39 @@ void VstHost::_Alert(int32 status, const char* fileName)
 	}
 }
 
+void VstHost::SetWithheldPlugin(const char* fileName)
+{
+	std::lock_guard<std::mutex> hold(sWithheldLock);
+	sWithheld = fileName != nullptr ? fileName : "";
+}
+
+std::string VstHost::WithheldText()
+{
+	std::string text;
+	RenderLocker locker(fInstanceLock);
+	if (!locker.IsLocked())
+		return text;
+	for (int32 i = 0; i < fLiveInstances.CountItems(); i++) {
+		VstInstance* instance = GetInstanceAt(i, nullptr, nullptr);
+		if (instance == nullptr || instance->Failure() != kVstFailureWithheld)
+			continue;
+		char said[kVstFailureTextSize];
+		instance->DescribeFailure(said, sizeof(said));
+		if (text.find(said) == std::string::npos)
+			text += (text.empty() ? "" : "; ") + std::string(said);
+	}
+	return text;
+}
+
+uint32 VstHost::_TrackLoadFlags(const char* fileName)
+{
+	uint32 flags = fEditorsEnabled ? kVstLoadInstrument : (kVstLoadInstrument | kVstLoadNoEditor);
+	std::lock_guard<std::mutex> hold(sWithheldLock);
+	if (!sWithheld.empty() && fileName != nullptr && sWithheld == fileName)
+		flags |= kVstLoadWithheld | kVstLoadNoEditor;
+	return flags;
+}
+
 VstInstance* VstHost::CreateInstance(const char* path, bool registerInstance, const void* owner,
 	int32 ownerTag, bool counted)
 {
@@ -426,8 +463,7 @@ VstInstance* VstHost::CreateInstance(const char* path, bool registerInstance, co
 		if (locker.IsLocked() && _FindLiveByFileName(fileName) != nullptr)
 			ownerTag = kVstSharedOwnerTag;
 	}
-	VstInstance* instance = CreateOnGuiThread(resolved,
-		fEditorsEnabled ? kVstLoadInstrument : (kVstLoadInstrument | kVstLoadNoEditor));
+	VstInstance* instance = CreateOnGuiThread(resolved, _TrackLoadFlags(fileName));
 	if (instance == nullptr) {
 		_Alert(kVstStatusMissing, fileName);
 		return nullptr;
@@ -477,8 +513,8 @@ VstInstance* VstHost::GetInstance(const char* path, bool registerInstance, const
 		}
 	}
 
-	uint32 flags = registerInstance && fEditorsEnabled ? kVstLoadInstrument
-													   : (kVstLoadInstrument | kVstLoadNoEditor);
+	uint32 flags =
+		registerInstance ? _TrackLoadFlags(fileName) : (kVstLoadInstrument | kVstLoadNoEditor);
 	VstInstance* instance = CreateOnGuiThread(resolved, flags);
 	if (instance == nullptr) {
 		_Alert(kVstStatusMissing, fileName);

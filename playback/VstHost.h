@@ -205,6 +205,13 @@ public:
 	void SetEditorsEnabled(bool enabled) { fEditorsEnabled = enabled; }
 	// The text of the last load failure told to the user.
 	const char* LastAlert() const { return fLastAlert; }
+	// Instances made for tracks of the plug-in with that library file name ("x.so") are made
+	// withheld (kVstLoadWithheld) until another call; null or empty withholds none. Process-wide:
+	// it may be set before the registry is made.
+	static void SetWithheldPlugin(const char* fileName);
+	// What the live withheld instances are ("x.so is not loaded", "; " between plug-ins); empty
+	// when there are none.
+	std::string WithheldText();
 
 	// GUI thread and editors. A request the GUI thread has not served within the request timeout
 	// fails (null for a creation) and is left to it; until that thread serves something again,
@@ -243,6 +250,8 @@ private:
 	LiveEntry* _FindEntry(const VstInstance* instance) const;
 	VstInstance* _FindLiveByFileName(const char* fileName) const;
 	void _Alert(int32 status, const char* fileName);
+	// The load flags of an instance for a track: withheld for the withheld plug-in.
+	uint32 _TrackLoadFlags(const char* fileName);
 	bool _IsGuiThread() const;
 	static void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
 	void _Register(const char* path, const char* name, const char* info);

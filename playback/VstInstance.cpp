@@ -225,6 +225,13 @@ VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags) :
 	if (libraryPath == nullptr || fZeroBuffer == nullptr || fDiscardBuffer == nullptr)
 		return;
 	_FileNameOf(libraryPath, fFileName, sizeof(fFileName));
+	if ((loadFlags & kVstLoadWithheld) != 0) {
+		fIsInstrument = (loadFlags & kVstLoadInstrument) != 0;
+		fStatus = kVstStatusLoaded;
+		fFailure.store(kVstFailureWithheld, std::memory_order_release);
+		fFailureReported.store(true);
+		return;
+	}
 	_Load(libraryPath, loadFlags);
 }
 
@@ -451,6 +458,10 @@ void VstInstance::DescribeFailure(char* text, size_t size) const
 		return;
 	const char* what = fFailedCall.load(std::memory_order_relaxed);
 	const char* name = fEffectName[0] != '\0' ? fEffectName : fFileName;
+	if (failure == kVstFailureWithheld) {
+		snprintf(text, size, "%s is not loaded", name);
+		return;
+	}
 	const char* how = failure == kVstFailureHung ? "stopped responding"
 		: failure == kVstFailureAborted          ? "aborted"
 												 : "crashed";
@@ -632,7 +643,7 @@ int32 VstInstance::GetState(void** block)
 	if (block == nullptr)
 		return 0;
 	*block = nullptr;
-	if (fEffect == nullptr)
+	if (fEffect == nullptr && !HasFailed())
 		return 0;
 	if (HasFailed()) {
 		*block = fGoodState.get();
@@ -693,12 +704,12 @@ status_t VstInstance::SetState(const void* block, int32 size)
 {
 	if (block == nullptr || size <= 0)
 		return P_BAD_VALUE;
-	if (fEffect == nullptr)
+	if (fEffect == nullptr && !HasFailed())
 		return P_NO_INIT;
 	// What the song holds stays its state even when the plug-in fails to take it.
 	_KeepGoodState(block, size);
 	if (HasFailed())
-		return P_ERROR;
+		return Failure() == kVstFailureWithheld ? P_OK : P_ERROR;
 	if (fProgramsAreChunks) {
 		// A plug-in may read its chunk as text up to a terminating zero it wrote with it: it
 		// gets a copy with one behind its bytes, never the bytes of the file around the state.

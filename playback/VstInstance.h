@@ -22,6 +22,9 @@ enum : uint32 {
 	kVstLoadInstrument = 0x01,
 	kVstLoadEffect = 0x02,
 	kVstLoadNoEditor = 0x80,
+	// The library is left unloaded: the instance stands in for the plug-in as a failed one
+	// does, keeps the state it is given for the song and plays silence.
+	kVstLoadWithheld = 0x100,
 };
 
 // Load status.
@@ -39,6 +42,8 @@ enum : int32 {
 	kVstFailureCrashed,
 	kVstFailureAborted,
 	kVstFailureHung,
+	// Never loaded (kVstLoadWithheld); never reported as a failure.
+	kVstFailureWithheld,
 };
 
 // How long a call into a plug-in may take before it is abandoned: the audio call a few periods

@@ -39,6 +39,7 @@ constexpr const char* kSaveTitle = "Save the composition";
 constexpr const char* kSaveFilter = "Composition Files (*.mvCOMP):*.mvCOMP:All Files:*.*";
 constexpr const char* kSaveErrorText = "Error When Saving The Composition! Disk Full?";
 constexpr const char* kSaveErrorTitle = "Save Error";
+constexpr const char* kCrashTitle = "Melvanta Crashed";
 
 // The process-wide state of the start and the quit; the application looper's thread only.
 struct AppState {
@@ -131,6 +132,40 @@ void TellDamagedFiles(PApplication* app)
 	(void)app->PostMessage(&alert);
 }
 
+// The crash message. After a crash in a plug-in (or after one had failed) it offers to open the
+// song with that plug-in left unloaded; true when the user chose so.
+bool TellCrash(const CrashNote& note, PApplication* app)
+{
+	std::string text = CrashNoteMessage(note, app->Directory());
+	fprintf(stderr, "melvanta: %.*s\n", (int)text.find('\n'), text.c_str());
+	if (note.plugin.empty()) {
+		ShowShellAlert(nullptr, kCrashTitle, text.c_str());
+		return false;
+	}
+	if (text.size() < 2 || text.compare(text.size() - 2, 2, "\n\n") != 0)
+		text += "\n";
+	text += "Open the song with the plug-in \"" + note.plugin
+		+ "\" left unloaded? Its tracks keep the plug-in and its settings, and stay silent.";
+	const bool withheld =
+		AskShellChoice(nullptr, kCrashTitle, text.c_str(), "Open Without Plug-in", "Open Normally");
+	fprintf(stderr, "melvanta: the song opens %s\n",
+		withheld ? "with the plug-in left unloaded" : "as usual");
+	return withheld;
+}
+
+// Names each plug-in the start left unloaded on the status line.
+void TellWithheldPlugins(EditorWindow* editor)
+{
+	VstHost* host = VstHost::Existing();
+	if (host == nullptr || editor == nullptr)
+		return;
+	const std::string text = host->WithheldText();
+	if (text.empty())
+		return;
+	fprintf(stderr, "melvanta: %s\n", text.c_str());
+	editor->UpdateSoundStatus();
+}
+
 }  // namespace
 
 int32 App::Run(PApplication* app)
@@ -171,16 +206,16 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 			}
 			LoadDatabases();
 			// A crash of the last run is told before its work comes back.
-			if (CrashNote note; TakeCrashNote(app->Directory(), &note)) {
-				const std::string text = CrashNoteMessage(note, app->Directory());
-				fprintf(stderr, "melvanta: %.*s\n", (int)text.find('\n'), text.c_str());
-				ShowShellAlert(nullptr, "Melvanta Crashed", text.c_str());
-			}
+			if (CrashNote note; TakeCrashNote(app->Directory(), &note) && TellCrash(note, app))
+				VstHost::SetWithheldPlugin(note.plugin.c_str());
 			if (sState.editor == nullptr || sState.editor->Start(sState.skipRecovery) != P_OK) {
 				ShowShellAlert(nullptr, "Melvanta", "Startup Error. Abort.");
 				AbortStart(app);
 				return true;
 			}
+			// Only the song the start opens goes without it.
+			VstHost::SetWithheldPlugin(nullptr);
+			TellWithheldPlugins(sState.editor);
 			SetCrashEditorOpen(true);
 			TellDamagedFiles(app);
 			return true;

@@ -253,8 +253,17 @@ void EditorWindow::_UpdateSoundStatus()
 		const size_t used = strlen(text);
 		snprintf(text + used, sizeof(text) - used, "%s", "   \xC2\xB7   no real-time priority");
 	}
-	SetStatusText(disabled || fSoundFontName[0] == '\0' || !realtime ? kStatusError
-																	 : kStatusInformation,
+	// A plug-in the start left unloaded stays named while its tracks hold it.
+	VstHost* host = VstHost::Existing();
+	const std::string withheld = host != nullptr ? host->WithheldText() : std::string();
+	if (!withheld.empty()) {
+		// First, so that a narrow window still shows it.
+		const std::string rest = text;
+		snprintf(text, sizeof(text), "%s   \xC2\xB7   %s", withheld.c_str(), rest.c_str());
+	}
+	SetStatusText(disabled || fSoundFontName[0] == '\0' || !realtime || !withheld.empty()
+			? kStatusError
+			: kStatusInformation,
 		text);
 }
 

@@ -69,6 +69,14 @@ void ShowShellAlert(UIWindow* owner, const char* title, const char* text)
 	(void)alert->Go(owner);
 }
 
+bool AskShellChoice(UIWindow* owner, const char* title, const char* text, const char* first,
+	const char* second)
+{
+	LooperLockGap gap(owner);
+	UIAlert* alert = new UIAlert(title, text, kAlertIconWarning | kAlertMayClose, first, second);
+	return alert->Go(owner) == 0;
+}
+
 std::string UserFilesFolder(const char* remembered)
 {
 	std::string folder = remembered != nullptr ? remembered : "";

@@ -33,6 +33,10 @@ bool TakeDamagedFilesText(std::string* text);
 // A warning alert with one OK button over the window (null: no owner); the window's close
 // button closes it too.
 void ShowShellAlert(UIWindow* owner, const char* title, const char* text);
+// A warning alert with two buttons over the window: true for the first (the default), false
+// for the second or the window's close button.
+bool AskShellChoice(UIWindow* owner, const char* title, const char* text, const char* first,
+	const char* second);
 
 // Where a panel for the user's files starts: the remembered folder of the last file used (null
 // or empty for none) while it is there, else the user's documents folder. The program's own data

@@ -213,6 +213,29 @@ protected:
 		return longest;
 	}
 
+	// Plays the song from its start; the SoundFont track is heard throughout and the program
+	// lives.
+	void PlayHearingTheSoundFont()
+	{
+		const int64 gap = PlayAndFindLongestGap();
+		ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+		EXPECT_GE(gap, 0) << "nothing heard";
+		EXPECT_LT(gap, kGapFrames) << "the SoundFont track went silent";
+	}
+
+	// Save As with the name, in the user's folder: the path once the window is titled with it.
+	void SaveAs(const char* name, std::string* path)
+	{
+		std::vector<int32_t> commands;
+		int32_t row = 0;
+		ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
+		*path = fDriver->UserFolder() + "/" + name + ".mvCOMP";
+		fDriver->Click(fWindow, commands[3], row);
+		ASSERT_TRUE(AnswerPanel(*fDriver, *path));
+		ASSERT_TRUE(WaitForFile(*path));
+		ASSERT_TRUE(fDriver->WaitForTitle(fWindow, name, 10000)) << fDriver->StandardError();
+	}
+
 	// Closes the window; the program ends within five seconds, of itself.
 	void QuitWithinFiveSeconds()
 	{
@@ -249,7 +272,6 @@ TEST_F(PluginFaultsX11, EachFailingPluginIsSurvivedNamedAndKeptInTheSong)
 	for (const FaultPlugin& plugin : kFaultPlugins) {
 		SCOPED_TRACE(plugin.file);
 		ASSERT_NO_FATAL_FAILURE(StartWith(plugin));
-		const std::string folder = fDriver->UserFolder();
 		const std::string chosen = ChoosePlugin();
 		EXPECT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen << fDriver->StandardError();
 		if (plugin.opensEditor) {
@@ -261,21 +283,12 @@ TEST_F(PluginFaultsX11, EachFailingPluginIsSurvivedNamedAndKeptInTheSong)
 			EXPECT_TRUE(fDriver->WaitForWindow("vstieditor", 10000)) << fDriver->StandardError();
 			usleep(1000000);
 		}
-		const int64 gap = PlayAndFindLongestGap();
-		ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
-		EXPECT_GE(gap, 0) << "nothing heard";
-		EXPECT_LT(gap, kGapFrames) << "the SoundFont track went silent";
+		ASSERT_NO_FATAL_FAILURE(PlayHearingTheSoundFont());
 
 		// Saved under a name and opened again: the file names the plug-in, and the program
 		// plays it on.
-		std::vector<int32_t> commands;
-		int32_t row = 0;
-		ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
-		const std::string song = folder + "/Faulty.mvCOMP";
-		fDriver->Click(fWindow, commands[3], row);
-		ASSERT_TRUE(AnswerPanel(*fDriver, song));
-		ASSERT_TRUE(WaitForFile(song));
-		ASSERT_TRUE(fDriver->WaitForTitle(fWindow, "Faulty", 10000)) << fDriver->StandardError();
+		std::string song;
+		ASSERT_NO_FATAL_FAILURE(SaveAs("Faulty", &song));
 		EXPECT_NE(SongText(song).find(plugin.file), std::string::npos)
 			<< "the saved song lost the plug-in choice";
 		const std::string stem = fs::path(plugin.file).stem().string();
@@ -302,4 +315,67 @@ TEST_F(PluginFaultsX11, EachFailingPluginIsSurvivedNamedAndKeptInTheSong)
 		ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
 		fDriver.reset();
 	}
+}
+
+// A plug-in that crashes on a thread of its own takes the program down. The next start names it
+// in its crash message and offers to open the song with it left unloaded; so opened, the track
+// keeps the plug-in and its state but is silent, the status line names it, the SoundFont track
+// plays, and a save keeps the plug-in choice and its state.
+TEST_F(PluginFaultsX11, APluginThatTookTheProgramDownCanBeLeftUnloadedAtTheNextStart)
+{
+	const FaultPlugin plugin = {"melvanta_fault_thread.so", "", false};
+	ASSERT_NO_FATAL_FAILURE(StartWith(plugin));
+	const std::string folder = fDriver->UserFolder();
+	const std::string chosen = ChoosePlugin();
+	ASSERT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen << fDriver->StandardError();
+	fDriver->Key("space");
+	ASSERT_TRUE(fDriver->WaitForExit(20000)) << "the crash on the plug-in's thread was held";
+	EXPECT_TRUE(fs::exists(folder + "/LastCrash.txt")) << fDriver->StandardError();
+
+	ASSERT_TRUE(fDriver->Start());
+	AppWindow box = fDriver->WaitForWindow("alert", 30000);
+	ASSERT_TRUE(box) << "no crash message" << fDriver->StandardError();
+	ScreenPicture message;
+	fDriver->WaitForPicture(
+		box, [](const ScreenPicture&) { return false; }, 500, &message);
+	EXPECT_TRUE(message.WritePng(PicturePath("program-crash-plugin-offer.png")));
+	EXPECT_NE(fDriver->StandardError().find("in the plug-in \"melvanta_fault_thread.so\""),
+		std::string::npos)
+		<< fDriver->StandardError();
+	// The offer is the default button: Return over the box takes it.
+	box = fDriver->Refresh(box);
+	fDriver->MoveTo(box, box.width / 2, 20);
+	fDriver->Key("Return");
+	fWindow = fDriver->WaitForWindow("editorwindow", 30000);
+	ASSERT_TRUE(fWindow) << fDriver->StandardError();
+	EXPECT_TRUE(WaitFor(
+		[&] {
+			return fDriver->StandardError().find("the song opens with the plug-in left unloaded")
+				!= std::string::npos;
+		},
+		10000))
+		<< fDriver->StandardError();
+	ASSERT_TRUE(WaitFor(
+		[&] {
+			return fDriver->StandardError().find("melvanta_fault_thread.so is not loaded")
+				!= std::string::npos;
+		},
+		30000))
+		<< fDriver->StandardError();
+	ASSERT_TRUE(fCapture->ConnectToProgram());
+	ASSERT_TRUE(songviewtest::FindFirstCell(*fDriver, fWindow, &fCellX, &fCellY, &fPicture));
+	EXPECT_TRUE(
+		fDriver->Capture(fWindow).WritePng(PicturePath("program-plugin-left-unloaded.png")));
+
+	// Played: the program lives, the SoundFont track sounds throughout.
+	fDriver->MoveTo(fWindow, fCellX, fCellY);
+	ASSERT_NO_FATAL_FAILURE(PlayHearingTheSoundFont());
+
+	// Saved: the file keeps the plug-in and its stored state (its parameters' records).
+	std::string song;
+	ASSERT_NO_FATAL_FAILURE(SaveAs("Kept", &song));
+	const std::string text = SongText(song);
+	EXPECT_NE(text.find(plugin.file), std::string::npos) << "the saved song lost the plug-in";
+	EXPECT_NE(text.find("Volume"), std::string::npos) << "the saved song lost the plug-in's state";
+	ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
 }

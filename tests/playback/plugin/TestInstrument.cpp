@@ -116,6 +116,12 @@ void _DefaultConfig()
 		sControl.chunk[i] = (uint8_t)(0xA0 + i);
 }
 
+void* _CrashOnOwnThread(void*)
+{
+	*(volatile int*)nullptr = 1;
+	return nullptr;
+}
+
 // Fails as the configuration asks when the call is the configured one.
 void _FaultIf(int32_t call)
 {
@@ -128,6 +134,12 @@ void _FaultIf(int32_t call)
 		case kTestFaultHang:
 			for (volatile int32_t spin = 0;;)
 				spin = spin + 1;
+		case kTestFaultThreadCrash: {
+			pthread_t thread;
+			if (pthread_create(&thread, nullptr, _CrashOnOwnThread, nullptr) == 0)
+				(void)pthread_join(thread, nullptr);
+			return;
+		}
 		default:
 			*(volatile int*)nullptr = 1;
 	}

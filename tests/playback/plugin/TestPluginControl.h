@@ -28,6 +28,9 @@ enum : int32_t {
 	kTestFaultCrash = 0,
 	kTestFaultAbort,
 	kTestFaultHang,
+	// A null write on a thread of its own, started in the call and waited for: no guard of the
+	// host's holds it.
+	kTestFaultThreadCrash,
 };
 
 struct TestPluginCall {
