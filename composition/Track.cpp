@@ -217,6 +217,8 @@ void Track::_WillChange()
 void Track::SetInstrument(const Instrument* instrument)
 {
 	_WillChange();
+	fUnresolvedGroup.clear();
+	fUnresolvedName.clear();
 	fChannel = kInstrumentNoChannel;
 	if (instrument != nullptr) {
 		if (instrument->fFileName[0] == '\0'

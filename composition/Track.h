@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -456,6 +457,11 @@ public:
 	// The plug-in handle read from the file; 0 when none.
 	int32 StoredInstanceHandle() const { return fStoredInstanceHandle; }
 	void SetStoredInstanceHandle(int32 handle) { fStoredInstanceHandle = handle; }
+	// The plug-in the file named for the track when no instrument of the database matched it:
+	// the track plays the default instrument meanwhile and writes that choice unchanged until
+	// another instrument is set. Empty when the stored choice was found.
+	const std::string& UnresolvedPlugin() const { return fUnresolvedGroup; }
+	const std::string& UnresolvedInstrument() const { return fUnresolvedName; }
 
 private:
 	// Called first by every change of the track: its document counts it and, when the editor
@@ -620,6 +626,8 @@ private:
 	Modificator fPhraseEnvelope;
 	uint8 fHasOwnPhraseEnvelope;
 	int32 fStoredInstanceHandle;
+	std::string fUnresolvedGroup;
+	std::string fUnresolvedName;
 	// Each placement's rendered copy before the track-wide envelopes, so that they apply once
 	// to fresh notes whether or not the placement was regenerated in this render.
 	std::unordered_map<const PlacedPhrase*, std::unique_ptr<Phrase>> fBeforeTrackWide;

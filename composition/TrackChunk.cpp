@@ -146,6 +146,11 @@ status_t Track::WriteChunk(ChunkStream* stream)
 		stream->WriteString(kAudioName);
 		stream->WriteInt32(kInstrumentKindAudio);
 		stream->WriteInt32(0);
+	} else if (!fUnresolvedGroup.empty()) {
+		stream->WriteString(fUnresolvedGroup.c_str());
+		stream->WriteString(fUnresolvedName.c_str());
+		stream->WriteInt32(kInstrumentKindVST);
+		stream->WriteInt32(0);
 	} else {
 		char group[kGroupSize];
 		TopGroup(fInstrument, group, sizeof(group));
@@ -157,6 +162,8 @@ status_t Track::WriteChunk(ChunkStream* stream)
 		stream->WriteInt32(fInstrument.fKind == kInstrumentKindVST && fOwner != nullptr
 				? fOwner->InstanceFileHandle(fInstrument.fVstInstance)
 				: 0);
+	}
+	if (!audio) {
 		stream->WriteInt32(fControllerSet);
 		stream->WriteInt32(fControllerGroup);
 		stream->WriteInt32(fArticulation);
@@ -349,6 +356,13 @@ void Track::_ReadHeader(ChunkStream* chunk, int32 version, int32 storedChannel,
 			found = gInstrumentDB->GetDefaultInstrument();
 			isDefault = true;
 		}
+	}
+	// A plug-in the database does not know (yet) stays the track's choice.
+	fUnresolvedGroup.clear();
+	fUnresolvedName.clear();
+	if (isDefault && instrumentKind == kInstrumentKindVST && group[0] != '\0') {
+		fUnresolvedGroup = group;
+		fUnresolvedName = name;
 	}
 	if (hasDetached && isDefault) {
 		// The instance belonged to an instrument that is gone; nobody else will release it.

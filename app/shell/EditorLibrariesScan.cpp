@@ -168,6 +168,9 @@ void EditorLibraries::_TakePluginLibrary()
 	if (changed)
 		fEditor.SavePreferencesNow();
 
+	// The song's tracks get the plug-ins first found now; those found nowhere are named.
+	const std::string missing = fEditor.TakeScannedPlugins();
+
 	const int32 instruments = library.CountInstruments();
 	char leftOut[96] = "";
 	if (effects > 0 && broken > 0)
@@ -179,6 +182,13 @@ void EditorLibraries::_TakePluginLibrary()
 	snprintf(fPluginStatus, sizeof(fPluginStatus), "Plug-ins ready: %d instrument%s%s",
 		(int)instruments, instruments == 1 ? "" : "s", leftOut);
 	fEditor.UpdateSoundStatus();
+	if (!missing.empty()) {
+		// Told once, in the status line's own words; the tracks keep their choice.
+		char text[sizeof(fPluginStatus)];
+		snprintf(text, sizeof(text), "Plug-in not in the plug-in folders: %s", missing.c_str());
+		fEditor.SetStatusText(kStatusError, text);
+		fprintf(stderr, "melvanta: %s\n", text);
+	}
 }
 
 void EditorLibraries::StopPluginLibrary()

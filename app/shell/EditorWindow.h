@@ -199,6 +199,10 @@ public:
 	// False when the lock is being destroyed.
 	bool LockSong();
 	void UnlockSong();
+	// Once the plug-in library's scan is registered: a song track whose plug-in was not known
+	// when the song was read gets it (the song read again, its choices and states as stored);
+	// the plug-ins found nowhere come back named, quoted and separated by commas.
+	std::string TakeScannedPlugins();
 	// Installs the composition (taking it over) under the song lock with the player stopped
 	// from reading the old one, then deletes the old one. False, with nothing changed, when the
 	// lock cannot be taken (the composition is then deleted).
@@ -486,6 +490,9 @@ private:
 	// default instrument and its plug-ins' states went unread. Once the host knows the plug-ins
 	// earlier starts registered, the same version or file is read again and installed.
 	void _ReadAgainWithPlugins();
+	// Under the song lock, which it gives up: the version (from 1) or else the file read again
+	// and installed; a failed read keeps the song.
+	void _InstallReadAgain(int32 version, const std::string& path);
 	void _ReadRecentCompositions();
 	void _BuildUserInterface();
 	UIElement* _BuildPage(int32 page);

@@ -9,6 +9,7 @@
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
+#include "composition/Track.h"
 #include "framework/PApplication.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
@@ -276,15 +277,54 @@ void EditorWindow::_RecoverSession(const char* path)
 
 void EditorWindow::_ReadAgainWithPlugins()
 {
+	// Kept for the scan: a plug-in first found there is read again then.
 	const int32 version = fReadBeforePluginsVersion;
 	const std::string path = fReadBeforePluginsPath;
-	fReadBeforePluginsVersion = -1;
-	fReadBeforePluginsPath.clear();
 	const VstHost* host = VstHost::Existing();
 	if (host == nullptr || host->CountPlugins() == 0 || (version < 1 && path.empty()))
 		return;
 	if (!LockSong())
 		return;
+	_InstallReadAgain(version, path);
+}
+
+std::string EditorWindow::TakeScannedPlugins()
+{
+	const int32 startVersion = fReadBeforePluginsVersion;
+	const std::string startPath = fReadBeforePluginsPath;
+	fReadBeforePluginsVersion = -1;
+	fReadBeforePluginsPath.clear();
+	const VstHost* host = VstHost::Existing();
+	if (host == nullptr || !LockSong())
+		return std::string();
+	std::string missing;
+	bool found = false;
+	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
+		const std::string& plugin = fComposition->TrackAt(i)->UnresolvedPlugin();
+		if (plugin.empty())
+			continue;
+		if (host->FindPlugin(plugin.c_str()) >= 0) {
+			found = true;
+			continue;
+		}
+		// Each plug-in named once, however many tracks chose it.
+		const std::string named = "\"" + plugin + "\"";
+		if (missing.find(named) == std::string::npos)
+			missing += (missing.empty() ? "" : ", ") + named;
+	}
+	// The song as it stands now holds the tracks' choices; the version the start read also
+	// holds the plug-ins' states.
+	const int32 current = TheHistory().CurrentVersionID();
+	const int32 version = startVersion >= 1 && startVersion == current ? startVersion : current;
+	if (found && (version >= 1 || !startPath.empty()))
+		_InstallReadAgain(version, version >= 1 ? std::string() : startPath);
+	else
+		UnlockSong();
+	return missing;
+}
+
+void EditorWindow::_InstallReadAgain(int32 version, const std::string& path)
+{
 	Composition* fresh = new Composition();
 	const status_t status =
 		version >= 1 ? TheHistory().GoToVersion(version, fresh) : fresh->Load(path.c_str());

@@ -24,6 +24,7 @@
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewProgramSupport.h"
 #include "framework/PPreferenceFile.h"
+#include "music/RecordFile.h"
 #include "support/JackCapture.h"
 
 #include "MixerOnScreen.h"
@@ -194,26 +195,36 @@ protected:
 	}
 
 	// The program started on the song, once its plug-in library is in: the track's panel open
-	// (its top left in fLeft, fTop).
-	void StartOnSong()
+	// (its top left in fLeft, fTop). The track's plug-in, when given, is its file name and the
+	// instrument's name.
+	void StartOnSong(const char* plugin = nullptr, const char* instrument = nullptr)
 	{
 		const std::string folder = fDriver->UserFolder();
 		fs::create_directories(folder);
 		std::vector<SongNote> notes;
 		for (int32_t i = 0; i < 8 * kSongBars; i++)
 			notes.push_back({i * 128, 96, 60 + (i % 4) * 3});
-		WriteSong(folder + "/default.mvCOMP", notes, 1024 * kSongBars);
+		WriteSong(folder + "/default.mvCOMP", notes, 1024 * kSongBars, plugin, instrument,
+			plugin != nullptr ? kInstrumentKindVST : kInstrumentKindMIDI);
+		ASSERT_NO_FATAL_FAILURE(StartAgain());
+		ASSERT_NO_FATAL_FAILURE(WaitForLibrary());
+		OpenTrackPanel();
+	}
+	void StartAgain()
+	{
 		fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
 		ASSERT_TRUE(fWindow) << fDriver->StandardError();
 		ASSERT_TRUE(fCapture->ConnectToProgram());
 		ASSERT_TRUE(songviewtest::FindFirstCell(*fDriver, fWindow, &fCellX, &fCellY, &fPicture));
 		ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, fWindow, &fPicture));
+	}
+	void WaitForLibrary()
+	{
 		const double end = MonotonicMilliseconds() + 60000;
-		while (!LibraryRemembered(folder, (size_t)fPluginFiles)) {
+		while (!LibraryRemembered(fDriver->UserFolder(), (size_t)fPluginFiles)) {
 			ASSERT_LT(MonotonicMilliseconds(), end) << "the plug-in library was never ready";
 			usleep(100000);
 		}
-		OpenTrackPanel();
 	}
 	void OpenTrackPanel()
 	{
@@ -564,6 +575,75 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetWhenAKilledProgra
 	EXPECT_NEAR(after.Brightness(), before.Brightness(), 0.1 * before.Brightness());
 	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
 	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-recovered.png")));
+}
+
+// Killed after amsynth's preset was chosen, and started again with the plug-ins of earlier
+// starts forgotten: the recovered track waits for this start's scan to find amsynth, then
+// plays the preset again.
+TEST_F(PluginInstrumentsX11, APluginFirstFoundByTheScanComesBackToTheRecoveredTrack)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnSong());
+	const std::string folder = fDriver->UserFolder();
+	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry),
+		"Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
+	const std::string chosen = Choose(kPresetRowY, 3);
+	ASSERT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen;
+	ASSERT_GT(Play().Rms(), 0.003);
+	const Take before = Play();
+	ASSERT_GT(before.Rms(), 0.003);
+
+	fDriver->Signal(SIGKILL);
+	ASSERT_TRUE(fDriver->WaitForExit(20000));
+	{
+		PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), false);
+		const PMessage none;
+		settings.SetMessage("vstiplugins", &none, true);
+		settings.SetMessage("vstilibrary", &none, true);
+		ASSERT_EQ(settings.Save(), P_OK);
+	}
+	ASSERT_NO_FATAL_FAILURE(StartAgain());
+	ASSERT_NO_FATAL_FAILURE(WaitForLibrary());
+	ASSERT_GT(Play().Rms(), 0.003);
+	const Take after = Play();
+	ASSERT_GT(after.Rms(), 0.003) << "the recovered track sounded nothing";
+	EXPECT_GT(EnvelopeCorrelation(after, before), 0.95);
+	EXPECT_NEAR(after.Brightness(), before.Brightness(), 0.1 * before.Brightness());
+	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
+	EXPECT_TRUE(
+		fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-scanned-recovered.png")));
+}
+
+// A song whose track names a plug-in no folder holds: once the scan is in, the status line
+// names it, once, and a save writes the track's choice as the song stored it.
+TEST_F(PluginInstrumentsX11, APluginGoneForGoodIsNamedOnceAndItsTrackKeepsItsChoice)
+{
+	constexpr const char* kGone = "Vanished-vst.so";
+	ASSERT_NO_FATAL_FAILURE(StartOnSong(kGone, "Glass Lead"));
+	const std::string folder = fDriver->UserFolder();
+	ScreenPicture shown;
+	const bool named =
+		WaitFor([&] { return fDriver->StandardError().find(kGone) != std::string::npos; }, 10000);
+	EXPECT_TRUE(named) << fDriver->StandardError();
+	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-gone.png")));
+	const std::string log = fDriver->StandardError();
+	size_t times = 0;
+	for (size_t at = log.find(kGone); at != std::string::npos; at = log.find(kGone, at + 1))
+		times++;
+	EXPECT_EQ(times, 1u) << log;
+
+	std::vector<int32_t> commands;
+	int32_t row = 0;
+	ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
+	fSongFile = folder + "/Gone.mvCOMP";
+	fDriver->Click(fWindow, commands[3], row);
+	ASSERT_TRUE(AnswerPanel(*fDriver, fSongFile));
+	ASSERT_TRUE(WaitForFile(fSongFile));
+	usleep(500000);
+	std::ifstream in(fSongFile, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	RecordFile::Scramble(bytes.data(), (int32)bytes.size());
+	EXPECT_NE(bytes.find(kGone), std::string::npos) << "the saved track names another plug-in";
+	EXPECT_NE(bytes.find("Glass Lead"), std::string::npos);
 }
 
 // amsynth's editor opened and closed ten times while the song plays, its instance replaced by

@@ -52,10 +52,11 @@ using SongNote = SketchNote;
 
 // A song at 120 beats a minute in 4/4 for the program to open: one fragment of lengthTicks and
 // one track on channel 1 with the notes at velocity 100. The track's instrument is the group
-// and name given (the program looks them up in its instrument database), else the default.
+// and name given (the program looks them up in its instrument database), else the default; a
+// plug-in's group is its file name.
 inline void WriteSong(const std::string& path, const std::vector<SongNote>& notes,
 	int32_t lengthTicks, const char* instrumentGroup = nullptr,
-	const char* instrumentName = nullptr)
+	const char* instrumentName = nullptr, int32_t instrumentKind = kInstrumentKindMIDI)
 {
 	Composition song;
 	OutlineSketchSong(&song, "Untitled", lengthTicks);
@@ -66,7 +67,7 @@ inline void WriteSong(const std::string& path, const std::vector<SongNote>& note
 		StrCopy(record.fGroupPath, instrumentGroup);
 		StrCopy(instrument.fName, instrumentName);
 		instrument.fRecord = &record;
-		instrument.fKind = kInstrumentKindMIDI;
+		instrument.fKind = instrumentKind;
 	}
 	Track* track = song.AddTrack(instrument.fRecord != nullptr ? &instrument : nullptr);
 	track->SetMidiChannel(1);
