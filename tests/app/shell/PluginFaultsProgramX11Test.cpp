@@ -35,18 +35,33 @@ struct FaultPlugin {
 	const char* told;
 	// The failure comes only once its editor has been opened.
 	bool opensEditor;
+	// The plug-in spins in its audio call: the watchdog must end the call.
+	bool hangs = false;
 };
+
+void PrintTo(const FaultPlugin& plugin, std::ostream* out)
+{
+	*out << plugin.file;
+}
 
 // Built by the playback tests' plug-in folder; their effect names say what they do.
 const FaultPlugin kFaultPlugins[] = {
 	{"melvanta_fault_process.so", "Crash In Process crashed in its audio call", false},
 	{"melvanta_fault_first_note.so", "Crash On First Note crashed in its audio call", false},
 	{"melvanta_fault_resume.so", "Abort In Resume aborted in its resume or suspend call", false},
-	{"melvanta_fault_hang.so", "Hang In Process stopped responding in its audio call", false},
+	{"melvanta_fault_hang.so", "Hang In Process stopped responding in its audio call", false, true},
 	{"melvanta_fault_get_chunk.so", "Crash In State crashed in its state call", false},
 	{"melvanta_fault_set_parameter.so", "Crash In Parameter crashed in a parameter call", false},
 	{"melvanta_fault_edit_idle.so", "Crash In Editor Idle crashed in its editor", true},
 };
+
+// The thread sanitizer holds a signal back until the thread it is for calls into the library,
+// which a plug-in spinning in its own code never does: the watchdog cannot end a hang there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kHangsCanBeEnded = false;
+#else
+constexpr bool kHangsCanBeEnded = true;
+#endif
 
 constexpr int32_t kRate = 48000;
 // The instrument menu over the General MIDI groups and the first start's two SoundFonts: the
@@ -267,55 +282,65 @@ protected:
 
 }  // namespace
 
-TEST_F(PluginFaultsX11, EachFailingPluginIsSurvivedNamedAndKeptInTheSong)
+// Each fault plug-in is a session of its own: the table's sessions one after the other would
+// outlast a test's time under the thread sanitizer.
+class FaultPluginX11 : public PluginFaultsX11, public testing::WithParamInterface<FaultPlugin> {};
+
+TEST_P(FaultPluginX11, IsSurvivedNamedAndKeptInTheSong)
 {
-	for (const FaultPlugin& plugin : kFaultPlugins) {
-		SCOPED_TRACE(plugin.file);
-		ASSERT_NO_FATAL_FAILURE(StartWith(plugin));
-		const std::string chosen = ChoosePlugin();
-		EXPECT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen << fDriver->StandardError();
-		if (plugin.opensEditor) {
-			// The panel is built again for the plug-in: its Edit button comes beside the menu.
-			std::vector<RowControl> row;
-			ASSERT_TRUE(WaitFor([&] { return (row = InstrumentRow()).size() == 2; }, 10000))
-				<< fDriver->Capture(fWindow).WritePng(PicturePath("program-fault-panel.png"));
-			fDriver->Click(fWindow, row[1].Middle(), fTop + kInstrumentRowY);
-			EXPECT_TRUE(fDriver->WaitForWindow("vstieditor", 10000)) << fDriver->StandardError();
-			usleep(1000000);
-		}
-		ASSERT_NO_FATAL_FAILURE(PlayHearingTheSoundFont());
-
-		// Saved under a name and opened again: the file names the plug-in, and the program
-		// plays it on.
-		std::string song;
-		ASSERT_NO_FATAL_FAILURE(SaveAs("Faulty", &song));
-		EXPECT_NE(SongText(song).find(plugin.file), std::string::npos)
-			<< "the saved song lost the plug-in choice";
-		const std::string stem = fs::path(plugin.file).stem().string();
-		EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(
-			PicturePath(("program-fault-" + stem + ".png").c_str())));
-		ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
-
-		// Started again and the song opened: the program plays it on, with the plug-in chosen.
-		fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
-		ASSERT_TRUE(fWindow) << fDriver->StandardError();
-		ASSERT_TRUE(fCapture->ConnectToProgram());
-		ASSERT_TRUE(OpenWithCommandRow(*fDriver, fWindow, song, "Faulty"))
-			<< fDriver->StandardError();
+	const FaultPlugin& plugin = GetParam();
+	if (plugin.hangs && !kHangsCanBeEnded)
+		GTEST_SKIP() << "under the thread sanitizer a plug-in spinning in its own code cannot be "
+						"interrupted; the hang is judged in the other builds";
+	ASSERT_NO_FATAL_FAILURE(StartWith(plugin));
+	const std::string chosen = ChoosePlugin();
+	EXPECT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen << fDriver->StandardError();
+	if (plugin.opensEditor) {
+		// The panel is built again for the plug-in: its Edit button comes beside the menu.
+		std::vector<RowControl> row;
+		ASSERT_TRUE(WaitFor([&] { return (row = InstrumentRow()).size() == 2; }, 10000))
+			<< fDriver->Capture(fWindow).WritePng(PicturePath("program-fault-panel.png"));
+		fDriver->Click(fWindow, row[1].Middle(), fTop + kInstrumentRowY);
+		EXPECT_TRUE(fDriver->WaitForWindow("vstieditor", 10000)) << fDriver->StandardError();
 		usleep(1000000);
-		ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
-		const int64 again = PlayAndFindLongestGap();
-		EXPECT_GE(again, 0) << "nothing heard after the song was opened again";
-		EXPECT_LT(again, kGapFrames);
-		ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
-		EXPECT_NE(SongText(song).find(plugin.file), std::string::npos);
-
-		// The log names the plug-in and what it did.
-		EXPECT_GE(CountOf(fDriver->StandardError(), plugin.told), 1u) << fDriver->StandardError();
-		ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
-		fDriver.reset();
 	}
+	ASSERT_NO_FATAL_FAILURE(PlayHearingTheSoundFont());
+
+	// Saved under a name and opened again: the file names the plug-in, and the program
+	// plays it on.
+	std::string song;
+	ASSERT_NO_FATAL_FAILURE(SaveAs("Faulty", &song));
+	EXPECT_NE(SongText(song).find(plugin.file), std::string::npos)
+		<< "the saved song lost the plug-in choice";
+	const std::string stem = fs::path(plugin.file).stem().string();
+	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(
+		PicturePath(("program-fault-" + stem + ".png").c_str())));
+	ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
+
+	// Started again and the song opened: the program plays it on, with the plug-in chosen.
+	fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
+	ASSERT_TRUE(fWindow) << fDriver->StandardError();
+	ASSERT_TRUE(fCapture->ConnectToProgram());
+	ASSERT_TRUE(OpenWithCommandRow(*fDriver, fWindow, song, "Faulty")) << fDriver->StandardError();
+	usleep(1000000);
+	ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+	const int64 again = PlayAndFindLongestGap();
+	EXPECT_GE(again, 0) << "nothing heard after the song was opened again";
+	EXPECT_LT(again, kGapFrames);
+	ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+	EXPECT_NE(SongText(song).find(plugin.file), std::string::npos);
+
+	// The log names the plug-in and what it did.
+	EXPECT_GE(CountOf(fDriver->StandardError(), plugin.told), 1u) << fDriver->StandardError();
+	ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFault, FaultPluginX11, testing::ValuesIn(kFaultPlugins),
+	[](const testing::TestParamInfo<FaultPlugin>& info) {
+		// "melvanta_fault_first_note.so" is named "first_note".
+		std::string name = fs::path(info.param.file).stem().string();
+		return name.substr(name.rfind("fault_") + 6);
+	});
 
 // A plug-in that crashes on a thread of its own takes the program down. The next start names it
 // in its crash message and offers to open the song with it left unloaded; so opened, the track
