@@ -175,7 +175,14 @@ TEST(ChordControlsX11, AMusicianPicksChordsInversionsAndAProgression)
 		screen(PPoint(inversionFrame.left + bx, inversionFrame.top + by));
 	const PRect enter = inversionItems.back();
 	x.Click(PPoint(inversionMenuAt.x + Centre(enter).x, inversionMenuAt.y + Centre(enter).y));
-	ASSERT_TRUE(WaitUntil([&] { return window->CountLayers() > 0; }));
+	// The edit box is added as a layer by the press's thread, under the hierarchy lock.
+	ASSERT_TRUE(WaitUntil([&] {
+		if (!window->LockHierarchy())
+			return false;
+		const bool open = window->CountLayers() > 0;
+		window->UnlockHierarchy();
+		return open;
+	}));
 	for (KeySym key : {XK_1, XK_semicolon, XK_0, XK_semicolon, XK_0, XK_semicolon, XK_0})
 		x.Key(key);
 	x.Key(XK_Return);
