@@ -336,9 +336,9 @@ TEST_P(FaultPluginX11, IsSurvivedNamedAndKeptInTheSong)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, FaultPluginX11, testing::ValuesIn(kFaultPlugins),
-	[](const testing::TestParamInfo<FaultPlugin>& info) {
+	[](const testing::TestParamInfo<FaultPlugin>& param) {
 		// "melvanta_fault_first_note.so" is named "first_note".
-		std::string name = fs::path(info.param.file).stem().string();
+		std::string name = fs::path(param.param.file).stem().string();
 		return name.substr(name.rfind("fault_") + 6);
 	});
 
