@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <jack/jack.h>
 
@@ -39,11 +40,12 @@ void PlatJackPatch::SetText(const char* text)
 	while (*line != '\0' && (int32_t)fConnections.size() < kMaxConnections) {
 		const char* end = strchr(line, '\n');
 		const size_t length = end != nullptr ? (size_t)(end - line) : strlen(line);
-		const char* tab = (const char*)memchr(line, '\t', length);
-		if (tab != nullptr) {
+		const std::string_view row(line, length);
+		const size_t tab = row.find('\t');
+		if (tab != std::string_view::npos) {
 			Connection connection;
-			connection.own.assign(line, (size_t)(tab - line));
-			connection.other.assign(tab + 1, length - (size_t)(tab - line) - 1);
+			connection.own.assign(row.substr(0, tab));
+			connection.other.assign(row.substr(tab + 1));
 			connection.waiting = true;
 			if (!connection.own.empty() && connection.own.size() < kMaxPortName
 				&& connection.other.find(':') != std::string::npos

@@ -55,7 +55,7 @@ std::string DocumentsFromUserDirs(const std::string& file, const std::string& ho
 			if (end != std::string::npos) {
 				value.resize(end);
 				if (value.compare(0, 5, "$HOME") == 0)
-					value = home + value.substr(5);
+					value.replace(0, 5, home);
 				if (!value.empty() && value[0] == '/')
 					found = value;
 			}
@@ -71,7 +71,7 @@ std::string DocumentsFromUserDirs(const std::string& file, const std::string& ho
 std::string PlatUserDocumentsFolder()
 {
 	const char* user = NonEmptyVariable("HOME");
-	const std::string home = user != nullptr ? user : "";
+	std::string home = user != nullptr ? user : "";
 	if (const char* documents = NonEmptyVariable("XDG_DOCUMENTS_DIR")) {
 		if (IsFolder(documents))
 			return documents;
@@ -82,7 +82,7 @@ std::string PlatUserDocumentsFolder()
 	else if (!home.empty())
 		config = home + "/.config";
 	if (!config.empty()) {
-		const std::string documents = DocumentsFromUserDirs(config + "/user-dirs.dirs", home);
+		std::string documents = DocumentsFromUserDirs(config + "/user-dirs.dirs", home);
 		if (IsFolder(documents))
 			return documents;
 	}
