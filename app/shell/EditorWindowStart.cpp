@@ -55,6 +55,7 @@
 #include "EditorRecording.h"
 #include "MidiImportContext.h"
 #include "PreviewPlayers.h"
+#include "ShellDialogs.h"
 
 namespace {
 
@@ -319,8 +320,10 @@ void EditorWindow::LoadPreviewInstruments()
 
 void EditorWindow::_SweepWriteFolders()
 {
-	std::vector<std::string> folders = {PlatToSystemPath(fPrefs.compdir),
-		PlatToSystemPath(fPrefs.audiodir)};
+	// The folders the song and sound file panels offer first: those the user chose last, else
+	// the documents folder, where a user who never chose one saves and exports.
+	std::vector<std::string> folders = {PlatToSystemPath(UserFilesFolder(fPrefs.compdir).c_str()),
+		PlatToSystemPath(UserFilesFolder(fPrefs.audiodir).c_str())};
 	if (gApplication != nullptr)
 		folders.push_back(PlatToSystemPath(gApplication->Directory()));
 	for (int32 i = 0; i < CountRecentCompositions(); i++) {
