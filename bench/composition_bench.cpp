@@ -4,7 +4,8 @@
 // controller lane, one-bar and one-beat placements; adding one placement and a four-bar edit in
 // a song of 64 and of 1,024 bars; building a track of placements added one by one; MIDI Echo and
 // Join Notes (on a placement and across a track) at 1,000 to 16,000 notes; restoring the links
-// of 20,000 placements; each beside its target. Then tempo-map conversions as the song player
+// of 20,000 placements; the slow inputs the composition fuzz target once found, read and rendered
+// as the target does; each beside its target. Then tempo-map conversions as the song player
 // makes them and event-buffer insertion in render order and out of order.
 //
 //     composition_bench [--quick] [benchmark options]
@@ -12,11 +13,15 @@
 // --quick runs every case with fewer rounds, for a check that the benchmark still runs.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "composition/Composition.h"
 #include "composition/EventBuffer.h"
 #include "composition/TempoMap.h"
 #include "framework/PList.h"
@@ -468,6 +473,53 @@ void ReportNoteVariations()
 	std::printf("\n");
 }
 
+// The inputs kept under tests/fuzz/crashes/composition/ that once made the composition fuzz
+// target take seconds, each read, rendered to its end and written again as the target does it:
+// the best of five runs beside its target.
+void ReportSlowInputs()
+{
+	struct SlowInput {
+		const char* leaf;
+		const char* what;
+		double targetMs;
+	};
+	const SlowInput inputs[] = {
+		{"timeout-velocity-curve-of-the-longest-placement",
+			"a velocity curve over the longest placement", 50.0},
+	};
+	for (const SlowInput& input : inputs) {
+		const std::string path =
+			std::string(MELVANTA_SOURCE_DIR) + "/tests/fuzz/crashes/composition/" + input.leaf;
+		std::ifstream in(path, std::ios::binary);
+		const std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)),
+			std::istreambuf_iterator<char>());
+		if (bytes.empty()) {
+			std::printf("%s: not found, nothing measured\n", path.c_str());
+			continue;
+		}
+		double best = 1e9;
+		bool read = false;
+		for (int round = 0; round < Rounds(5); round++) {
+			const double start = bench::Seconds();
+			Composition song;
+			ChunkStream stream(bytes.data(), (int32)bytes.size());
+			read = song.ReadChunks(&stream) == P_OK;
+			if (read) {
+				const int32 end = song.SongEnd();
+				song.RenderAll(0, end > 0 ? end : 1024);
+				ChunkStream out;
+				(void)song.WriteChunks(&out);
+			}
+			best = std::min(best, bench::Seconds() - start);
+		}
+		std::printf("%s (%zu bytes%s): read, rendered and written in %.2f ms   target < %.0f ms: "
+					"%s\n",
+			input.what, bytes.size(), read ? "" : ", refused", best * 1000.0, input.targetMs,
+			bench::Verdict(best * 1000.0 < input.targetMs));
+	}
+	std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -502,6 +554,7 @@ int main(int argc, char** argv)
 		ReportTrackBuilding(parts);
 		ReportNoteVariations();
 		ReportLinks();
+		ReportSlowInputs();
 		DeleteDatabases();
 	}
 	benchmark::Initialize(&count, arguments.data());
