@@ -81,8 +81,9 @@ public:
 	KillAtNewFile(const KillAtNewFile&) = delete;
 	KillAtNewFile& operator=(const KillAtNewFile&) = delete;
 
-	// Kills the program once a new file for the target's leaf holds at least bytes; the new
-	// file's leaf, or empty when none did in time (the program is not killed then).
+	// Kills the program once a new file for the target's leaf holds at least bytes, or is gone
+	// already; the new file's leaf, or empty when none came in time (the program is not killed
+	// then).
 	std::string Kill(AppDriver& driver, const std::string& leaf, int64_t bytes, int32_t timeoutMs)
 	{
 		const double deadline = MonotonicMilliseconds() + timeoutMs * kWaitScale;
@@ -99,8 +100,11 @@ public:
 				if (name.size() != leaf.size() + 13 || name.compare(0, leaf.size(), leaf) != 0
 					|| name.compare(name.size() - 4, 4, ".tmp") != 0)
 					continue;
+				// A file already gone was renamed into place: the write was done before the
+				// kill could land, which the caller sees.
 				struct stat info;
-				if (stat((fFolder + "/" + name).c_str(), &info) == 0 && info.st_size >= bytes) {
+				const bool gone = stat((fFolder + "/" + name).c_str(), &info) != 0;
+				if (gone || info.st_size >= bytes) {
 					driver.Signal(SIGKILL);
 					return name;
 				}
@@ -119,16 +123,11 @@ private:
 // after it, which is busy writing.
 bool ReplaceThroughPanel(AppDriver& driver, const std::string& path)
 {
-	AppWindow panel = driver.WaitForWindow("filepanel", 15000);
 	std::vector<int32_t> faces;
 	int32_t row = 0;
-	if (!panel || !WaitForFaceRow(driver, panel, 4, 10000, &faces, &row))
+	const AppWindow panel = TypeIntoPanel(driver, path, &faces, &row);
+	if (!panel)
 		return false;
-	row -= 6;
-	driver.Click(panel, faces.front(), row);
-	driver.Key("a", true);
-	driver.Type(path);
-	driver.Key("Return");
 	AppWindow question = driver.WaitForWindow("alert", 10000);
 	std::vector<int32_t> buttons;
 	int32_t buttonRow = 0;
@@ -214,21 +213,20 @@ protected:
 		EXPECT_EQ(fDriver->ExitStatus(), 0) << fDriver->StandardError();
 	}
 
-	// Whether the killed write's new file was caught in the folder, and if the write was
-	// done before the kill landed (a quick one can be), a stand-in of it placed there: a new
-	// file of that name as the killed writer leaves it, half of what it wrote and no writer
-	// holding it. The earlier file must then be put back, the program having replaced it.
+	// Whether the killed write's new file was caught in the folder, the target then still the
+	// earlier file. A quick write can be done before the kill lands: its new file is then placed
+	// there by the test as a killed writer leaves it (half of what it wrote, no writer holding
+	// it), and the target, which the program replaced, becomes the file that must stay intact.
 	bool CaughtOrStaged(const std::string& folder, const std::string& left,
-		const std::string& target, const std::string& earlier)
+		const std::string& target, std::string* intact)
 	{
 		if (std::filesystem::exists(folder + "/" + left))
 			return true;
-		const std::string written = ReadBytes(target);
+		*intact = ReadBytes(target);
 		printf("The write of %s was done before the kill: its new file is placed as the kill "
 			   "leaves it\n",
 			target.c_str());
-		WriteBytes(folder + "/" + left, written.substr(0, written.size() / 2));
-		WriteBytes(target, earlier);
+		WriteBytes(folder + "/" + left, intact->substr(0, intact->size() / 2));
 		return false;
 	}
 
@@ -271,9 +269,10 @@ TEST_F(KilledWritesProgramX11, ASaveAsKilledBeforeItsFileIsInPlaceLeavesTheNextS
 	AppWindow window = StartWithSong();
 	ASSERT_TRUE(window);
 
-	const std::string left = KillWhileWriting(window, kSaveAs, copy, 1);
+	const std::string left = KillWhileWriting(window, kSaveAs, copy, 0);
 	ASSERT_FALSE(left.empty());
-	if (CaughtOrStaged(fFolder, left, copy, earlier)) {
+	std::string intact = earlier;
+	if (CaughtOrStaged(fFolder, left, copy, &intact)) {
 		EXPECT_EQ(ReadBytes(copy), earlier);
 	}
 	EXPECT_EQ(Temporaries(fFolder), std::vector<std::string>{left});
@@ -281,7 +280,7 @@ TEST_F(KilledWritesProgramX11, ASaveAsKilledBeforeItsFileIsInPlaceLeavesTheNextS
 	window = StartAgain();
 	ASSERT_TRUE(window);
 	EXPECT_EQ(Temporaries(fFolder), std::vector<std::string>{});
-	EXPECT_EQ(ReadBytes(copy), earlier);
+	EXPECT_EQ(ReadBytes(copy), intact);
 	Quit(window);
 }
 
@@ -297,9 +296,10 @@ TEST_F(KilledWritesProgramX11, AMidiExportKilledInAFolderOfItsOwnLeavesNoRestAft
 	AppWindow window = StartWithSong();
 	ASSERT_TRUE(window);
 
-	const std::string left = KillWhileWriting(window, kExportMidi, midi, 1);
+	const std::string left = KillWhileWriting(window, kExportMidi, midi, 0);
 	ASSERT_FALSE(left.empty());
-	if (CaughtOrStaged(exports, left, midi, earlier)) {
+	std::string intact = earlier;
+	if (CaughtOrStaged(exports, left, midi, &intact)) {
 		EXPECT_EQ(ReadBytes(midi), earlier);
 	}
 	EXPECT_EQ(Temporaries(exports), std::vector<std::string>{left});
@@ -307,13 +307,15 @@ TEST_F(KilledWritesProgramX11, AMidiExportKilledInAFolderOfItsOwnLeavesNoRestAft
 	// The next export into that folder takes what the killed one left, and writes its file.
 	window = StartAgain();
 	ASSERT_TRUE(window);
-	EXPECT_EQ(ReadBytes(midi), earlier);
+	EXPECT_EQ(ReadBytes(midi), intact);
 	fDriver->Click(window, fCommands[kExportMidi], fCommandRow);
 	ASSERT_TRUE(ReplaceThroughPanel(*fDriver, midi));
 	ASSERT_TRUE(WaitUntil(
-		[&] { return ReadBytes(midi).compare(0, 4, "MThd") == 0 && ReadBytes(midi) != earlier; },
+		[&] {
+			const std::string now = ReadBytes(midi);
+			return Temporaries(exports).empty() && now.compare(0, 4, "MThd") == 0 && now != earlier;
+		},
 		20000))
-		<< fDriver->StandardError();
-	EXPECT_EQ(Temporaries(exports), std::vector<std::string>{});
+		<< testing::PrintToString(Temporaries(exports)) << fDriver->StandardError();
 	Quit(window);
 }

@@ -135,27 +135,38 @@ inline bool FindCommands(AppDriver& driver, const AppWindow& window, std::vector
 		15000);
 }
 
-// Answers the file panel that opened: the path typed into its name field, then OK.
-inline bool AnswerPanel(AppDriver& driver, const std::string& path)
+// Types the path into the name field of the file panel that opened and presses Return there,
+// which presses OK. The panel, with the centres of its lowest row's faces (the name field, the
+// filter, OK and Cancel) and that row; a null window when no panel came or its row was not found.
+inline AppWindow TypeIntoPanel(AppDriver& driver, const std::string& path,
+	std::vector<int32_t>* faces, int32_t* row)
 {
 	AppWindow panel = driver.WaitForWindow("filepanel", 15000);
 	if (!panel)
-		return false;
-	// The lowest row with the name field, the filter, OK and Cancel.
-	std::vector<int32_t> faces;
-	int32_t row = 0;
-	if (!WaitForFaceRow(driver, panel, 4, 10000, &faces, &row)) {
+		return panel;
+	if (!WaitForFaceRow(driver, panel, 4, 10000, faces, row)) {
 		driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
-		return false;
+		return AppWindow();
 	}
-	row -= 6;
+	*row -= 6;
 	// A click in the name field puts the keys there (an open panel's box opens with it, a save
 	// panel's name has them from the start); Control-A selects its text, which typing replaces.
-	driver.Click(panel, faces.front(), row);
+	driver.Click(panel, faces->front(), *row);
 	driver.Key("a", true);
 	driver.Type(path);
-	// Return in the name presses OK; OK is pressed only where the panel is still there.
 	driver.Key("Return");
+	return panel;
+}
+
+// Answers the file panel that opened: the path typed into its name field, then OK.
+inline bool AnswerPanel(AppDriver& driver, const std::string& path)
+{
+	std::vector<int32_t> faces;
+	int32_t row = 0;
+	const AppWindow panel = TypeIntoPanel(driver, path, &faces, &row);
+	if (!panel)
+		return false;
+	// OK is pressed only where Return left the panel there.
 	if (!WaitUntil([&] { return driver.WindowGone(panel); }, 1000))
 		driver.Click(panel, faces[faces.size() - 2], row);
 	if (!WaitUntil([&] { return driver.WindowGone(panel); })) {
