@@ -204,9 +204,14 @@ protected:
 	void Quit(const AppWindow& window)
 	{
 		fDriver->RequestClose(window);
-		if (!fDriver->WaitForExit(5000)) {
-			const AppWindow question = fDriver->WaitForWindow("alert", 5000);
-			ASSERT_TRUE(question) << fDriver->StandardError();
+		AppWindow question;
+		ASSERT_TRUE(WaitUntil(
+			[&] {
+				question = fDriver->FindWindow("alert");
+				return question || !fDriver->IsRunning();
+			},
+			20000));
+		if (question) {
 			ASSERT_TRUE(AnswerQuestion(*fDriver, question, 1));
 		}
 		ASSERT_TRUE(fDriver->WaitForExit(20000)) << fDriver->StandardError();
