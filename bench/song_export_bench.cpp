@@ -90,6 +90,9 @@ bool StartEditor(const bench::TempFolder& folder, PApplication** app)
 	setenv("MELVANTA_DATA", (std::string(MELVANTA_BUILD_DIR) + "/data").c_str(), 1);
 	// No plug-in library scan beside the measured export.
 	setenv("VST_PATH", folder.File("vst").c_str(), 1);
+	// The file panels' first folder, which the start clears of what killed saves left.
+	std::filesystem::create_directories(folder.File("Documents"));
+	setenv("XDG_DOCUMENTS_DIR", folder.File("Documents").c_str(), 1);
 	SetFilePanelRunner(nullptr);
 	*app = new PApplication(kAppSignature);
 	(*app)->SetProgramPath(folder.File("bin/melvanta").c_str());

@@ -111,6 +111,11 @@ public:
 		// test names others before the start.
 		setenv("VST_PATH", (fRoot + "/vst").c_str(), 1);
 		unsetenv("LXVST_PATH");
+		// The file panels' first folder, which the start also clears of what killed saves left:
+		// one of the test's own, never the user's documents.
+		std::error_code made;
+		std::filesystem::create_directories(fRoot + "/Documents", made);
+		setenv("XDG_DOCUMENTS_DIR", (fRoot + "/Documents").c_str(), 1);
 		ClearAlertAnswers();
 		ClearFilePanelAnswers();
 		// Only scripted answers: no dialog window that nobody could answer.
@@ -129,6 +134,7 @@ public:
 		unsetenv("MELVANTA_HOME");
 		unsetenv("MELVANTA_DATA");
 		unsetenv("VST_PATH");
+		unsetenv("XDG_DOCUMENTS_DIR");
 		ClearAlertAnswers();
 		ClearFilePanelAnswers();
 		std::error_code ignored;
