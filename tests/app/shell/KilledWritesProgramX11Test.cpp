@@ -167,8 +167,9 @@ protected:
 		return window;
 	}
 
-	// Presses the command row's button, replaces the earlier file at path through the panel and kills the program
-	// once the new file beside it holds bytes. The new file's leaf; empty when none was seen.
+	// Presses the command row's button, replaces the earlier file at path through the panel and
+	// kills the program once the new file beside it holds bytes. The new file's leaf; empty when
+	// none was seen.
 	std::string KillWhileWriting(const AppWindow& window, size_t command, const std::string& path,
 		int64_t bytes)
 	{
@@ -199,8 +200,8 @@ protected:
 		return window;
 	}
 
-	// Closes the window; the song the start recovered is not in a file the user chose, and
-	// the question whether to save it is answered No.
+	// Closes the window; where the quit asks whether to save the song the start recovered, the
+	// answer is No.
 	void Quit(const AppWindow& window)
 	{
 		fDriver->RequestClose(window);
