@@ -596,25 +596,40 @@ TEST(JackMidiTest, StampedMessagesGoOutAtTheirFrame)
 	// their periods before any stamp is counted on.
 	ASSERT_TRUE(output->Send(Message(0xB0, 123, 0)));
 	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1; }));
-	// Far enough ahead that every stamp is sent before its period begins.
-	const uint32_t base = peer.Now() + 8 * period;
+	// Far enough ahead that every stamp is sent before its period begins, and well within the
+	// periods the port holds a stamp for, also when the server's cycle comes late: the clock
+	// the stamps are counted from may then be a period or two ahead of the cycle. On a loaded
+	// machine the sending itself can outlast the lead: the stamps are then late by the test's
+	// doing and say nothing, and the round is made again.
 	const std::vector<uint32_t> offsets = {0, 17, period - 1, period + 3, 3 * period + 100};
-	for (size_t i = 0; i < offsets.size(); i++)
-		ASSERT_TRUE(output->SendAt(Message(0x90, (uint8)(40 + i), 100), base + offsets[i]));
-	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1 + offsets.size(); }));
-	std::vector<JackMidiPeer::Event> received = peer.Received();
-	for (size_t i = 0; i < offsets.size(); i++) {
-		SCOPED_TRACE(i);
-		EXPECT_EQ(received[1 + i].message, Message(0x90, (uint8)(40 + i), 100));
-		EXPECT_EQ(received[1 + i].frame, base + offsets[i]);
+	size_t count = 1;
+	bool judged = false;
+	for (int round = 0; !judged && round < 5; round++) {
+		SCOPED_TRACE(round);
+		const uint32_t base = peer.Now() + 5 * period;
+		for (size_t i = 0; i < offsets.size(); i++)
+			ASSERT_TRUE(output->SendAt(Message(0x90, (uint8)(40 + i), 100), base + offsets[i]));
+		judged = (int32_t)(base - peer.Now()) > (int32_t)period;
+		count += offsets.size();
+		ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == count; }));
+		if (!judged)
+			continue;
+		const std::vector<JackMidiPeer::Event> received = peer.Received();
+		for (size_t i = 0; i < offsets.size(); i++) {
+			SCOPED_TRACE(i);
+			const JackMidiPeer::Event& event = received[count - offsets.size() + i];
+			EXPECT_EQ(event.message, Message(0x90, (uint8)(40 + i), 100));
+			EXPECT_EQ(event.frame, base + offsets[i]);
+		}
 	}
+	ASSERT_TRUE(judged) << "every round's stamps were sent after their period began";
 
 	const uint32_t sentAt = peer.Now();
 	ASSERT_TRUE(output->SendAt(Message(0x80, 40, 0), sentAt - 10 * period));
 	ASSERT_TRUE(output->Send(Message(0x80, 41, 0)));
-	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1 + offsets.size() + 2; }));
-	received = peer.Received();
-	for (size_t i = 1 + offsets.size(); i < received.size(); i++) {
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == count + 2; }));
+	const std::vector<JackMidiPeer::Event> received = peer.Received();
+	for (size_t i = count; i < received.size(); i++) {
 		// At the start of one of the next periods.
 		EXPECT_LE((int32_t)(received[i].frame - sentAt), (int32_t)(2 * period));
 		EXPECT_GE((int32_t)(received[i].frame - sentAt), -(int32_t)period);
