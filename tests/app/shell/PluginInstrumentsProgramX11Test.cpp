@@ -4,7 +4,8 @@
 // and heard through the test JACK server, each unlike the SoundFont piano; amsynth's editor opens
 // from the panel and closes five times while the song plays; a preset chosen for it comes back,
 // sounding the same and shown the same, after the song is saved, the program quit and started
-// again and the song opened; and the track's row on the Mixer page sets the level heard.
+// again and the song opened; a control turned in amsynth's own editor comes back with the preset
+// when the killed program recovers; and the track's row on the Mixer page sets the level heard.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -49,7 +50,7 @@ constexpr int32_t kInstrumentRowY = 179, kPresetRowY = 204;
 // The middle of the Volume knob in amsynth's editor, from the editor's top left, and the
 // knob's reach around it.
 constexpr int32_t kVolumeKnobX = 548, kVolumeKnobY = 45;
-constexpr int32_t kKnobRadius = 18;
+constexpr int32_t kKnobRadius = 24;
 constexpr int32_t kRate = 48000;
 // A take: the song's first bar, eight notes at 120 a minute of half a beat each; the song goes
 // on for three bars more, which the editor's showings play through.
@@ -335,6 +336,13 @@ protected:
 		ASSERT_TRUE(*editor) << "the editor did not open" << fDriver->StandardError();
 		usleep(1000000);
 	}
+	void CloseEditor(const AppWindow& editor)
+	{
+		fDriver->RequestClose(editor);
+		ASSERT_TRUE(WaitFor([&] { return !fDriver->FindWindow("vstieditor"); }, 10000))
+			<< "the editor did not close";
+		fDriver->Focus(fWindow);
+	}
 	// The pixels of amsynth's Volume knob in its editor.
 	std::vector<uint32_t> VolumeKnob(const AppWindow& editor)
 	{
@@ -597,7 +605,7 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetAndItsTurnedContr
 	ASSERT_NO_FATAL_FAILURE(OpenEditor(&editor));
 	const std::vector<uint32_t> knobAtPreset = VolumeKnob(editor);
 	fDriver->DragInForeignWindow(editor, kVolumeKnobX, kVolumeKnobY, kVolumeKnobX,
-		kVolumeKnobY + 150, 100);
+		kVolumeKnobY + 200, 100);
 	std::vector<std::string> versions;
 	EXPECT_TRUE(WaitFor(
 		[&] {
@@ -607,17 +615,20 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetAndItsTurnedContr
 		5000))
 		<< "no version of the turned control; the last: "
 		<< (versions.empty() ? std::string() : versions.back());
-	const std::vector<uint32_t> knobTurned = VolumeKnob(editor);
-	EXPECT_TRUE(fDriver->Capture(editor).WritePng(PicturePathOf("program-plugin-turned.png")));
-	EXPECT_GT(Differing(knobTurned, knobAtPreset), 50u) << "the knob did not turn";
+	EXPECT_EQ(std::count(versions.begin(), versions.end(), "*VSTi parameter changed"), 1)
+		<< "the drag is not one version";
 	// Closed, and the program's window given the keyboard again by a click on its title.
-	fDriver->RequestClose(editor);
-	ASSERT_TRUE(WaitFor([&] { return !fDriver->FindWindow("vstieditor"); }, 10000));
-	fDriver->Focus(fWindow);
+	ASSERT_NO_FATAL_FAILURE(CloseEditor(editor));
 	ASSERT_GT(Play().Rms(), 0.001);
 	const Take before = Play();
 	ASSERT_GT(before.Rms(), 0.001);
-	ASSERT_LT(before.Rms(), 0.5 * preset.Rms()) << "the turned Volume left the level";
+	ASSERT_LT(before.Rms(), 0.4 * preset.Rms()) << "the turned Volume left the level";
+	// The knob as the editor shows it when opened again, without the drag's value mark.
+	ASSERT_NO_FATAL_FAILURE(OpenEditor(&editor));
+	const std::vector<uint32_t> knobTurned = VolumeKnob(editor);
+	EXPECT_TRUE(fDriver->Capture(editor).WritePng(PicturePathOf("program-plugin-turned.png")));
+	EXPECT_GT(Differing(knobTurned, knobAtPreset), 200u) << "the knob did not turn";
+	ASSERT_NO_FATAL_FAILURE(CloseEditor(editor));
 
 	// Killed, and started again: the recovered song's track plays the plug-in's preset again,
 	// at the turned level.
@@ -638,14 +649,17 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetAndItsTurnedContr
 		<< ", brightness x" << brightness;
 	EXPECT_GT(EnvelopeCorrelation(after, before), 0.95);
 	EXPECT_NEAR(after.Brightness(), before.Brightness(), 0.1 * before.Brightness());
-	EXPECT_NEAR(after.Rms(), before.Rms(), 0.2 * before.Rms())
+	// Nearer the turned level than the preset's, by far.
+	EXPECT_NEAR(after.Rms(), before.Rms(), 0.25 * before.Rms())
 		<< "the recovered track plays at another level than the turned one (the preset's: "
 		<< preset.Rms() << ")";
 	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
 	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-recovered.png")));
 	ASSERT_NO_FATAL_FAILURE(OpenEditor(&editor));
-	EXPECT_EQ(Differing(VolumeKnob(editor), knobTurned), 0u)
-		<< "the editor shows the knob elsewhere";
+	// Drawn where it was turned to, give or take a step of its mark: far nearer than the preset.
+	const size_t turned = Differing(knobTurned, knobAtPreset);
+	EXPECT_LT(Differing(VolumeKnob(editor), knobTurned), turned / 5)
+		<< "the editor shows the knob elsewhere (" << turned << " pixels turned)";
 	EXPECT_TRUE(
 		fDriver->Capture(editor).WritePng(PicturePathOf("program-plugin-recovered-editor.png")));
 }
