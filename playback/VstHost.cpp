@@ -132,6 +132,20 @@ void VstHost::_ReportFailures()
 	UnlockInstances();
 }
 
+void VstHost::_ReportParameterChanges()
+{
+	const int32 changes = VstInstance::CountParameterChanges();
+	if (changes == fParameterChangesSeen || !TryLockInstances())
+		return;
+	fParameterChangesSeen = changes;
+	for (int32 i = 0; i < fLiveInstances.CountItems(); i++) {
+		VstInstance* instance = static_cast<LiveEntry*>(fLiveInstances.ItemAt(i))->instance;
+		if (instance->TakeParameterChange() && gApplication != nullptr)
+			(void)gApplication->PostTypedMessage(kVstPluginParameterNotice, "p:vsti", instance);
+	}
+	UnlockInstances();
+}
+
 VstHost::~VstHost()
 {
 	AttachToEngine(nullptr);

@@ -77,6 +77,11 @@ constexpr int32 kVstGuiRequestTimeoutMs = kVstProbeTimeoutMs;
 constexpr uint32 kVstPluginFailedNotice = FourCC('V', 's', 't', 'F');
 // How often the host looks for plug-ins that failed since it last looked.
 constexpr int64 kVstFailureLookMicroseconds = 200000;
+// Posted to the application when a plug-in reported parameter changes of its own (the user
+// turned a control in its editor) since the host last looked: "vsti" the instance, which may be
+// gone by the time the message is read. At most one per instance each look: a drag comes as a
+// few of them.
+constexpr uint32 kVstPluginParameterNotice = FourCC('V', 's', 't', 'A');
 
 class VstHost {
 public:
@@ -261,6 +266,9 @@ private:
 	// Tells the user, on stderr and to the application, of each instance newly failed. Not the
 	// render thread.
 	void _ReportFailures();
+	// Tells the application of each live instance that noted a parameter change since the last
+	// look. The timer thread's.
+	void _ReportParameterChanges();
 	// Probed: the child-process probe has passed already.
 	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
 		bool probed);
@@ -287,6 +295,8 @@ private:
 	char fLastAlert[512];
 	// The failure count at the last look; the timer thread's.
 	int32 fFailuresSeen = 0;
+	// The parameter change count at the last look; the timer thread's.
+	int32 fParameterChangesSeen = 0;
 
 	AudioRenderer* fEngine;
 	std::unique_ptr<VstBlockProcessor> fProcessor;

@@ -1,5 +1,5 @@
-// The host callback: identity, capabilities and timing answered to plug-ins, editor resizing and
-// program-change notices.
+// The host callback: identity, capabilities and timing answered to plug-ins, editor resizing,
+// program-change notices and the parameter changes made in a plug-in's own editor.
 #include "VstHost.h"
 
 #include <string.h>
@@ -81,6 +81,12 @@ intptr_t VstHost::HostCallback(AEffect* effect, int32 opcode, int32 index, intpt
 		instance->BindEffect(effect);
 
 	switch (opcode) {
+		case kVstHostAutomate:
+			// A parameter the user set in the plug-in's editor: the song's version takes it up
+			// once the host's timer thread hands the change on.
+			if (instance != nullptr)
+				instance->NoteParameterChange();
+			return 0;
 		case kVstHostVersion:
 			return kHostVersion;
 		case kVstHostCurrentId:

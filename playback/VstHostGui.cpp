@@ -606,8 +606,10 @@ int32 VstHost::_TimerThread(void* argument)
 			PAutoLocker locker(&gui->editorListLock);
 			open = !locker.IsLocked() || !gui->openEditors.IsEmpty();
 		}
-		if (gui->host != nullptr)
+		if (gui->host != nullptr) {
 			gui->host->_ReportFailures();
+			gui->host->_ReportParameterChanges();
+		}
 		if (!open) {
 			(void)gui->timerWake.Wait(kVstFailureLookMicroseconds);
 			continue;

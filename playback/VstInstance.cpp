@@ -138,6 +138,9 @@ const char* _CallName(int32 opcode)
 }
 
 std::atomic<int32> sFailures{0};
+std::atomic<int32> sParameterChanges{0};
+// The program's own calls into plug-ins the calling thread is in (VstInstance::OwnCall).
+thread_local int32 tOwnCalls = 0;
 
 void _FileNameOf(const char* path, char* out, size_t outSize)
 {
@@ -478,6 +481,36 @@ int32 VstInstance::CountFailures()
 	return sFailures.load();
 }
 
+// Parameter changes
+
+VstInstance::OwnCall::OwnCall()
+{
+	tOwnCalls++;
+}
+
+VstInstance::OwnCall::~OwnCall()
+{
+	tOwnCalls--;
+}
+
+void VstInstance::NoteParameterChange()
+{
+	if (tOwnCalls > 0)
+		return;
+	fParameterChanged.store(true, std::memory_order_release);
+	sParameterChanges.fetch_add(1, std::memory_order_release);
+}
+
+bool VstInstance::TakeParameterChange()
+{
+	return fParameterChanged.exchange(false, std::memory_order_acq_rel);
+}
+
+int32 VstInstance::CountParameterChanges()
+{
+	return sParameterChanges.load(std::memory_order_acquire);
+}
+
 void VstInstance::BindEffect(AEffect* effect)
 {
 	if (fEffect == nullptr && fLibrary.IsLoaded())
@@ -502,6 +535,7 @@ int32 VstInstance::GetProgram(char* name)
 
 void VstInstance::SetProgram(int32 program)
 {
+	const OwnCall own;
 	Dispatch(kVstEffSetProgram, 0, program);
 	fCurrentProgram = program;
 }
@@ -513,6 +547,7 @@ void VstInstance::GetProgramNameIndexed(int32 program, char* name)
 		return;
 	}
 	NameScratch scratch;
+	const OwnCall own;
 	if (Dispatch(kVstEffGetProgramNameIndexed, program, 2, scratch.text) == 0) {
 		Dispatch(kVstEffSetProgram, 0, program);
 		memset(scratch.text, 0, sizeof(scratch.text));
@@ -609,6 +644,7 @@ void VstInstance::SetParameterByName(const char* name, float value, int32 hint)
 {
 	if (name == nullptr || fEffect == nullptr || fEffect->setParameter == nullptr)
 		return;
+	const OwnCall own;
 	// Stored names are cut to the record's length; compare the plug-in's the same way.
 	auto matches = [&](int32 index) {
 		NameScratch scratch;
@@ -710,6 +746,7 @@ status_t VstInstance::SetState(const void* block, int32 size)
 	_KeepGoodState(block, size);
 	if (HasFailed())
 		return Failure() == kVstFailureWithheld ? P_OK : P_ERROR;
+	const OwnCall own;
 	if (fProgramsAreChunks) {
 		// A plug-in may read its chunk as text up to a terminating zero it wrote with it: it
 		// gets a copy with one behind its bytes, never the bytes of the file around the state.

@@ -213,6 +213,19 @@ public:
 	// Has no effect.
 	void Nop() {}
 
+	// Parameter changes the plug-in reports of itself (its editor, audioMasterAutomate), which
+	// the song's version must take up. Noted from the host callback on whatever thread the
+	// plug-in calls from, without a lock or an allocation; a report from inside the program's
+	// own call into the plug-in (its audio call, a state, program or parameter the program
+	// sets) is the plug-in following the program and is not noted. Taken by the host's timer
+	// thread, which hands the change on to the application.
+	void NoteParameterChange();
+	// True once after one or more noted changes.
+	bool TakeParameterChange();
+	// Changes noted of any instance so far; lets the timer thread skip looking while it stays
+	// the same.
+	static int32 CountParameterChanges();
+
 	// Failure. Every call into the plug-in is guarded: one that faults, aborts or does not
 	// return within its bound marks the instance failed, and it is never called again (its
 	// calls answer 0, its audio is silence, its state is the last good one). Any thread.
@@ -239,6 +252,15 @@ private:
 	struct Listener {
 		PLooper* looper;
 		void* cookie;
+	};
+
+	// Marks the calling thread as inside one of the program's own calls into a plug-in for its
+	// lifetime: parameter changes reported meanwhile are not noted.
+	struct OwnCall {
+		OwnCall();
+		~OwnCall();
+		OwnCall(const OwnCall&) = delete;
+		OwnCall& operator=(const OwnCall&) = delete;
 	};
 
 	void _Load(const char* libraryPath, uint32 loadFlags);
@@ -303,6 +325,7 @@ private:
 	std::atomic<int32> fFailure{kVstFailureNone};
 	std::atomic<const char*> fFailedCall{nullptr};
 	std::atomic<bool> fFailureReported{false};
+	std::atomic<bool> fParameterChanged{false};
 	// The last state read from the plug-in or given to it, handed out once it has failed.
 	std::unique_ptr<uint8[]> fGoodState;
 	int32 fGoodStateSize = 0;

@@ -192,6 +192,8 @@ void VstInstance::_RenderGuarded(VstEvents* events, float** inputs, float** outp
 		if (bound < kVstAudioCallLeastMicroseconds)
 			bound = kVstAudioCallLeastMicroseconds;
 		AudioCall call = {effect, events, inputs, outputs, frames, false};
+		// What the plug-in changes of itself while it plays is its following of the song.
+		const OwnCall own;
 		const int outcome = PlatRunGuardedWithin(_CallAudio, &call, bound, fFileName);
 		if (_Survived(call.threw ? kPlatGuardFaulted : outcome, "its audio call"))
 			return;

@@ -229,6 +229,13 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 		case kAlertRequest:
 			HandleAlert(message);
 			return true;
+		case kVstPluginParameterNotice:
+			// The song is changed on the editor window's looper, as by the plug-in's other
+			// notices.
+			if (EditorWindow* editor = EditorWindow::Instance();
+				editor != nullptr && editor->Window() != nullptr)
+				(void)editor->Window()->PostMessage(message);
+			return true;
 		case kVstPluginFailedNotice:
 			if (EditorWindow* editor = EditorWindow::Instance();
 				editor != nullptr && message->GetString("msg") != nullptr)

@@ -585,6 +585,7 @@ private:
 	void _ImportAudioFile(PMessage* message);
 	void _OpenPluginEditor(PMessage* message);
 	void _FollowPluginProgram(PMessage* message);
+	void _TakePluginParameters(PMessage* message);
 	void _StoreValue(PMessage* message);
 	void _SetPanelAnimation(PMessage* message);
 	void _ApplyThemePreset(PMessage* message);

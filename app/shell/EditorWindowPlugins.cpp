@@ -1,5 +1,7 @@
-// The plug-in instances' own editor windows ('VSTe') and their program changes ('VstP'): a
-// preset chosen inside a plug-in's editor becomes its track's instrument, with a history step.
+// The plug-in instances' own editor windows ('VSTe'), their program changes ('VstP') and their
+// parameter changes ('VstA'): a preset chosen inside a plug-in's editor becomes its track's
+// instrument, with a history step; a control turned there makes a version that holds the
+// plug-in's new state.
 #include "EditorWindow.h"
 
 #include <cstdio>
@@ -24,6 +26,10 @@ constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
 constexpr uint32 kPluginEditorClosed = FourCC('V', 's', 't', 'C');
 constexpr uint32 kPluginProgramChanged = FourCC('V', 's', 't', 'P');
 
+// One drag of a control in the plug-in's editor comes as a few notices a second: they replace
+// one another's version.
+constexpr const char* kPluginParameterChanged = "*VSTi parameter changed";
+
 const char* PluginName(const VstInstance* instance)
 {
 	return instance->EffectName()[0] != '\0' ? instance->EffectName() : instance->Name();
@@ -41,6 +47,9 @@ bool EditorWindow::_HandlePluginMessage(PMessage* message)
 			return true;
 		case kPluginProgramChanged:
 			_FollowPluginProgram(message);
+			return true;
+		case kVstPluginParameterNotice:
+			_TakePluginParameters(message);
 			return true;
 		default:
 			return false;
@@ -126,4 +135,24 @@ void EditorWindow::_FollowPluginProgram(PMessage* message)
 		return;
 	fRootContext->PublishEvent("TrackPropertiesChanged", nullptr, track, 0, nullptr, true);
 	RefreshSongViews();
+}
+
+// The instance is only compared with the song's tracks' own: one gone meanwhile, or one no
+// track of the song plays through (a preview's), changes nothing. The version is stored only
+// when the plug-in's state differs from the current version's.
+void EditorWindow::_TakePluginParameters(PMessage* message)
+{
+	VstInstance* instance = nullptr;
+	if (message->FindPointer("vsti", &instance) != P_OK || instance == nullptr)
+		return;
+	SongEdit edit;
+	if (!edit.IsOpen())
+		return;
+	Composition* composition = edit.Song();
+	for (int32 i = 0; i < composition->CountTracks(); i++) {
+		if (composition->TrackAt(i)->GetInstrumentRecord()->GetVstInstance() == instance) {
+			edit.Record(kPluginParameterChanged);
+			return;
+		}
+	}
 }

@@ -617,6 +617,33 @@ void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int3
 	(void)WaitForIdle(window);
 }
 
+void AppDriver::DragInForeignWindow(const AppWindow& window, int32_t fromX, int32_t fromY,
+	int32_t toX, int32_t toY, int32_t stepMs)
+{
+	if (fDisplay == nullptr)
+		return;
+	const AppWindow now = Refresh(window);
+	XTestFakeMotionEvent(fDisplay, -1, now.x + fromX - 1, now.y + fromY - 1, 0);
+	XTestFakeMotionEvent(fDisplay, -1, now.x + fromX, now.y + fromY, 0);
+	// As a click-to-focus manager gives the pressed window the keyboard.
+	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
+	_Flush();
+	Pause(stepMs);
+	XTestFakeButtonEvent(fDisplay, 1, True, 0);
+	_Flush();
+	Pause(stepMs);
+	constexpr int32_t kSteps = 8;
+	for (int32_t i = 1; i <= kSteps; i++) {
+		XTestFakeMotionEvent(fDisplay, -1, now.x + fromX + (toX - fromX) * i / kSteps,
+			now.y + fromY + (toY - fromY) * i / kSteps, 0);
+		_Flush();
+		Pause(stepMs);
+	}
+	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	_Flush();
+	Pause(stepMs);
+}
+
 void AppDriver::WaitOutDoubleClick()
 {
 	Pause(450);

@@ -126,6 +126,11 @@ public:
 	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.
 	void Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
 		int32_t holdMs, const std::vector<const char*>& heldKeys = {});
+	// Drag in a window whose events the program's toolkit does not serve (a plug-in's own
+	// editor), which answers no idle request: each step of the hand, the press and the release
+	// are stepMs apart instead.
+	void DragInForeignWindow(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX,
+		int32_t toY, int32_t stepMs);
 	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked; it goes
 	// to the window with the focus (else the one under the pointer), which is waited for.
 	void Key(const char* keyName, bool control = false, bool shift = false, bool settle = true);

@@ -1,8 +1,10 @@
-// The host callback as plug-ins see it: identity, capabilities, timing and program notices.
+// The host callback as plug-ins see it: identity, capabilities, timing, program notices and the
+// parameter changes a plug-in reports of itself.
 #include "playback/VstHost.h"
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <string.h>
@@ -211,4 +213,37 @@ TEST_F(VstHostCallbackTest, ProgramChangesInsideThePluginNotifyEachListener)
 	EXPECT_EQ(fInstance->CountListeners(), 1);
 	fInstance->RemoveListener(nullptr, nullptr);
 	EXPECT_EQ(fInstance->CountListeners(), 0);
+}
+
+// A parameter the user set in the plug-in's editor, reported from the editor's thread, is noted
+// for the host to take once, however many reports a drag makes; what the plug-in reports from
+// inside the program's own calls (a parameter or a state the program sets, its audio call) is
+// its following of the program and is not noted.
+TEST_F(VstHostCallbackTest, ParameterChangesOfThePluginsOwnAreTakenOnce)
+{
+	fPlugin->config.automateEverything = true;
+	(void)fInstance->TakeParameterChange();
+	const int32 before = VstInstance::CountParameterChanges();
+	fInstance->SetParameterByName("Volume", 0.25f, 2);
+	void* state = nullptr;
+	const int32 size = fInstance->GetState(&state);
+	ASSERT_GT(size, 0);
+	const std::vector<uint8> copy(static_cast<uint8*>(state), static_cast<uint8*>(state) + size);
+	ASSERT_EQ(fInstance->SetState(copy.data(), size), P_OK);
+	std::vector<float> left(64), right(64);
+	float* inputs[kVstOutputPointers] = {};
+	float* outputs[kVstOutputPointers] = {left.data(), right.data()};
+	fInstance->ProcessReplacing(inputs, outputs, 64);
+	EXPECT_GT(fPlugin->processCalls, 0);
+	EXPECT_FALSE(fInstance->TakeParameterChange());
+	EXPECT_EQ(VstInstance::CountParameterChanges(), before);
+
+	std::thread editor([&] {
+		EXPECT_EQ(VstHost::HostCallback(fEffect, kVstHostAutomate, 1, 0, nullptr, 0.4f), 0);
+		EXPECT_EQ(VstHost::HostCallback(fEffect, kVstHostAutomate, 1, 0, nullptr, 0.5f), 0);
+	});
+	editor.join();
+	EXPECT_EQ(VstInstance::CountParameterChanges(), before + 2);
+	EXPECT_TRUE(fInstance->TakeParameterChange());
+	EXPECT_FALSE(fInstance->TakeParameterChange());
 }

@@ -4,7 +4,8 @@
 // and heard through the test JACK server, each unlike the SoundFont piano; amsynth's editor opens
 // from the panel and closes five times while the song plays; a preset chosen for it comes back,
 // sounding the same and shown the same, after the song is saved, the program quit and started
-// again and the song opened; and the track's row on the Mixer page sets the level heard.
+// again and the song opened; a control turned in amsynth's own editor comes back with the preset
+// when the killed program recovers; and the track's row on the Mixer page sets the level heard.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -46,6 +47,10 @@ constexpr int32_t kFirstPluginEntry = 4;
 // are as wide as their choices and the Edit and Save buttons stand after them: each row's
 // controls are found on the screen (ControlsInRow).
 constexpr int32_t kInstrumentRowY = 179, kPresetRowY = 204;
+// The middle of the Volume knob in amsynth's editor, from the editor's top left, and the
+// knob's reach around it.
+constexpr int32_t kVolumeKnobX = 548, kVolumeKnobY = 45;
+constexpr int32_t kKnobRadius = 24;
 constexpr int32_t kRate = 48000;
 // A take: the song's first bar, eight notes at 120 a minute of half a beat each; the song goes
 // on for three bars more, which the editor's showings play through.
@@ -122,6 +127,15 @@ struct Take {
 };
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);
+
+// How many pixels of two pictures of one place differ.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+	size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+	for (size_t i = 0; i < a.size() && i < b.size(); i++)
+		count += a[i] != b[i] ? 1 : 0;
+	return count;
+}
 
 // The best correlation of the two envelopes, one shifted against the other.
 double EnvelopeCorrelation(const Take& first, const Take& second)
@@ -310,6 +324,34 @@ protected:
 		usleep(300000);
 		fDriver->Key("Home");
 		usleep(700000);
+	}
+
+	// amsynth's editor from the panel's Edit button, once it has drawn its controls.
+	void OpenEditor(AppWindow* editor)
+	{
+		const std::vector<RowControl> row = Controls(fDriver->Capture(fWindow), kInstrumentRowY);
+		ASSERT_EQ(row.size(), 2u);
+		fDriver->Click(fWindow, row[1].Middle(), fTop + kInstrumentRowY);
+		*editor = fDriver->WaitForWindow("vstieditor", 10000);
+		ASSERT_TRUE(*editor) << "the editor did not open" << fDriver->StandardError();
+		usleep(1000000);
+	}
+	void CloseEditor(const AppWindow& editor)
+	{
+		fDriver->RequestClose(editor);
+		ASSERT_TRUE(WaitFor([&] { return !fDriver->FindWindow("vstieditor"); }, 10000))
+			<< "the editor did not close";
+		fDriver->Focus(fWindow);
+	}
+	// The pixels of amsynth's Volume knob in its editor.
+	std::vector<uint32_t> VolumeKnob(const AppWindow& editor)
+	{
+		const ScreenPicture face = fDriver->Capture(editor);
+		std::vector<uint32_t> pixels;
+		for (int32_t y = kVolumeKnobY - kKnobRadius; y < kVolumeKnobY + kKnobRadius; y++)
+			for (int32_t x = kVolumeKnobX - kKnobRadius; x < kVolumeKnobX + kKnobRadius; x++)
+				pixels.push_back(face.At(x, y));
+		return pixels;
 	}
 
 	bool WaitFor(const std::function<bool()>& test, int32_t timeoutMs)
@@ -538,7 +580,10 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 	EXPECT_LT(lowered.Rms(), 0.4 * after.Rms()) << "the row's slider left the level";
 }
 
-TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetWhenAKilledProgramRecovers)
+// amsynth's preset chosen from the panel, then its Volume turned down in amsynth's own editor:
+// killed and started again, the recovered track plays the preset at the turned level, and the
+// editor shows the knob where it was turned.
+TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetAndItsTurnedControlAfterAKill)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnSong());
 	const std::string folder = fDriver->UserFolder();
@@ -552,10 +597,41 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetWhenAKilledProgra
 	// The take after the one that follows the change: a voice of the old program may still
 	// glide or ring into the first.
 	ASSERT_GT(Play().Rms(), 0.003);
-	const Take before = Play();
-	ASSERT_GT(before.Rms(), 0.003);
+	const Take preset = Play();
+	ASSERT_GT(preset.Rms(), 0.003);
 
-	// Killed, and started again: the recovered song's track plays the plug-in's preset again.
+	// The Volume knob dragged down in the editor, as a hand turns it: the drag is a version.
+	AppWindow editor;
+	ASSERT_NO_FATAL_FAILURE(OpenEditor(&editor));
+	const std::vector<uint32_t> knobAtPreset = VolumeKnob(editor);
+	fDriver->DragInForeignWindow(editor, kVolumeKnobX, kVolumeKnobY, kVolumeKnobX,
+		kVolumeKnobY + 200, 100);
+	std::vector<std::string> versions;
+	EXPECT_TRUE(WaitFor(
+		[&] {
+			versions = ProgramVersions(folder);
+			return !versions.empty() && versions.back() == "*VSTi parameter changed";
+		},
+		5000))
+		<< "no version of the turned control; the last: "
+		<< (versions.empty() ? std::string() : versions.back());
+	EXPECT_EQ(std::count(versions.begin(), versions.end(), "*VSTi parameter changed"), 1)
+		<< "the drag is not one version";
+	// Closed, and the program's window given the keyboard again by a click on its title.
+	ASSERT_NO_FATAL_FAILURE(CloseEditor(editor));
+	ASSERT_GT(Play().Rms(), 0.001);
+	const Take before = Play();
+	ASSERT_GT(before.Rms(), 0.001);
+	ASSERT_LT(before.Rms(), 0.4 * preset.Rms()) << "the turned Volume left the level";
+	// The knob as the editor shows it when opened again, without the drag's value mark.
+	ASSERT_NO_FATAL_FAILURE(OpenEditor(&editor));
+	const std::vector<uint32_t> knobTurned = VolumeKnob(editor);
+	EXPECT_TRUE(fDriver->Capture(editor).WritePng(PicturePathOf("program-plugin-turned.png")));
+	EXPECT_GT(Differing(knobTurned, knobAtPreset), 200u) << "the knob did not turn";
+	ASSERT_NO_FATAL_FAILURE(CloseEditor(editor));
+
+	// Killed, and started again: the recovered song's track plays the plug-in's preset again,
+	// at the turned level.
 	fDriver->Signal(SIGKILL);
 	ASSERT_TRUE(fDriver->WaitForExit(20000));
 	fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
@@ -563,9 +639,9 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetWhenAKilledProgra
 	ASSERT_TRUE(fCapture->ConnectToProgram());
 	ASSERT_TRUE(songviewtest::FindFirstCell(*fDriver, fWindow, &fCellX, &fCellY, &fPicture));
 	ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, fWindow, &fPicture));
-	ASSERT_GT(Play().Rms(), 0.003);
+	ASSERT_GT(Play().Rms(), 0.001);
 	const Take after = Play();
-	ASSERT_GT(after.Rms(), 0.003) << "the recovered track sounded nothing";
+	ASSERT_GT(after.Rms(), 0.001) << "the recovered track sounded nothing";
 	const double pianoCourse = EnvelopeCorrelation(after, piano);
 	const double brightness = after.Brightness() / piano.Brightness();
 	EXPECT_TRUE(pianoCourse < 0.9 || brightness < 0.8 || brightness > 1.25)
@@ -573,8 +649,19 @@ TEST_F(PluginInstrumentsX11, APluginTrackComesBackWithItsPresetWhenAKilledProgra
 		<< ", brightness x" << brightness;
 	EXPECT_GT(EnvelopeCorrelation(after, before), 0.95);
 	EXPECT_NEAR(after.Brightness(), before.Brightness(), 0.1 * before.Brightness());
+	// Nearer the turned level than the preset's, by far.
+	EXPECT_NEAR(after.Rms(), before.Rms(), 0.25 * before.Rms())
+		<< "the recovered track plays at another level than the turned one (the preset's: "
+		<< preset.Rms() << ")";
 	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
 	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-recovered.png")));
+	ASSERT_NO_FATAL_FAILURE(OpenEditor(&editor));
+	// Drawn where it was turned to, give or take a step of its mark: far nearer than the preset.
+	const size_t turned = Differing(knobTurned, knobAtPreset);
+	EXPECT_LT(Differing(VolumeKnob(editor), knobTurned), turned / 5)
+		<< "the editor shows the knob elsewhere (" << turned << " pixels turned)";
+	EXPECT_TRUE(
+		fDriver->Capture(editor).WritePng(PicturePathOf("program-plugin-recovered-editor.png")));
 }
 
 // Killed after amsynth's preset was chosen, and started again with the plug-ins of earlier

@@ -172,6 +172,13 @@ void _InstallFatalXErrorHandler()
 		set(reinterpret_cast<void*>(&_FatalXError));
 }
 
+// Tells the host of a parameter change when the test asks for it.
+void _Automate(AEffect* effect, int32_t index, float value)
+{
+	if (sControl.config.automateEverything && sControl.host != nullptr)
+		(void)sControl.host(effect, kVstHostAutomate, index, 0, nullptr, value);
+}
+
 intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
 	float opt)
 {
@@ -263,6 +270,7 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 			sControl.chunkSetSize = (int32_t)value;
 			memcpy(sControl.chunkSet, ptr,
 				value + 1 < kTestChunkSize ? (size_t)value + 1 : kTestChunkSize);
+			_Automate(effect, 0, 0.0f);
 			return 0;
 		case kVstEffProcessEvents: {
 			sControl.processEventsCalls++;
@@ -330,11 +338,12 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 	}
 }
 
-void _SetParameter(AEffect*, int32_t index, float value)
+void _SetParameter(AEffect* effect, int32_t index, float value)
 {
 	_FaultIf(kTestFaultSetParameter);
 	if (index >= 0 && index < kTestMaxParams)
 		sControl.params[index] = value;
+	_Automate(effect, index, value);
 }
 
 float _GetParameter(AEffect*, int32_t index)
@@ -346,6 +355,7 @@ void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t
 {
 	sControl.processCalls++;
 	_FaultIf(kTestFaultProcess);
+	_Automate(effect, 0, 0.0f);
 	sControl.lastFrames = frames;
 	for (int32_t i = 0; i < 4 && i < effect->numInputs; i++)
 		sControl.lastInputs[i] = inputs[i];

@@ -76,6 +76,9 @@ struct TestPluginConfig {
 	// never ends.
 	int32_t faultCall;
 	int32_t faultKind;
+	// setParameter, effSetChunk and processReplacing tell the host of the change with
+	// audioMasterAutomate, as a plug-in that reports every change of its parameters does.
+	bool automateEverything;
 };
 
 struct TestPluginControl {
