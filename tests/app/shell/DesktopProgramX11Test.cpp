@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -27,6 +29,7 @@
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
+#include "framework/PPreferenceFile.h"
 #include "support/Wait.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
@@ -237,8 +240,10 @@ bool ClosePanel(AppDriver& driver, const AppWindow& window, int32_t left, int32_
 // The program on a desktop of the test's own.
 class DesktopProgramX11 : public testing::Test {
 protected:
-	// Starts the desktop and the program on it; false (the test skipped) without the servers.
-	bool Start(int width, int height)
+	// Starts the desktop and the program on it, with the settings of a start that has been seen
+	// already when any are given; false (the test skipped) without the servers.
+	bool Start(int width, int height,
+		const std::vector<std::pair<const char*, int32_t>>& settings = {})
 	{
 		fDesktop = std::make_unique<TestDesktop>(width, height);
 		if (!fDesktop->Missing().empty()) {
@@ -251,6 +256,15 @@ protected:
 			return false;
 		}
 		fDriver = std::make_unique<AppDriver>();
+		if (!settings.empty()) {
+			PPreferenceFile file("settings", (fDriver->UserFolder() + "/SettingsV2").c_str(), true);
+			for (const auto& [key, value] : settings)
+				file.SetInt32(key, value, true);
+			file.SetInt32("firsttime", 0, true);
+			file.SetInt32("firsttimeV2", 0, true);
+			file.SetString("lastver", "2.2", true);
+			EXPECT_EQ(file.Save(), P_OK);
+		}
 		fWindow = fDriver->StartEditor({}, "Untitled - Melvanta");
 		EXPECT_TRUE(fWindow) << fDriver->StandardError();
 		if (!fWindow)
@@ -294,9 +308,9 @@ protected:
 	std::string fSkip;
 };
 
-#define START_DESKTOP(width, height) \
+#define START_DESKTOP(width, height, ...) \
 	do { \
-		if (!Start(width, height)) { \
+		if (!Start(width, height __VA_OPT__(, ) __VA_ARGS__)) { \
 			if (!fSkip.empty()) \
 				GTEST_SKIP() << fSkip; \
 			return; \
@@ -447,6 +461,48 @@ TEST_F(DesktopProgramX11, TheChordPaletteClosesOnEscape)
 	(void)WaitUntil([&] { return !driver.FindWindow("chordpalette"); });
 	EXPECT_FALSE(driver.FindWindow("chordpalette"));
 	EXPECT_TRUE(driver.IsRunning());
+}
+
+// The chord cards name their chords as a musician writes them, "(C)" and not "(C )": inside the
+// bold white name on each card no gap between two marks is as wide as a blank's.
+TEST_F(DesktopProgramX11, ChordCardsNameTheirChordsWithoutBlanks)
+{
+	// New songs with chords by scale degree, shown by their notes on the cards.
+	START_DESKTOP(1280, 800, {{"userelchd", 1}});
+	AppDriver& driver = Driver();
+	driver.MoveTo(fWindow, fWindow.width - 120, fWindow.height - 8);
+	(void)StillScreen(driver);
+	const ScreenPicture window = driver.Capture(fWindow);
+	const std::vector<PixelRun> cards =
+		FirstRowOfRuns(window, 4, 40, [](uint32_t pixel) { return pixel == kCardColour; });
+	ASSERT_GE(cards.size(), 4u);
+	EXPECT_TRUE(window.WritePng(PicturePath("chord-cards", Desktop())));
+	for (size_t i = 0; i < 4; i++) {
+		SCOPED_TRACE("card " + std::to_string(i + 1));
+		// The name's columns: light marks in the card's upper half, above the fragment's name.
+		std::vector<bool> inked;
+		for (int32_t x = cards[i].left; x <= cards[i].right; x++) {
+			bool ink = false;
+			for (int32_t y = cards[i].y; y < cards[i].y + kCardHeight / 2 && !ink; y++) {
+				const uint32_t c = window.At(x, y);
+				ink = (c >> 16 & 0xFF) > 0x80;
+			}
+			inked.push_back(ink);
+		}
+		const auto first = std::find(inked.begin(), inked.end(), true);
+		const auto last = std::find(inked.rbegin(), inked.rend(), true).base();
+		ASSERT_TRUE(first < last) << "no name on the card";
+		int32_t widest = 0, gap = 0;
+		for (auto column = first; column != last; ++column) {
+			gap = *column ? 0 : gap + 1;
+			widest = std::max(widest, gap);
+		}
+		// Between two letters of this bold face lie up to 4 columns, beside a blank 10.
+		std::string columns;
+		for (auto column = first; column != last; ++column)
+			columns += *column ? '#' : '.';
+		EXPECT_LT(widest, 7) << "a blank inside the chord's name: " << columns;
+	}
 }
 
 // The track inspector's Preset menu holds more presets than a 1080-pixel screen shows: it keeps to
