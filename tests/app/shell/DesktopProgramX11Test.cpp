@@ -31,6 +31,8 @@
 #include "app/songview/SongViewServices.h"
 #include "framework/PPreferenceFile.h"
 #include "support/Wait.h"
+#include "ui/containers/UIScrollGroup.h"
+#include "ui/containers/UIScrollbar.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
@@ -117,6 +119,27 @@ bool MeasureModeButton(PRect* frame)
 		return false;
 	*frame = buttons.mode;
 	return true;
+}
+
+// Where the song page's zoom bar holds its thumb, in a window of the first size (its size in
+// *window).
+bool MeasureZoomThumb(PRect* thumb, PRect* window)
+{
+	HeadlessProgram program;
+	if (!program.Start() || program.Editor()->SongEditor() == nullptr)
+		return false;
+	{
+		UIHierarchyLocker locker(program.Editor()->Window());
+		UIElement* element = program.Editor()->SongEditor()->SongView();
+		UIScrollGroup* group = nullptr;
+		while (element != nullptr && (group = dynamic_cast<UIScrollGroup*>(element)) == nullptr)
+			element = element->Parent();
+		if (group == nullptr || group->ScrollBar(false) == nullptr)
+			return false;
+		*thumb = group->ScrollBar(false)->ThumbRect();
+		*window = program.Editor()->Window()->ClientRect();
+	}
+	return program.Quit();
 }
 
 PPoint Centre(PRect r)
@@ -292,6 +315,35 @@ protected:
 
 	void Click(PPoint at) { fDriver->Click(fWindow, (int32_t)at.x, (int32_t)at.y); }
 
+	// The window once it has held still, the pointer resting on the status line.
+	ScreenPicture StillPage()
+	{
+		fDriver->MoveTo(fWindow, fWindow.width - 120, fWindow.height - 8);
+		return StillPicture(*fDriver, fWindow,
+			PRect(0, 0, (float)fWindow.width, (float)fWindow.height));
+	}
+
+	// The page as it stands against the page drawn whole again: the phrase editor's page and
+	// back. (Below the page tabs, which show the pointer's press.) The pictures are kept when
+	// they differ.
+	void ExpectAsRedrawn(const char* name)
+	{
+		const ScreenPicture shown = StillPage();
+		fDriver->Click(fWindow, 145, 8);
+		Pause(1000);
+		fDriver->Click(fWindow, 50, 8);
+		const ScreenPicture redrawn = StillPage();
+		const PRect page(0, 20, (float)shown.width, (float)shown.height);
+		const double alike = Alike(shown, redrawn, page);
+		EXPECT_EQ(alike, 1.0) << name << ": "
+							  << (int32_t)std::lround((1 - alike) * page.Width() * page.Height())
+							  << " pixels left over";
+		if (alike < 1.0) {
+			(void)shown.WritePng(PicturePath(std::string(name) + "-shown", *fDesktop));
+			(void)redrawn.WritePng(PicturePath(std::string(name) + "-redrawn", *fDesktop));
+		}
+	}
+
 	// The window's whole frame stays on the screen.
 	void ExpectOnScreen(const AppWindow& window)
 	{
@@ -461,6 +513,30 @@ TEST_F(DesktopProgramX11, TheChordPaletteClosesOnEscape)
 	(void)WaitUntil([&] { return !driver.FindWindow("chordpalette"); });
 	EXPECT_FALSE(driver.FindWindow("chordpalette"));
 	EXPECT_TRUE(driver.IsRunning());
+}
+
+// The zoom bar's thumb, resized by its right end, is drawn where the zoom puts it once it is
+// let go, as a redraw of the page draws it.
+TEST_F(DesktopProgramX11, ADroppedZoomThumbShowsAsARedrawDrawsIt)
+{
+	PRect thumb, window;
+	ASSERT_TRUE(MeasureZoomThumb(&thumb, &window));
+	START_DESKTOP(1280, 800);
+	ASSERT_EQ(fWindow.width, window.IntegerWidth());
+	ASSERT_EQ(fWindow.height, window.IntegerHeight());
+	AppDriver& driver = Driver();
+	const int32_t y = (int32_t)Centre(thumb).y;
+	int32_t right = (int32_t)thumb.right - 3;
+	// Twice narrower, twice wider.
+	for (int32_t change : {-170, -90, 140}) {
+		SCOPED_TRACE(change);
+		driver.Drag(fWindow, right, y, right + change, y, 200);
+		right += change;
+		ExpectAsRedrawn("zoom-thumb");
+		if (HasFailure())
+			break;
+	}
+	EXPECT_TRUE(StillPage().WritePng(PicturePath("zoom-thumb", Desktop())));
 }
 
 // The chord cards name their chords as a musician writes them, "(C)" and not "(C )": inside the
@@ -882,30 +958,8 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 {
 	START_DESKTOP(1280, 800);
 	AppDriver& driver = Driver();
-	const PPoint rest((float)fWindow.width - 120, (float)fWindow.height - 8);
-	auto still = [&] {
-		driver.MoveTo(fWindow, (int32_t)rest.x, (int32_t)rest.y);
-		return StillPicture(driver, fWindow,
-			PRect(0, 0, (float)fWindow.width, (float)fWindow.height));
-	};
-	// The page after the panels closed against the page drawn whole again: the phrase editor's
-	// page and back. (Below the page tabs, which show the pointer's press.)
-	auto expectAsRedrawn = [&](const char* name) {
-		const ScreenPicture closed = still();
-		driver.Click(fWindow, 145, 8);
-		Pause(1000);
-		driver.Click(fWindow, 50, 8);
-		const ScreenPicture redrawn = still();
-		const PRect page(0, 20, (float)closed.width, (float)closed.height);
-		const double alike = Alike(closed, redrawn, page);
-		EXPECT_EQ(alike, 1.0) << name << ": "
-							  << (int32_t)std::lround((1 - alike) * page.Width() * page.Height())
-							  << " pixels left over";
-		if (alike < 1.0) {
-			(void)closed.WritePng(PicturePath(std::string(name) + "-closed", Desktop()));
-			(void)redrawn.WritePng(PicturePath(std::string(name) + "-redrawn", Desktop()));
-		}
-	};
+	auto still = [&] { return StillPage(); };
+	auto expectAsRedrawn = [&](const char* name) { ExpectAsRedrawn(name); };
 	ScreenPicture before = still();
 	int32_t top = -1;
 	const int32_t left = FirstCellLeft(before, &top);
