@@ -539,6 +539,73 @@ TEST_F(DesktopProgramX11, ADroppedZoomThumbShowsAsARedrawDrawsIt)
 	EXPECT_TRUE(StillPage().WritePng(PicturePath("zoom-thumb", Desktop())));
 }
 
+// The columns of the rectangle that hold text, dark on a light ground or light on a dark one,
+// from the first of them: '#' for one, '.' for none.
+std::string TextColumns(const ScreenPicture& p, PRect r, bool light)
+{
+	std::string columns;
+	for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++) {
+		bool text = false;
+		for (int32_t y = (int32_t)r.top; y < (int32_t)r.bottom && !text; y++) {
+			const uint32_t c = p.At(x, y);
+			const uint32_t least = std::min({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF});
+			const uint32_t most = std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF});
+			text = light ? least > 0xA0 : most < 0x60;
+		}
+		if (text || !columns.empty())
+			columns += text ? '#' : '.';
+	}
+	return columns.substr(0, columns.find_last_of('#') + 1);
+}
+
+// Where the words of a text of TextColumns begin and end: runs of marks between gaps of at least
+// 4 columns.
+std::vector<std::pair<int32_t, int32_t>> Words(const std::string& columns)
+{
+	std::vector<std::pair<int32_t, int32_t>> words;
+	int32_t gap = 4;
+	for (int32_t x = 0; x < (int32_t)columns.size(); x++) {
+		if (columns[x] == '.') {
+			gap++;
+			continue;
+		}
+		if (gap >= 4)
+			words.push_back({x, x});
+		words.back().second = x;
+		gap = 0;
+	}
+	return words;
+}
+
+// The track panel's Name field shows the track's name as its header does, not the template
+// "{preset}" it is made from: for the new song's track, the name of the preset chosen beside.
+TEST_F(DesktopProgramX11, TheTrackPanelNamesTheTrackAsItsHeaderDoes)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	ScreenPicture panel;
+	PPoint corner = OpenTrackInspector(driver, fWindow, &panel);
+	ASSERT_GE(corner.x, 0);
+	(void)StillScreen(driver);
+	panel = driver.Capture(fWindow);
+	corner = PanelCorner(panel);
+	EXPECT_TRUE(panel.WritePng(PicturePath("track-panel-name", Desktop())));
+	// The text inside the Name field's box and the Preset field's text, left of its arrow.
+	const std::string name = TextColumns(panel,
+		PRect(corner.x + 75, corner.y + 51, corner.x + 231, corner.y + 63), false);
+	const std::string preset = TextColumns(panel,
+		PRect(corner.x + kPresetX - 70, corner.y + kPresetY - 6, corner.x + kPresetX + 64,
+			corner.y + kPresetY + 6),
+		true);
+	// Dark text on white and light text on grey: the same words, to a column.
+	const std::vector<std::pair<int32_t, int32_t>> named = Words(name), chosen = Words(preset);
+	ASSERT_EQ(named.size(), chosen.size()) << name << "\n" << preset;
+	for (size_t i = 0; i < named.size(); i++) {
+		EXPECT_NEAR(named[i].first, chosen[i].first, 1) << name << "\n" << preset;
+		EXPECT_NEAR(named[i].second, chosen[i].second, 1) << name << "\n" << preset;
+	}
+}
+
 // The chord cards name their chords as a musician writes them, "(C)" and not "(C )": inside the
 // bold white name on each card no gap between two marks is as wide as a blank's.
 TEST_F(DesktopProgramX11, ChordCardsNameTheirChordsWithoutBlanks)
