@@ -344,6 +344,17 @@ protected:
 		}
 	}
 
+	// The track inspector's panel opened from the track's header, once it has come to rest: its
+	// top left, (-1, -1) without it, and the window then in *panel.
+	PPoint OpenTrackPanel(ScreenPicture* panel)
+	{
+		if (OpenTrackInspector(*fDriver, fWindow, panel).x < 0)
+			return PPoint(-1, -1);
+		(void)StillScreen(*fDriver);
+		*panel = fDriver->Capture(fWindow);
+		return PanelCorner(*panel);
+	}
+
 	// The window's whole frame stays on the screen.
 	void ExpectOnScreen(const AppWindow& window)
 	{
@@ -582,13 +593,9 @@ std::vector<std::pair<int32_t, int32_t>> Words(const std::string& columns)
 TEST_F(DesktopProgramX11, TheTrackPanelNamesTheTrackAsItsHeaderDoes)
 {
 	START_DESKTOP(1280, 800);
-	AppDriver& driver = Driver();
 	ScreenPicture panel;
-	PPoint corner = OpenTrackInspector(driver, fWindow, &panel);
+	const PPoint corner = OpenTrackPanel(&panel);
 	ASSERT_GE(corner.x, 0);
-	(void)StillScreen(driver);
-	panel = driver.Capture(fWindow);
-	corner = PanelCorner(panel);
 	EXPECT_TRUE(panel.WritePng(PicturePath("track-panel-name", Desktop())));
 	// The text inside the Name field's box and the Preset field's text, left of its arrow.
 	const std::string name = TextColumns(panel,
@@ -656,11 +663,8 @@ TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
 	START_DESKTOP(1920, 1080);
 	AppDriver& driver = Driver();
 	ScreenPicture panel;
-	PPoint corner = OpenTrackInspector(driver, fWindow, &panel);
+	const PPoint corner = OpenTrackPanel(&panel);
 	ASSERT_GE(corner.x, 0);
-	(void)StillScreen(driver);
-	panel = driver.Capture(fWindow);
-	corner = PanelCorner(panel);
 	const PPoint preset(corner.x + kPresetX, corner.y + kPresetY);
 	const PRect field(preset.x - 60, preset.y - 8, preset.x + 60, preset.y + 8);
 	driver.Click(fWindow, (int32_t)preset.x, (int32_t)preset.y);
