@@ -613,6 +613,25 @@ TEST_F(DesktopProgramX11, TheTrackPanelNamesTheTrackAsItsHeaderDoes)
 	}
 }
 
+// The phrase browser, opened by either button over the song view's scroll bars, shows the page
+// beneath it as a redraw of the page does.
+TEST_F(DesktopProgramX11, AnOpenedBrowserShowsThePageAsARedrawDrawsIt)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(StillPage(), kIconPhrases, &x, &y);
+	ASSERT_GE(x, 0);
+	// The right button opens it at the window's right side, the left one below the icon.
+	for (uint32_t button : {3u, 1u}) {
+		SCOPED_TRACE(button);
+		driver.Click(fWindow, x, y, button);
+		(void)StillPage();
+		ExpectAsRedrawn(button == 3 ? "browser-right" : "browser-left");
+	}
+	EXPECT_TRUE(StillPage().WritePng(PicturePath("browser-open", Desktop())));
+}
+
 // The chord cards name their chords as a musician writes them, "(C)" and not "(C )": inside the
 // bold white name on each card no gap between two marks is as wide as a blank's.
 TEST_F(DesktopProgramX11, ChordCardsNameTheirChordsWithoutBlanks)
