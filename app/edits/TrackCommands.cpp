@@ -2,6 +2,7 @@
 #include "TrackCommands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/controls/EditorServices.h"
@@ -314,6 +315,14 @@ bool RenameTrack(int32 trackID, const char* name)
 	if (name == nullptr)
 		return false;
 	char shown[kTrackNameSize];
+	{
+		// The name the track shows, given back unchanged, is no new name: a track named after
+		// its preset keeps following it.
+		SongRead read;
+		Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
+		if (track == nullptr || strcmp(track->DisplayName(), name) == 0)
+			return false;
+	}
 	{
 		SongEdit edit;
 		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;

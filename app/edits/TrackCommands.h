@@ -46,7 +46,8 @@ bool SetMagnetOfAllPhrases(int32 trackID, int32 entry);
 bool ToggleMute(int32 trackID, bool* muted);
 // 'TRso': solo on or off; every track muted then is silenced. muted receives the track's mute.
 bool ToggleSolo(int32 trackID, bool* muted);
-// 'TRna': the name template ("Track renamed to '%s'").
+// 'TRna': the name template ("Track renamed to '%s'"); false, nothing changed, for the name the
+// track shows now.
 bool RenameTrack(int32 trackID, const char* name);
 // 'TRpn': the instrument's percussion note 0 to 127 ("Percussion note set to %d").
 bool SetPercussionNote(int32 trackID, int32 note);

@@ -98,7 +98,8 @@ TrackFacts ReadTrack(int32 trackID)
 	if (track == nullptr)
 		return facts;
 	facts.live = true;
-	StrCopy(facts.name, track->Name(), sizeof(facts.name));
+	// The name as the track's header shows it, its template filled in.
+	StrCopy(facts.name, track->DisplayName(), sizeof(facts.name));
 	facts.colour = track->Colour();
 	facts.kind = track->Kind();
 	facts.muted = track->IsMuted();

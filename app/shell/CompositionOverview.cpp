@@ -11,6 +11,7 @@
 #include "composition/Track.h"
 #include "framework/PList.h"
 #include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
 #include "graphics/PFontManager.h"
 #include "music/Chord.h"
 #include "music/NoteNames.h"
@@ -132,6 +133,21 @@ public:
 		UIElement::Layout(width, height, invalidate);
 	}
 };
+
+// The chord's name by its notes: a chord by scale degree in brackets, its quality written
+// against its root as in "(C)" and "(Am)". The name is built in a copy, as a chord keeps its
+// text in itself.
+void CardName(const Chord& chord, const Scale* scale, char* name, size_t size)
+{
+	Chord shown(chord);
+	char* rootEnd = nullptr;
+	char* text = shown.GetDisplayName(0, scale, true, false, &rootEnd);
+	if (text == nullptr)
+		return;
+	if (text[0] == '(' && rootEnd != nullptr && rootEnd > text && rootEnd[-1] == ' ')
+		memmove(rootEnd - 1, rootEnd, strlen(rootEnd) + 1);
+	StrCopy(name, text, size);
+}
 
 UIElement* MakeChordCard(const char* chord, const StructureUnit* fragment)
 {
@@ -290,11 +306,11 @@ void CompositionOverview::Refresh(Composition* composition)
 	CollectFragments(root, &fragments);
 	for (int32 i = 0; i < fragments.CountItems() && i < kMaxChordCards; i++) {
 		StructureUnit* fragment = (StructureUnit*)fragments.ItemAt(i);
-		Chord* chord = fragment->InheritedChord();
-		const char* name = chord != nullptr && chord->Exists()
-			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
-			: "-";
-		fChords->AddChild(MakeChordCard(name != nullptr ? name : "-", fragment));
+		const Chord* chord = fragment->InheritedChord();
+		char name[kChordTextSize] = "-";
+		if (chord != nullptr && chord->Exists())
+			CardName(*chord, fragment->InheritedScale(), name, sizeof(name));
+		fChords->AddChild(MakeChordCard(name, fragment));
 	}
 	// The strip shows the fields and the chords only.
 	if (fHeading != nullptr)

@@ -44,8 +44,10 @@ constexpr float kGainMaximum = 2.0f;
 constexpr float kMasterGainMinimum = 0.0001f;
 constexpr int32 kSliderQuiet = 3;
 constexpr ptime_t kMeterPeriod = 50000;
-// A second of silence lets the meters fall to rest before the thread sleeps.
+// After a second of silence the thread sleeps once the meters show empty bars, and after ten
+// seconds in any case.
 constexpr int32 kQuietPeriods = 20;
+constexpr int32 kLongestFall = 200;
 constexpr int32 kMeterThreadPriority = 7;
 constexpr uint32 kTransparent = 0x00FFFFFF;
 
@@ -245,7 +247,8 @@ int32 EditorMixer::_MeterThread(void* cookie)
 	bool moving = false;
 	while (!self->fStop.load()) {
 		AudioRenderer* audio = self->fEditor.AudioEngine();
-		if (quiet >= kQuietPeriods && audio != nullptr) {
+		if (quiet >= kQuietPeriods && audio != nullptr
+			&& (quiet >= kLongestFall || self->_MetersAtRest())) {
 			audio->SleepUntilSound(EditorPreviews::NoneFinished);
 			quiet = 0;
 			moving = false;
@@ -302,6 +305,28 @@ bool EditorMixer::_FeedMeters()
 	return heard;
 }
 
+// The "mixer" thread. False while a meter still shows a level or the instances' meters cannot be
+// read at once.
+bool EditorMixer::_MetersAtRest() const
+{
+	for (const UIAudioPeakView* meter : {fMasterMeter, fSoundFontMeter}) {
+		if (meter != nullptr && !meter->AtRest())
+			return false;
+	}
+	VstHost* host = VstHost::Existing();
+	if (host == nullptr)
+		return true;
+	if (!host->TryLockInstances())
+		return false;
+	bool resting = true;
+	for (int32 i = 0; i < host->CountInstances() && resting; i++) {
+		if (const UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
+			resting = meter->AtRest();
+	}
+	host->UnlockInstances();
+	return resting;
+}
+
 // The "mixer" thread. The meters change on the window's looper; a request still queued shows the
 // levels fed since, so the looper sees one request however long it was busy.
 void EditorMixer::_PostMeterRepaint()
@@ -326,18 +351,24 @@ bool EditorMixer::_RepaintMetersMessage(void* cookie, PMessage*)
 	UIWindow* window = editor->Window();
 	if (window == nullptr || !window->TryLockHierarchy())
 		return true;
-	if (self->fMasterMeter != nullptr && IsElementShown(self->fMasterMeter)) {
-		self->fMasterMeter->Invalidate(false);
-		if (self->fSoundFontMeter != nullptr)
-			self->fSoundFontMeter->Invalidate(false);
-		VstHost* host = VstHost::Existing();
-		if (host != nullptr && host->TryLockInstances()) {
-			for (int32 i = 0; i < host->CountInstances(); i++) {
-				if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
-					meter->Invalidate(false);
-			}
-			host->UnlockInstances();
-		}
+	// The meters of a hidden page fall as drawn ones do, so that the page shows them at rest when
+	// it comes back after the sound ended.
+	const bool shown = self->fMasterMeter != nullptr && IsElementShown(self->fMasterMeter);
+	const auto repaint = [shown](UIAudioPeakView* meter) {
+		if (meter == nullptr)
+			return;
+		if (shown)
+			meter->Invalidate(false);
+		else
+			meter->Fall();
+	};
+	repaint(self->fMasterMeter);
+	repaint(self->fSoundFontMeter);
+	VstHost* host = VstHost::Existing();
+	if (host != nullptr && host->TryLockInstances()) {
+		for (int32 i = 0; i < host->CountInstances(); i++)
+			repaint(host->GetInstanceAt(i, nullptr, nullptr)->MeterView());
+		host->UnlockInstances();
 	}
 	window->UnlockHierarchy();
 	return true;

@@ -46,6 +46,7 @@ private:
 	static int32 _MeterThread(void* mixer);
 	// The "mixer" thread: true when any meter's peak was above silence.
 	bool _FeedMeters();
+	bool _MetersAtRest() const;
 	void _PostMeterRepaint();
 	// Window looper: repaints the meters the "mixer" thread fed (one request queued at a time).
 	static bool _RepaintMetersMessage(void* mixer, PMessage* message);

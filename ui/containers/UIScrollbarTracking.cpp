@@ -83,6 +83,9 @@ void UIScrollbar::MouseDown(const UIMouseEvent& event)
 			if (!IsVertical())
 				_TrackResize(point, buttons, far);
 			fResizing = false;
+			// Let go, the thumb stands where the zoom it asked for puts it, not where the
+			// pointer left it.
+			_RepaintNow();
 		} else if (fStartZone.IsValid() && fStartZone.Contains(point))
 			_TrackArrow(true, point, buttons, clicks);
 		else if (fEndZone.IsValid() && fEndZone.Contains(point))

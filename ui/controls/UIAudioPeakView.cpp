@@ -81,6 +81,11 @@ void UIAudioPeakView::Draw(PBitmap* target)
 	DrawAt(target, PlatMonotonicMicroseconds());
 }
 
+void UIAudioPeakView::Fall()
+{
+	(void)fLevels.TakeForDrawing(PlatMonotonicMicroseconds());
+}
+
 void UIAudioPeakView::DrawAt(PBitmap* target, int64 now)
 {
 	if (IsHidden() || target == nullptr)

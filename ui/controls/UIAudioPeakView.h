@@ -23,6 +23,10 @@ public:
 	// From the meter thread: raises the shown levels; the caller invalidates.
 	void SetLevels(float left, float right) { fLevels.SetLevels(left, right); }
 	UIPeakLevels::Snapshot Levels() const { return fLevels.Current(); }
+	// Lets the levels fall as a drawing now would, for a meter that is not drawn.
+	void Fall();
+	// Whether the meter last showed empty bars and no level has come since. Any thread.
+	bool AtRest() const { return fLevels.ShownAtRest(); }
 	// Draws at a given time (microseconds of the monotonic clock); Draw uses the clock itself.
 	void DrawAt(PBitmap* target, int64 now);
 	PRect MeterRect() const;

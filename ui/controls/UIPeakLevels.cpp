@@ -21,6 +21,18 @@ int32 Segments(float level, int32 cells)
 	return (int32)n;
 }
 
+// A level that lights no segment on a meter of any width.
+bool BelowScale(float level)
+{
+	return 1.0 - LevelToAttenuation(level) * 0.0333 <= 0.0;
+}
+
+bool AtRest(const UIPeakLevels::Snapshot& values)
+{
+	return BelowScale(values.leftLevel) && BelowScale(values.leftHold)
+		&& BelowScale(values.rightLevel) && BelowScale(values.rightHold);
+}
+
 }  // namespace
 
 void UIPeakLevels::SetLevels(float left, float right)
@@ -31,6 +43,7 @@ void UIPeakLevels::SetLevels(float left, float right)
 	Raise(&fValues.leftHold, left);
 	Raise(&fValues.rightLevel, right);
 	Raise(&fValues.rightHold, right);
+	fShownAtRest = fShownAtRest && AtRest(fValues);
 }
 
 UIPeakLevels::Snapshot UIPeakLevels::TakeForDrawing(int64 now)
@@ -40,7 +53,14 @@ UIPeakLevels::Snapshot UIPeakLevels::TakeForDrawing(int64 now)
 	const int64 elapsed = fLastDrawing < 0 ? kReferencePeriod : now - fLastDrawing;
 	fLastDrawing = now;
 	_Decay(elapsed);
+	fShownAtRest = AtRest(shown);
 	return shown;
+}
+
+bool UIPeakLevels::ShownAtRest() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fShownAtRest;
 }
 
 UIPeakLevels::Snapshot UIPeakLevels::Current() const

@@ -30,6 +30,9 @@ public:
 	Snapshot Current() const;
 	// Lets the values fall as after elapsed microseconds.
 	void Decay(int64 elapsed);
+	// Whether the values last taken for drawing lie below the scale and none has risen since:
+	// the meter shows empty bars and stays so until a level comes.
+	bool ShownAtRest() const;
 
 private:
 	void _Decay(int64 elapsed);
@@ -37,6 +40,7 @@ private:
 	mutable std::mutex fLock;
 	Snapshot fValues;
 	int64 fLastDrawing = -1;
+	bool fShownAtRest = true;
 };
 
 // Distance below full scale in decibels, positive; 1000 for levels below 0.0001.

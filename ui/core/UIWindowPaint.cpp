@@ -11,6 +11,7 @@
 
 #include "UIElement.h"
 #include "UILayer.h"
+#include "UITheme.h"
 
 namespace {
 
@@ -159,6 +160,14 @@ void UIWindow::Composite(PRect rect)
 		rect = rect | fDirtyRect;
 	fCompositeNeeded = false;
 	fDirtyRect = PRect();
+	// What the tree leaves unpainted, or paints see-through, lies over the window's base colour,
+	// never over an earlier composite (with the panels blended into it again and again): the
+	// part redrawn shows as a redraw of the whole window shows it.
+	const PRect redrawn = rect & fBackView->Frame();
+	if (redrawn.IsValid()) {
+		fBackView->SetBounds(redrawn);
+		(void)FillRect(fBackView.get(), redrawn, 0, ResolveColor(kColorBase, 0));
+	}
 	DrawTree(fRoot, rect, fBackView.get());
 	fBackView->SetBounds(fBackView->Frame());
 

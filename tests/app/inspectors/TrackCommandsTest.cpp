@@ -203,6 +203,13 @@ TEST_F(TrackCommandsTest, SoloMutesTheOthersAndRestoresTheirMutes)
 TEST_F(TrackCommandsTest, PropertiesAreCheckedAndRecorded)
 {
 	Track* track = AddTrack();
+	// The name a track named after its preset shows, given back, keeps the template.
+	track->SetName("{preset}");
+	const std::string shown = track->DisplayName();
+	ASSERT_NE(shown, "{preset}");
+	EXPECT_FALSE(RenameTrack(track->ID(), shown.c_str()));
+	EXPECT_STREQ(track->Name(), "{preset}");
+	EXPECT_TRUE(Versions().empty());
 	ASSERT_TRUE(RenameTrack(track->ID(), "Lead"));
 	EXPECT_EQ(LastVersion(), "Track renamed to 'Lead'");
 

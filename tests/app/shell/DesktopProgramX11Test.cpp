@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -27,7 +29,10 @@
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
+#include "framework/PPreferenceFile.h"
 #include "support/Wait.h"
+#include "ui/containers/UIScrollGroup.h"
+#include "ui/containers/UIScrollbar.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
@@ -114,6 +119,27 @@ bool MeasureModeButton(PRect* frame)
 		return false;
 	*frame = buttons.mode;
 	return true;
+}
+
+// Where the song page's zoom bar holds its thumb, in a window of the first size (its size in
+// *window).
+bool MeasureZoomThumb(PRect* thumb, PRect* window)
+{
+	HeadlessProgram program;
+	if (!program.Start() || program.Editor()->SongEditor() == nullptr)
+		return false;
+	{
+		UIHierarchyLocker locker(program.Editor()->Window());
+		UIElement* element = program.Editor()->SongEditor()->SongView();
+		UIScrollGroup* group = nullptr;
+		while (element != nullptr && (group = dynamic_cast<UIScrollGroup*>(element)) == nullptr)
+			element = element->Parent();
+		if (group == nullptr || group->ScrollBar(false) == nullptr)
+			return false;
+		*thumb = group->ScrollBar(false)->ThumbRect();
+		*window = program.Editor()->Window()->ClientRect();
+	}
+	return program.Quit();
 }
 
 PPoint Centre(PRect r)
@@ -237,8 +263,10 @@ bool ClosePanel(AppDriver& driver, const AppWindow& window, int32_t left, int32_
 // The program on a desktop of the test's own.
 class DesktopProgramX11 : public testing::Test {
 protected:
-	// Starts the desktop and the program on it; false (the test skipped) without the servers.
-	bool Start(int width, int height)
+	// Starts the desktop and the program on it, with the settings of a start that has been seen
+	// already when any are given; false (the test skipped) without the servers.
+	bool Start(int width, int height,
+		const std::vector<std::pair<const char*, int32_t>>& settings = {})
 	{
 		fDesktop = std::make_unique<TestDesktop>(width, height);
 		if (!fDesktop->Missing().empty()) {
@@ -251,6 +279,15 @@ protected:
 			return false;
 		}
 		fDriver = std::make_unique<AppDriver>();
+		if (!settings.empty()) {
+			PPreferenceFile file("settings", (fDriver->UserFolder() + "/SettingsV2").c_str(), true);
+			for (const auto& [key, value] : settings)
+				file.SetInt32(key, value, true);
+			file.SetInt32("firsttime", 0, true);
+			file.SetInt32("firsttimeV2", 0, true);
+			file.SetString("lastver", "2.2", true);
+			EXPECT_EQ(file.Save(), P_OK);
+		}
 		fWindow = fDriver->StartEditor({}, "Untitled - Melvanta");
 		EXPECT_TRUE(fWindow) << fDriver->StandardError();
 		if (!fWindow)
@@ -278,6 +315,46 @@ protected:
 
 	void Click(PPoint at) { fDriver->Click(fWindow, (int32_t)at.x, (int32_t)at.y); }
 
+	// The window once it has held still, the pointer resting on the status line.
+	ScreenPicture StillPage()
+	{
+		fDriver->MoveTo(fWindow, fWindow.width - 120, fWindow.height - 8);
+		return StillPicture(*fDriver, fWindow,
+			PRect(0, 0, (float)fWindow.width, (float)fWindow.height));
+	}
+
+	// The page as it stands against the page drawn whole again: the phrase editor's page and
+	// back. (Below the page tabs, which show the pointer's press.) The pictures are kept when
+	// they differ.
+	void ExpectAsRedrawn(const char* name)
+	{
+		const ScreenPicture shown = StillPage();
+		fDriver->Click(fWindow, 145, 8);
+		Pause(1000);
+		fDriver->Click(fWindow, 50, 8);
+		const ScreenPicture redrawn = StillPage();
+		const PRect page(0, 20, (float)shown.width, (float)shown.height);
+		const double alike = Alike(shown, redrawn, page);
+		EXPECT_EQ(alike, 1.0) << name << ": "
+							  << (int32_t)std::lround((1 - alike) * page.Width() * page.Height())
+							  << " pixels left over";
+		if (alike < 1.0) {
+			(void)shown.WritePng(PicturePath(std::string(name) + "-shown", *fDesktop));
+			(void)redrawn.WritePng(PicturePath(std::string(name) + "-redrawn", *fDesktop));
+		}
+	}
+
+	// The track inspector's panel opened from the track's header, once it has come to rest: its
+	// top left, (-1, -1) without it, and the window then in *panel.
+	PPoint OpenTrackPanel(ScreenPicture* panel)
+	{
+		if (OpenTrackInspector(*fDriver, fWindow, panel).x < 0)
+			return PPoint(-1, -1);
+		(void)StillScreen(*fDriver);
+		*panel = fDriver->Capture(fWindow);
+		return PanelCorner(*panel);
+	}
+
 	// The window's whole frame stays on the screen.
 	void ExpectOnScreen(const AppWindow& window)
 	{
@@ -294,9 +371,9 @@ protected:
 	std::string fSkip;
 };
 
-#define START_DESKTOP(width, height) \
+#define START_DESKTOP(width, height, ...) \
 	do { \
-		if (!Start(width, height)) { \
+		if (!Start(width, height __VA_OPT__(, ) __VA_ARGS__)) { \
 			if (!fSkip.empty()) \
 				GTEST_SKIP() << fSkip; \
 			return; \
@@ -449,6 +526,154 @@ TEST_F(DesktopProgramX11, TheChordPaletteClosesOnEscape)
 	EXPECT_TRUE(driver.IsRunning());
 }
 
+// The zoom bar's thumb, resized by its right end, is drawn where the zoom puts it once it is
+// let go, as a redraw of the page draws it.
+TEST_F(DesktopProgramX11, ADroppedZoomThumbShowsAsARedrawDrawsIt)
+{
+	PRect thumb, window;
+	ASSERT_TRUE(MeasureZoomThumb(&thumb, &window));
+	START_DESKTOP(1280, 800);
+	ASSERT_EQ(fWindow.width, window.IntegerWidth());
+	ASSERT_EQ(fWindow.height, window.IntegerHeight());
+	AppDriver& driver = Driver();
+	const int32_t y = (int32_t)Centre(thumb).y;
+	int32_t right = (int32_t)thumb.right - 3;
+	// Twice narrower, twice wider.
+	for (int32_t change : {-170, -90, 140}) {
+		SCOPED_TRACE(change);
+		driver.Drag(fWindow, right, y, right + change, y, 200);
+		right += change;
+		ExpectAsRedrawn("zoom-thumb");
+		if (HasFailure())
+			break;
+	}
+	EXPECT_TRUE(StillPage().WritePng(PicturePath("zoom-thumb", Desktop())));
+}
+
+// The columns of the rectangle that hold text, dark on a light ground or light on a dark one,
+// from the first of them: '#' for one, '.' for none.
+std::string TextColumns(const ScreenPicture& p, PRect r, bool light)
+{
+	std::string columns;
+	for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++) {
+		bool text = false;
+		for (int32_t y = (int32_t)r.top; y < (int32_t)r.bottom && !text; y++) {
+			const uint32_t c = p.At(x, y);
+			const uint32_t least = std::min({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF});
+			const uint32_t most = std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF});
+			text = light ? least > 0xA0 : most < 0x60;
+		}
+		if (text || !columns.empty())
+			columns += text ? '#' : '.';
+	}
+	return columns.substr(0, columns.find_last_of('#') + 1);
+}
+
+// Where the words of a text of TextColumns begin and end: runs of marks between gaps of at least
+// 4 columns.
+std::vector<std::pair<int32_t, int32_t>> Words(const std::string& columns)
+{
+	std::vector<std::pair<int32_t, int32_t>> words;
+	int32_t gap = 4;
+	for (int32_t x = 0; x < (int32_t)columns.size(); x++) {
+		if (columns[x] == '.') {
+			gap++;
+			continue;
+		}
+		if (gap >= 4)
+			words.push_back({x, x});
+		words.back().second = x;
+		gap = 0;
+	}
+	return words;
+}
+
+// The track panel's Name field shows the track's name as its header does, not the template
+// "{preset}" it is made from: for the new song's track, the name of the preset chosen beside.
+TEST_F(DesktopProgramX11, TheTrackPanelNamesTheTrackAsItsHeaderDoes)
+{
+	START_DESKTOP(1280, 800);
+	ScreenPicture panel;
+	const PPoint corner = OpenTrackPanel(&panel);
+	ASSERT_GE(corner.x, 0);
+	EXPECT_TRUE(panel.WritePng(PicturePath("track-panel-name", Desktop())));
+	// The text inside the Name field's box and the Preset field's text, left of its arrow.
+	const std::string name = TextColumns(panel,
+		PRect(corner.x + 75, corner.y + 51, corner.x + 231, corner.y + 63), false);
+	const std::string preset = TextColumns(panel,
+		PRect(corner.x + kPresetX - 70, corner.y + kPresetY - 6, corner.x + kPresetX + 64,
+			corner.y + kPresetY + 6),
+		true);
+	// Dark text on white and light text on grey: the same words, to a column.
+	const std::vector<std::pair<int32_t, int32_t>> named = Words(name), chosen = Words(preset);
+	ASSERT_EQ(named.size(), chosen.size()) << name << "\n" << preset;
+	for (size_t i = 0; i < named.size(); i++) {
+		EXPECT_NEAR(named[i].first, chosen[i].first, 1) << name << "\n" << preset;
+		EXPECT_NEAR(named[i].second, chosen[i].second, 1) << name << "\n" << preset;
+	}
+}
+
+// The phrase browser, opened by either button over the song view's scroll bars, shows the page
+// beneath it as a redraw of the page does.
+TEST_F(DesktopProgramX11, AnOpenedBrowserShowsThePageAsARedrawDrawsIt)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(StillPage(), kIconPhrases, &x, &y);
+	ASSERT_GE(x, 0);
+	// The right button opens it at the window's right side, the left one below the icon.
+	for (uint32_t button : {3u, 1u}) {
+		SCOPED_TRACE(button);
+		driver.Click(fWindow, x, y, button);
+		(void)StillPage();
+		ExpectAsRedrawn(button == 3 ? "browser-right" : "browser-left");
+	}
+	EXPECT_TRUE(StillPage().WritePng(PicturePath("browser-open", Desktop())));
+}
+
+// The chord cards name their chords as a musician writes them, "(C)" and not "(C )": inside the
+// bold white name on each card no gap between two marks is as wide as a blank's.
+TEST_F(DesktopProgramX11, ChordCardsNameTheirChordsWithoutBlanks)
+{
+	// New songs with chords by scale degree, shown by their notes on the cards.
+	START_DESKTOP(1280, 800, {{"userelchd", 1}});
+	AppDriver& driver = Driver();
+	driver.MoveTo(fWindow, fWindow.width - 120, fWindow.height - 8);
+	(void)StillScreen(driver);
+	const ScreenPicture window = driver.Capture(fWindow);
+	const std::vector<PixelRun> cards =
+		FirstRowOfRuns(window, 4, 40, [](uint32_t pixel) { return pixel == kCardColour; });
+	ASSERT_GE(cards.size(), 4u);
+	EXPECT_TRUE(window.WritePng(PicturePath("chord-cards", Desktop())));
+	for (size_t i = 0; i < 4; i++) {
+		SCOPED_TRACE("card " + std::to_string(i + 1));
+		// The name's columns: light marks in the card's upper half, above the fragment's name.
+		std::vector<bool> inked;
+		for (int32_t x = cards[i].left; x <= cards[i].right; x++) {
+			bool ink = false;
+			for (int32_t y = cards[i].y; y < cards[i].y + kCardHeight / 2 && !ink; y++) {
+				const uint32_t c = window.At(x, y);
+				ink = (c >> 16 & 0xFF) > 0x80;
+			}
+			inked.push_back(ink);
+		}
+		const auto first = std::find(inked.begin(), inked.end(), true);
+		const auto last = std::find(inked.rbegin(), inked.rend(), true).base();
+		ASSERT_TRUE(first < last) << "no name on the card";
+		int32_t widest = 0, gap = 0;
+		for (auto column = first; column != last; ++column) {
+			gap = *column ? 0 : gap + 1;
+			widest = std::max(widest, gap);
+		}
+		// Between two letters of this bold face lie up to 4 columns, beside a blank 10.
+		std::string columns;
+		for (auto column = first; column != last; ++column)
+			columns += *column ? '#' : '.';
+		EXPECT_LT(widest, 7) << "a blank inside the chord's name: " << columns;
+	}
+}
+
 // The track inspector's Preset menu holds more presets than a 1080-pixel screen shows: it keeps to
 // the screen and scrolls, so that the last preset is shown and chosen with the keys, and the wheel
 // moves it.
@@ -457,11 +682,8 @@ TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
 	START_DESKTOP(1920, 1080);
 	AppDriver& driver = Driver();
 	ScreenPicture panel;
-	PPoint corner = OpenTrackInspector(driver, fWindow, &panel);
+	const PPoint corner = OpenTrackPanel(&panel);
 	ASSERT_GE(corner.x, 0);
-	(void)StillScreen(driver);
-	panel = driver.Capture(fWindow);
-	corner = PanelCorner(panel);
 	const PPoint preset(corner.x + kPresetX, corner.y + kPresetY);
 	const PRect field(preset.x - 60, preset.y - 8, preset.x + 60, preset.y + 8);
 	driver.Click(fWindow, (int32_t)preset.x, (int32_t)preset.y);
@@ -826,30 +1048,8 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 {
 	START_DESKTOP(1280, 800);
 	AppDriver& driver = Driver();
-	const PPoint rest((float)fWindow.width - 120, (float)fWindow.height - 8);
-	auto still = [&] {
-		driver.MoveTo(fWindow, (int32_t)rest.x, (int32_t)rest.y);
-		return StillPicture(driver, fWindow,
-			PRect(0, 0, (float)fWindow.width, (float)fWindow.height));
-	};
-	// The page after the panels closed against the page drawn whole again: the phrase editor's
-	// page and back. (Below the page tabs, which show the pointer's press.)
-	auto expectAsRedrawn = [&](const char* name) {
-		const ScreenPicture closed = still();
-		driver.Click(fWindow, 145, 8);
-		Pause(1000);
-		driver.Click(fWindow, 50, 8);
-		const ScreenPicture redrawn = still();
-		const PRect page(0, 20, (float)closed.width, (float)closed.height);
-		const double alike = Alike(closed, redrawn, page);
-		EXPECT_EQ(alike, 1.0) << name << ": "
-							  << (int32_t)std::lround((1 - alike) * page.Width() * page.Height())
-							  << " pixels left over";
-		if (alike < 1.0) {
-			(void)closed.WritePng(PicturePath(std::string(name) + "-closed", Desktop()));
-			(void)redrawn.WritePng(PicturePath(std::string(name) + "-redrawn", Desktop()));
-		}
-	};
+	auto still = [&] { return StillPage(); };
+	auto expectAsRedrawn = [&](const char* name) { ExpectAsRedrawn(name); };
 	ScreenPicture before = still();
 	int32_t top = -1;
 	const int32_t left = FirstCellLeft(before, &top);

@@ -1,6 +1,8 @@
 // The real program's "Mixer" page under the test X server, sounding through the test JACK
 // server: notes played into its MIDI input from a JACK keyboard of the test's own light the
-// meters, and the master slider changes the level a JACK capture of the program's outputs hears.
+// meters, which fall back to empty once the sound has ended (also when it ended while another
+// page showed), and the master slider changes the level a JACK capture of the program's outputs
+// hears.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -168,6 +170,31 @@ TEST_F(MixerX11, TheMetersFollowTheSoundAndTheMasterSliderSetsTheLevelHeard)
 	const float full = sustain();
 	play(false);
 	EXPECT_GT(full, 0.02f);
+	// Once the chord has died away the bars and their hold marks fall back to empty.
+	const auto restsEmpty = [&](const char* name) {
+		ScreenPicture last;
+		const bool empty = driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& picture) {
+				return ChangedPixels(silent, picture, geometry.meter) == 0;
+			},
+			10000, &last);
+		if (!empty)
+			(void)last.WritePng(std::string(MELVANTA_BUILD_DIR) + "/mixer-" + name + ".png");
+		return empty;
+	};
+	EXPECT_TRUE(restsEmpty("after-sound")) << "the meter holds a level with nothing sounding";
+	// A chord that sounded and died away while another page showed leaves the meter empty when
+	// the page comes back.
+	driver.Click(window, 50, 8);
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	play(true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	play(false);
+	std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+	driver.Click(window, (int32_t)geometry.tab.x, (int32_t)geometry.tab.y);
+	EXPECT_TRUE(restsEmpty("after-hidden-sound"))
+		<< "the meter shows a level that sounded while the page was hidden";
 
 	// The master slider pressed at a tenth of its bar: a gain of 0.2 is heard.
 	const float inner = geometry.slider.Width() - 2;
