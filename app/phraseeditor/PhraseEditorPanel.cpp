@@ -471,6 +471,8 @@ void PhraseEditorPanel::_MakeEditorElement()
 	fElement->SetMinVisibleNotes(12);
 	fElement->SetMaxZoom(PhraseEditorMaxRowHeight(fSettings.noteHeightOption));
 	fElement->SetMaxBeatWidth(PhraseEditorMaxBeatWidth(fSettings.beatWidthOption));
+	// A wide page shows the grid on to its edge.
+	fElement->SetRunsOn(true);
 	fElement->SetNoteRange(73, 60);
 	fElement->SetKeyboardWidth(32.0f);
 	fElement->SetShowParameters(fSettings.showNoteParameters != 0);
@@ -655,7 +657,8 @@ UIElement* PhraseEditorPanel::_BuildPreviewRow()
 		nullptr, kMenuFieldMarkChosen | kMenuFieldLabelFromChoice, OnPreviewInstrumentChosen);
 	KeepSize(fInstrumentField);
 	fInstrumentField->SetUserData(this);
-	fInstrumentField->SetSizing(10, 500, 10, 50, UI_SIZE_FIXED, 0);
+	// On a narrow page the field gives up width, its choice shortened, before the row is cut.
+	fInstrumentField->SetSizing(120, 500, 10, 50, UI_SIZE_SHRINK_ONLY, 0);
 	fInstrumentField->SetHelpText(
 		"Specify phrase preview instrument\nfrom a wide range of options.");
 	FillPreviewInstrumentMenu();

@@ -11,6 +11,7 @@
 #include "framework/PStringUtils.h"
 #include "framework/PSystem.h"
 #include "graphics/PFontManager.h"
+#include "ui/controls/UIFittingString.h"
 #include "ui/controls/UIString.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIColor.h"
@@ -249,12 +250,13 @@ UIElement* EditorWindow::_BuildStatusLine()
 		fWindow->SetPanelAreaReserve(kStatusLineHeight);
 	std::lock_guard<std::mutex> hold(fStatusLock);
 	// A text set before the line was made keeps its level.
-	fStatusLine = Label(fStatusText, "system", 0, 0,
+	// The text takes the line's width, shortened to it: a long one never widens the window.
+	PFont* font = PFontManager::Get()->GetFont("system", 0, 0, 0);
+	fStatusLine = new UIFittingString(fStatusText, font,
 		fStatusLevel == kStatusError ? kStatusErrorText : kColorOnBase);
+	if (font != nullptr)
+		font->Release();
 	line->AddChild(fStatusLine);
-	// Lets the line reach across the window whatever its text.
-	line->AddChild(
-		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 0, 4096, 1, 1, UI_SIZE_PROPORTIONAL, 0));
 	return line;
 }
 
@@ -268,7 +270,7 @@ void EditorWindow::SetStatusText(int32 level, const char* text)
 	if (fWindow == nullptr || fStatusLine == nullptr || !fWindow->LockHierarchy())
 		return;
 	fStatusLine->SetColor(level == kStatusError ? kStatusErrorText : kColorOnBase);
-	ReplaceLabelText(fStatusLine, text);
+	fStatusLine->SetWholeText(text);
 	fWindow->UnlockHierarchy();
 }
 
