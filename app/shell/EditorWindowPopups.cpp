@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "framework/PStringUtils.h"
 #include "framework/PSystem.h"
@@ -77,6 +78,17 @@ PPoint CentreIn(UIWindow* window, UIElement* root)
 	const PRect client = window->ClientRect();
 	return PPoint(std::floor((client.Width() - w) * 0.5f),
 		std::floor((client.Height() - h) * 0.5f));
+}
+
+// The tip of a shortened status text: each of its parts on a line of its own, so that the
+// whole of it keeps to a screen no wider than the window.
+std::string StatusTip(const char* text)
+{
+	static constexpr char kSeparator[] = "   \xC2\xB7   ";
+	std::string tip = text != nullptr ? text : "";
+	for (size_t at = tip.find(kSeparator); at != std::string::npos; at = tip.find(kSeparator, at))
+		tip.replace(at, sizeof(kSeparator) - 1, "\n");
+	return tip;
 }
 
 // A label's relayout would size the whole window to its wish: only the label's own row is laid
@@ -256,6 +268,7 @@ UIElement* EditorWindow::_BuildStatusLine()
 		fStatusLevel == kStatusError ? kStatusErrorText : kColorOnBase);
 	if (font != nullptr)
 		font->Release();
+	fStatusLine->SetWholeText(fStatusText, StatusTip(fStatusText).c_str());
 	line->AddChild(fStatusLine);
 	return line;
 }
@@ -270,7 +283,7 @@ void EditorWindow::SetStatusText(int32 level, const char* text)
 	if (fWindow == nullptr || fStatusLine == nullptr || !fWindow->LockHierarchy())
 		return;
 	fStatusLine->SetColor(level == kStatusError ? kStatusErrorText : kColorOnBase);
-	fStatusLine->SetWholeText(text);
+	fStatusLine->SetWholeText(text, StatusTip(text).c_str());
 	fWindow->UnlockHierarchy();
 }
 

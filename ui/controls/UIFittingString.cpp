@@ -34,9 +34,10 @@ void UIFittingString::ResizeTo(float width, float height, bool invalidate)
 	_Cut();
 }
 
-void UIFittingString::SetWholeText(const char* text)
+void UIFittingString::SetWholeText(const char* text, const char* tip)
 {
 	fWhole = text != nullptr ? text : "";
+	fTip = tip != nullptr ? tip : "";
 	_Cut();
 	Invalidate(false);
 }
@@ -48,5 +49,5 @@ void UIFittingString::_Cut()
 		(int32)Frame().Width(), false);
 	const bool cut = fWhole != shown.data();
 	SetText(shown.data(), false);
-	SetHelpText(cut ? fWhole.c_str() : nullptr);
+	SetHelpText(!cut ? nullptr : fTip.empty() ? fWhole.c_str() : fTip.c_str());
 }

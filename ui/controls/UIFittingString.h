@@ -14,13 +14,14 @@ public:
 	void CalcPreferredSize() override;
 	void ResizeTo(float width, float height, bool invalidate) override;
 
-	// The whole text; what shows is cut to the label's width. Hierarchy lock held when the
-	// label is in a window.
-	void SetWholeText(const char* text);
+	// The whole text; what shows is cut to the label's width, and the tip then shows the tip
+	// given (the whole text when none is). Hierarchy lock held when the label is in a window.
+	void SetWholeText(const char* text, const char* tip = nullptr);
 	const char* WholeText() const { return fWhole.c_str(); }
 
 private:
 	void _Cut();
 
 	std::string fWhole;
+	std::string fTip;
 };
