@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -111,9 +112,10 @@ std::vector<SliderFrame> FindSliders(const ScreenPicture& p, int32_t fromX, int3
 				continue;
 			}
 			const int32_t left = x - run, right = x - 1;
+			// (A thumb at the minimum covers the left side below the bar's top.)
 			if (run >= 80 && IsFrameGrey(p.At(left, y + 19)) && IsFrameGrey(p.At(right, y + 19))
-				&& IsFrameGrey(p.At(left, y + 10)) && IsFrameGrey(p.At(right, y + 10))
-				&& !IsFrameGrey(p.At(left + 10, y + 10)))
+				&& IsFrameGrey(p.At(left, y + 1)) && IsFrameGrey(p.At(right, y + 10))
+				&& !IsFrameGrey(p.At(right - 1, y + 10)))
 				sliders.push_back({left, y, right});
 			run = 0;
 		}
@@ -251,6 +253,11 @@ protected:
 	std::string fSkip;
 };
 
+// The same on the screen sizes users have.
+class LayoutOnScreens :
+	public LayoutProgramX11,
+	public testing::WithParamInterface<std::pair<int, int>> {};
+
 #define START_DESKTOP(...) \
 	do { \
 		if (!Start(__VA_ARGS__)) { \
@@ -307,15 +314,15 @@ TEST_F(LayoutProgramX11, ALongStatusTextIsShortenedAndTheSmallestWindowShowsEver
 		ShowPage(kPhraseEditorTab).WritePng(PicturePath("smallest-phrase-editor", *fDesktop)));
 }
 
-// In a maximised window of a 1920-pixel screen the phrase editor's grid runs on to the page's
-// right margin, however short the phrase.
-TEST_F(LayoutProgramX11, ThePhraseEditorsGridFillsAWidePage)
+// In a maximised window the phrase editor's grid runs on to the page's right margin, however
+// short the phrase.
+TEST_P(LayoutOnScreens, ThePhraseEditorsGridFillsItsPage)
 {
-	START_DESKTOP(1920, 1080);
+	START_DESKTOP(GetParam().first, GetParam().second);
 	Maximise();
 	const ScreenPicture page = ShowPage(kPhraseEditorTab);
 	EXPECT_TRUE(fDriver->CaptureScreen().WritePng(PicturePath("phrase-editor", *fDesktop)));
-	ASSERT_GE(fWindow.width, 1900);
+	ASSERT_GE(fWindow.width, fDesktop->Width() - 20);
 	// The grid's rows across the middle of the page: the last column that is not the page's.
 	const uint32_t background = page.At(4, 60);
 	int32_t gridRight = -1;
@@ -329,9 +336,9 @@ TEST_F(LayoutProgramX11, ThePhraseEditorsGridFillsAWidePage)
 
 // The sliders of the Variations browser and of the Mixer print their value beside their end
 // and middle marks, never over them: a mark without room gives way.
-TEST_F(LayoutProgramX11, SliderTextsKeepClearOfEachOther)
+TEST_P(LayoutOnScreens, SliderTextsKeepClearOfEachOther)
 {
-	START_DESKTOP(1920, 1080);
+	START_DESKTOP(GetParam().first, GetParam().second);
 	Maximise();
 	ScreenPicture page = ShowPage(kMixerTab);
 	EXPECT_TRUE(fDriver->CaptureScreen().WritePng(PicturePath("mixer", *fDesktop)));
@@ -348,10 +355,27 @@ TEST_F(LayoutProgramX11, SliderTextsKeepClearOfEachOther)
 	fDriver->Click(fWindow, x, y);
 	page = Still();
 	EXPECT_TRUE(fDriver->CaptureScreen().WritePng(PicturePath("variations", *fDesktop)));
-	// The browser opens at the window's left side.
-	const std::vector<SliderFrame> browser = FindSliders(page, 0, page.width / 3);
-	EXPECT_GE(browser.size(), 6u) << "the browser's sliders are not found";
-	for (const SliderFrame& s : OverprintedSliders(page, browser))
-		ADD_FAILURE() << "the texts of the browser's slider at (" << s.left << ", " << s.top
-					  << ") run into each other";
+	// The browser opens at the window's left side; its list is scrolled down through all its
+	// sliders.
+	size_t found = 0;
+	for (int32_t scrolled = 0; scrolled < 5; scrolled++) {
+		const std::vector<SliderFrame> browser = FindSliders(page, 0, page.width / 3);
+		found += browser.size();
+		for (const SliderFrame& s : OverprintedSliders(page, browser))
+			ADD_FAILURE() << "the texts of the browser's slider at (" << s.left << ", " << s.top
+						  << ") run into each other, scrolled " << scrolled << " times";
+		// (Beside the sliders, whose values the wheel would change.)
+		if (!browser.empty())
+			fDriver->Wheel(fWindow, browser.front().left - 12, browser.front().top + 60, 16);
+		page = Still();
+	}
+	EXPECT_TRUE(page.WritePng(PicturePath("variations-scrolled", *fDesktop)));
+	EXPECT_GE(found, 8u) << "the browser's sliders are not found";
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, LayoutOnScreens,
+	testing::Values(std::make_pair(800, 600), std::make_pair(1280, 800),
+		std::make_pair(1920, 1080)),
+	[](const testing::TestParamInfo<std::pair<int, int>>& info) {
+		return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+	});
