@@ -85,9 +85,17 @@ PPoint CentreIn(UIWindow* window, UIElement* root)
 std::string StatusTip(const char* text)
 {
 	static constexpr char kSeparator[] = "   \xC2\xB7   ";
-	std::string tip = text != nullptr ? text : "";
-	for (size_t at = tip.find(kSeparator); at != std::string::npos; at = tip.find(kSeparator, at))
-		tip.replace(at, sizeof(kSeparator) - 1, "\n");
+	static constexpr size_t kSeparatorLength = sizeof(kSeparator) - 1;
+	const std::string whole = text != nullptr ? text : "";
+	std::string tip;
+	size_t from = 0;
+	for (size_t at = whole.find(kSeparator); at != std::string::npos;
+		 at = whole.find(kSeparator, from)) {
+		tip.append(whole, from, at - from);
+		tip += '\n';
+		from = at + kSeparatorLength;
+	}
+	tip.append(whole, from, std::string::npos);
 	return tip;
 }
 

@@ -376,6 +376,6 @@ TEST_P(LayoutOnScreens, SliderTextsKeepClearOfEachOther)
 INSTANTIATE_TEST_SUITE_P(Screens, LayoutOnScreens,
 	testing::Values(std::make_pair(800, 600), std::make_pair(1280, 800),
 		std::make_pair(1920, 1080)),
-	[](const testing::TestParamInfo<std::pair<int, int>>& info) {
-		return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+	[](const testing::TestParamInfo<std::pair<int, int>>& screen) {
+		return std::to_string(screen.param.first) + "x" + std::to_string(screen.param.second);
 	});
