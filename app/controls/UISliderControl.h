@@ -103,6 +103,8 @@ private:
 	const char* _RangeComplementFormat();
 	void _ValueText(char* out, size_t size);
 	void _ComplementText(char* out, size_t size);
+	// The value text shortened to the width: its label cut with "...", its value kept.
+	void _ShortenValueText(const char* text, int32 width, char* out, size_t size);
 	void _DrawBar(PBitmap* target, PRect frame, int32 p1, int32 p2);
 	void _DrawThumbs(PBitmap* target, PRect frame, int32 p1, int32 p2);
 

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/PColor.h"
 #include "framework/PStringUtils.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PGradient.h"
 #include "graphics/PText2.h"
+#include "ui/controls/UITruncate.h"
 
 #include "ValueFormat.h"
 
@@ -27,6 +30,9 @@ void Shade(PBitmap* target, float a, float b, float top)
 	FillRect(target, PRect(a, top + 1, b, top + 3), 1, kTopShade);
 	FillRect(target, PRect(a, top + 18, b, top + 19), 1, kBottomShine);
 }
+
+// The least space between two texts of the bar.
+constexpr float kTextGap = 6;
 
 int32 TextWidth(PText2* text)
 {
@@ -100,6 +106,24 @@ void UISliderControl::GetTexts(char* value, char* complement, size_t size)
 		complement[0] = '\0';
 }
 
+void UISliderControl::_ShortenValueText(const char* text, int32 width, char* out, size_t size)
+{
+	// The label before the last ": " is cut, the value after it kept whole.
+	const char* colon = strstr(text, ": ");
+	for (const char* next = colon; next != nullptr; next = strstr(next + 1, ": "))
+		colon = next;
+	if (colon == nullptr) {
+		(void)TruncateToWidth(fValueText, text, out, size, width, false);
+		return;
+	}
+	const std::string label(text, (size_t)(colon - text));
+	fValueText->SetText(colon);
+	const int32 valueWidth = TextWidth(fValueText);
+	char cut[kTextSize];
+	(void)TruncateToWidth(fValueText, label.c_str(), cut, sizeof(cut), width - valueWidth, false);
+	snprintf(out, size, "%s%s", cut, colon);
+}
+
 void UISliderControl::_DrawBar(PBitmap* target, PRect frame, int32 p1, int32 p2)
 {
 	const float L = frame.left, T = frame.top, W = frame.Width();
@@ -169,37 +193,80 @@ void UISliderControl::Draw(PBitmap* target)
 		_DrawThumbs(target, frame, p1, p2);
 	}
 
-	// End texts, in every state.
-	float leftMargin = 0, rightMargin = 0;
-	fEndText->SetColor(kBorderGrey);
-	if (fMinimumText[0] != '\0') {
-		fEndText->SetText(fMinimumText);
-		fEndText->Draw(target, PPoint(L + 4, T + 3));
-		leftMargin = (float)std::max(24, TextWidth(fEndText) + 8);
-	}
-	if (fMiddleText[0] != '\0') {
-		const float m = std::floor(inner * 0.5f);
-		FillRect(target, PRect(L + 1 + m, T + 5, L + 2 + m, T + 15), 0, kBorderGrey);
-		fEndText->SetText(fMiddleText);
-		fEndText->Draw(target, PPoint(L + 5 + m, T + 3));
-	}
-	if (fMaximumText[0] != '\0') {
-		fEndText->SetText(fMaximumText);
-		const int32 w = TextWidth(fEndText);
-		fEndText->Draw(target, PPoint(L + W - 4 - (float)w, T + 3));
-		rightMargin = (float)std::max(24, w + 8);
-	}
-
+	// The texts share the bar without overprinting each other: the middle text gives way to
+	// the value and complement texts, then the end texts go, and last the value text's label is
+	// shortened, its value kept.
 	char value[kTextSize];
 	char complement[kTextSize];
 	GetTexts(value, complement, sizeof(value));
 	fValueText->SetText(value);
-	fValueText->SetColor(enabled ? 0xFF000000 : kBorderGrey);
-	fValueText->Draw(target, PPoint(L + 4 + leftMargin, T + 3));
+	const float valueWidth = (float)TextWidth(fValueText);
+	float complementWidth = 0;
 	if (complement[0] != '\0') {
 		fComplementText->SetText(complement);
+		complementWidth = (float)TextWidth(fComplementText);
+	}
+	float minimumWidth = 0, maximumWidth = 0;
+	if (fMinimumText[0] != '\0') {
+		fEndText->SetText(fMinimumText);
+		minimumWidth = (float)TextWidth(fEndText);
+	}
+	if (fMaximumText[0] != '\0') {
+		fEndText->SetText(fMaximumText);
+		maximumWidth = (float)TextWidth(fEndText);
+	}
+	// The space the value text has between the left margin and what stands right of it.
+	const auto room = [&](bool ends) {
+		const float leftMargin =
+			ends && fMinimumText[0] != '\0' ? std::max(24.0f, minimumWidth + 8) : 0;
+		const float rightMargin =
+			ends && fMaximumText[0] != '\0' ? std::max(24.0f, maximumWidth + 8) : 0;
+		const float right = complement[0] != '\0'
+			? W - 4 - complementWidth - rightMargin - kTextGap
+			: W - 4 - (ends && fMaximumText[0] != '\0' ? maximumWidth + kTextGap : 0);
+		return right - 4 - leftMargin;
+	};
+	const bool ends = valueWidth <= room(true);
+	const float leftMargin =
+		ends && fMinimumText[0] != '\0' ? std::max(24.0f, minimumWidth + 8) : 0;
+	const float rightMargin =
+		ends && fMaximumText[0] != '\0' ? std::max(24.0f, maximumWidth + 8) : 0;
+	const float valueLeft = L + 4 + leftMargin;
+	if (!ends && valueWidth > room(false)) {
+		char shortened[kTextSize];
+		_ShortenValueText(value, (int32)room(false), shortened, sizeof(shortened));
+		fValueText->SetText(shortened);
+	}
+	const float valueRight = valueLeft + (float)TextWidth(fValueText);
+	const float complementLeft = L + W - 4 - complementWidth - rightMargin;
+
+	fEndText->SetColor(kBorderGrey);
+	if (ends && fMinimumText[0] != '\0') {
+		fEndText->SetText(fMinimumText);
+		fEndText->Draw(target, PPoint(L + 4, T + 3));
+	}
+	if (fMiddleText[0] != '\0') {
+		const float m = std::floor(inner * 0.5f);
+		fEndText->SetText(fMiddleText);
+		const float middleRight = L + 5 + m + (float)TextWidth(fEndText);
+		const bool clear = L + 1 + m >= valueRight + kTextGap
+			&& (complement[0] == '\0' || middleRight + kTextGap <= complementLeft)
+			&& (!ends || fMaximumText[0] == '\0'
+				|| middleRight + kTextGap <= L + W - 4 - maximumWidth);
+		if (clear) {
+			FillRect(target, PRect(L + 1 + m, T + 5, L + 2 + m, T + 15), 0, kBorderGrey);
+			fEndText->Draw(target, PPoint(L + 5 + m, T + 3));
+		}
+	}
+	if (ends && fMaximumText[0] != '\0') {
+		fEndText->SetText(fMaximumText);
+		fEndText->Draw(target, PPoint(L + W - 4 - maximumWidth, T + 3));
+	}
+
+	fValueText->SetColor(enabled ? 0xFF000000 : kBorderGrey);
+	fValueText->Draw(target, PPoint(valueLeft, T + 3));
+	if (complement[0] != '\0') {
 		fComplementText->SetColor(0xFF000000);
-		const int32 w = TextWidth(fComplementText);
-		fComplementText->Draw(target, PPoint(L + W - 4 - (float)w - rightMargin, T + 3));
+		fComplementText->Draw(target, PPoint(complementLeft, T + 3));
 	}
 }

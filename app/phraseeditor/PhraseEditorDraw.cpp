@@ -25,6 +25,7 @@ constexpr uint32 kTripletLighter = 0x101010;
 constexpr uint32 kBeatLineColour = 0xFFBBBBBB;
 constexpr uint32 kSubdivisionColour = 0xFFDDDDDD;
 constexpr uint32 kRubberBandColour = 0x35000000;
+constexpr uint32 kRunOnShade = 0x18000000;
 constexpr uint32 kBorderDark = 0xFF808080;
 constexpr uint32 kBorderLight = 0xFFAAAAAA;
 // Pitches of a chord record compared for the sounding-pitch shade.
@@ -207,6 +208,9 @@ void PhraseEditorElement::Draw(PBitmap* target)
 	grid.left = frame.left + _KeyboardShift() + indent;
 	grid.inset = fInset;
 	grid.contentWidth = (float)((int64)fBeatWidth * _BeatsShown());
+	const float rangeWidth = grid.contentWidth;
+	if (fRunsOn)
+		grid.contentWidth = std::max(grid.contentWidth, frame.right - grid.left - 2 * fInset);
 	const int32 rows = std::max<int32>(fMinRows, fTopNote - fBottomNote + 1);
 	grid.contentHeight = fHeight > 0 ? fHeight - 2 * fInset : rows * fRowHeight;
 	if (fTopNote == 0)
@@ -258,6 +262,11 @@ void PhraseEditorElement::Draw(PBitmap* target)
 			1, kRubberBandColour);
 	}
 	_DrawPhrases(target);
+	// Past the range's end the grid only runs on.
+	if (grid.contentWidth > rangeWidth) {
+		FillRect(target, PRect(grid.left + fInset + rangeWidth, frame.top, gridRight, gridBottom),
+			1, kRunOnShade);
+	}
 	target->SetBounds(saved);
 	_DrawEditedEnvelope(target);
 	if ((fOptions & kPEBorder) != 0)

@@ -186,6 +186,9 @@ public:
 	void SetMaxZoom(int32 rowHeight) { fMaxRowHeight = rowHeight; }
 	void SetNoteRangeMargin(int32 rows) { fNoteRangeMargin = rows; }
 	void SetMaxBeatWidth(int32 width) { fMaxBeatWidth = width; }
+	// With it on, a frame wider than the time range at its largest beat width shows the grid
+	// running on past the range's end to its right edge, dimmed, rather than leaving it empty.
+	void SetRunsOn(bool runsOn) { fRunsOn = runsOn; }
 	void SetKeyboardWidth(float width) { fKeyboardWidth = width; }
 	void SetColoringMode(int32 mode) { fColorNotes = mode; }
 	void SetAutoExtendPhrase(int32 on) { fAutoExtendPhrase = on; }
@@ -552,6 +555,7 @@ private:
 	int16 fScrolledBottomNote;
 	float fRequestedRowHeight;
 	int32 fMaxBeatWidth;
+	bool fRunsOn = false;
 	int32 fBeatWidth;
 	float fWidth;
 	float fHeight;

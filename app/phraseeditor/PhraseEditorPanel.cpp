@@ -37,6 +37,8 @@ constexpr uint32 kSelectorFlags = 0x8A;
 // The element flags of a button that fits its frame to its label.
 constexpr uint32 kElementFitsWidth = 0x1000;
 constexpr uint32 kElementFitsHeight = 0x2000;
+// The element flag of a control whose least width is its label's.
+constexpr uint32 kElementLeastWidthIsLabel = 0x40000;
 // The separators: the base colour, the base darkened, a light grey, the base.
 constexpr uint32 kSeparatorDark = 0xDEFB4C;
 constexpr uint32 kSeparatorLight = 0xFFE6E6E6;
@@ -471,6 +473,8 @@ void PhraseEditorPanel::_MakeEditorElement()
 	fElement->SetMinVisibleNotes(12);
 	fElement->SetMaxZoom(PhraseEditorMaxRowHeight(fSettings.noteHeightOption));
 	fElement->SetMaxBeatWidth(PhraseEditorMaxBeatWidth(fSettings.beatWidthOption));
+	// A wide page shows the grid on to its edge.
+	fElement->SetRunsOn(true);
 	fElement->SetNoteRange(73, 60);
 	fElement->SetKeyboardWidth(32.0f);
 	fElement->SetShowParameters(fSettings.showNoteParameters != 0);
@@ -655,7 +659,9 @@ UIElement* PhraseEditorPanel::_BuildPreviewRow()
 		nullptr, kMenuFieldMarkChosen | kMenuFieldLabelFromChoice, OnPreviewInstrumentChosen);
 	KeepSize(fInstrumentField);
 	fInstrumentField->SetUserData(this);
-	fInstrumentField->SetSizing(10, 500, 10, 50, UI_SIZE_FIXED, 0);
+	// On a narrow page the field gives up width, its choice shortened, before the row is cut.
+	fInstrumentField->SetFlags(fInstrumentField->Flags() & ~kElementLeastWidthIsLabel);
+	fInstrumentField->SetSizing(120, 500, 10, 50, UI_SIZE_SHRINK_ONLY, 0);
 	fInstrumentField->SetHelpText(
 		"Specify phrase preview instrument\nfrom a wide range of options.");
 	FillPreviewInstrumentMenu();

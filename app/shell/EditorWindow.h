@@ -43,6 +43,7 @@ class SongView;
 class Track;
 class UIButton;
 class UIElement;
+class UIFittingString;
 class UIKeyEvent;
 struct UILayer;
 class UIString;
@@ -607,7 +608,7 @@ private:
 	UITabGroup* fTabGroup;
 	UILayer* fSplashLayer;
 	UIString* fSplashStatus;
-	UIString* fStatusLine;
+	UIFittingString* fStatusLine;
 	std::mutex fStatusLock;
 	char fStatusText[512];
 	// The level of the text (kStatusError or kStatusInformation), also for a line built later.

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "framework/PStringUtils.h"
 #include "framework/PSystem.h"
 #include "graphics/PFontManager.h"
+#include "ui/controls/UIFittingString.h"
 #include "ui/controls/UIString.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIColor.h"
@@ -76,6 +78,25 @@ PPoint CentreIn(UIWindow* window, UIElement* root)
 	const PRect client = window->ClientRect();
 	return PPoint(std::floor((client.Width() - w) * 0.5f),
 		std::floor((client.Height() - h) * 0.5f));
+}
+
+// The tip of a shortened status text: each of its parts on a line of its own, so that the
+// whole of it keeps to a screen no wider than the window.
+std::string StatusTip(const char* text)
+{
+	static constexpr char kSeparator[] = "   \xC2\xB7   ";
+	static constexpr size_t kSeparatorLength = sizeof(kSeparator) - 1;
+	const std::string whole = text != nullptr ? text : "";
+	std::string tip;
+	size_t from = 0;
+	for (size_t at = whole.find(kSeparator); at != std::string::npos;
+		 at = whole.find(kSeparator, from)) {
+		tip.append(whole, from, at - from);
+		tip += '\n';
+		from = at + kSeparatorLength;
+	}
+	tip.append(whole, from, std::string::npos);
+	return tip;
 }
 
 // A label's relayout would size the whole window to its wish: only the label's own row is laid
@@ -249,12 +270,14 @@ UIElement* EditorWindow::_BuildStatusLine()
 		fWindow->SetPanelAreaReserve(kStatusLineHeight);
 	std::lock_guard<std::mutex> hold(fStatusLock);
 	// A text set before the line was made keeps its level.
-	fStatusLine = Label(fStatusText, "system", 0, 0,
+	// The text takes the line's width, shortened to it: a long one never widens the window.
+	PFont* font = PFontManager::Get()->GetFont("system", 0, 0, 0);
+	fStatusLine = new UIFittingString(fStatusText, font,
 		fStatusLevel == kStatusError ? kStatusErrorText : kColorOnBase);
+	if (font != nullptr)
+		font->Release();
+	fStatusLine->SetWholeText(fStatusText, StatusTip(fStatusText).c_str());
 	line->AddChild(fStatusLine);
-	// Lets the line reach across the window whatever its text.
-	line->AddChild(
-		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 0, 4096, 1, 1, UI_SIZE_PROPORTIONAL, 0));
 	return line;
 }
 
@@ -268,7 +291,7 @@ void EditorWindow::SetStatusText(int32 level, const char* text)
 	if (fWindow == nullptr || fStatusLine == nullptr || !fWindow->LockHierarchy())
 		return;
 	fStatusLine->SetColor(level == kStatusError ? kStatusErrorText : kColorOnBase);
-	ReplaceLabelText(fStatusLine, text);
+	fStatusLine->SetWholeText(text, StatusTip(text).c_str());
 	fWindow->UnlockHierarchy();
 }
 
