@@ -1,6 +1,9 @@
 // Colour arithmetic on 32-bit colour words.
 #include "UIColor.h"
 
+#include <array>
+#include <cmath>
+
 #include "framework/PColor.h"
 
 namespace {
@@ -10,6 +13,39 @@ uint32 HSVWordToRGB(uint32 alpha, uint32 hue, uint32 saturation, uint32 value)
 	uint8 r, g, b;
 	HSVToRGB((uint8)hue, (uint8)saturation, (uint8)value, &r, &g, &b);
 	return (alpha << 24) | ((uint32)r << 16) | ((uint32)g << 8) | b;
+}
+
+// sRGB channel values made linear, as the relative luminance weighs them.
+const std::array<double, 256>& LinearChannels()
+{
+	static const std::array<double, 256> sTable = [] {
+		std::array<double, 256> table{};
+		for (size_t i = 0; i < table.size(); i++) {
+			const double c = (double)i / 255.0;
+			table[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+		}
+		return table;
+	}();
+	return sTable;
+}
+
+double RelativeLuminance(uint32 colour)
+{
+	const std::array<double, 256>& linear = LinearChannels();
+	return 0.2126 * linear[(colour >> 16) & 0xFF] + 0.7152 * linear[(colour >> 8) & 0xFF]
+		+ 0.0722 * linear[colour & 0xFF];
+}
+
+// colour a fraction of the way to target, channel by channel; the alpha of colour.
+uint32 MixToward(uint32 colour, uint32 target, double fraction)
+{
+	uint32 out = colour & 0xFF000000;
+	for (int32 shift = 0; shift < 24; shift += 8) {
+		const double from = (double)((colour >> shift) & 0xFF);
+		const double to = (double)((target >> shift) & 0xFF);
+		out |= (uint32)std::lround(from + (to - from) * fraction) << shift;
+	}
+	return out;
 }
 
 // The saturation tests compare unsigned sums before anything is stored in a byte.
@@ -99,4 +135,34 @@ uint32 PackedRGBToHSV(uint32 colour)
 uint32 PackedHSVToRGB(uint32 hsv)
 {
 	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, (hsv >> 8) & 0xFF, hsv & 0xFF);
+}
+
+double ContrastRatio(uint32 a, uint32 b)
+{
+	const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+	return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+
+uint32 ReadableColor(uint32 colour, uint32 background, double ratio)
+{
+	if (ContrastRatio(colour, background) >= ratio)
+		return colour;
+	const bool darker = RelativeLuminance(colour) <= RelativeLuminance(background);
+	const uint32 ways[2] = {darker ? 0xFF000000u : 0xFFFFFFFFu, darker ? 0xFFFFFFFFu : 0xFF000000u};
+	// The way that can reach the ratio, else the one that comes closest.
+	uint32 target = ways[0];
+	if (ContrastRatio(ways[0], background) < ratio
+		&& ContrastRatio(ways[1], background) > ContrastRatio(ways[0], background))
+		target = ways[1];
+	if (ContrastRatio(target, background) < ratio)
+		return MixToward(colour, target, 1);
+	double low = 0, high = 1;
+	for (int32 step = 0; step < 16; step++) {
+		const double middle = (low + high) / 2;
+		if (ContrastRatio(MixToward(colour, target, middle), background) >= ratio)
+			high = middle;
+		else
+			low = middle;
+	}
+	return MixToward(colour, target, high);
 }
