@@ -10,6 +10,7 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PGradient.h"
 #include "graphics/PText2.h"
+#include "ui/core/UIColor.h"
 
 #include "ValueFormat.h"
 
@@ -169,24 +170,30 @@ void UISliderControl::Draw(PBitmap* target)
 		_DrawThumbs(target, frame, p1, p2);
 	}
 
-	// End texts, in every state.
+	// End texts, in every state; an enabled slider's grey as dark as reads on the bar beside the
+	// text.
+	const auto drawEnd = [&](PPoint at) {
+		fEndText->SetColor(enabled
+				? ReadableColor(kBorderGrey, target->GetPixel(PPoint(at.x - 1, at.y + 7)))
+				: kBorderGrey);
+		fEndText->Draw(target, at);
+	};
 	float leftMargin = 0, rightMargin = 0;
-	fEndText->SetColor(kBorderGrey);
 	if (fMinimumText[0] != '\0') {
 		fEndText->SetText(fMinimumText);
-		fEndText->Draw(target, PPoint(L + 4, T + 3));
+		drawEnd(PPoint(L + 4, T + 3));
 		leftMargin = (float)std::max(24, TextWidth(fEndText) + 8);
 	}
 	if (fMiddleText[0] != '\0') {
 		const float m = std::floor(inner * 0.5f);
 		FillRect(target, PRect(L + 1 + m, T + 5, L + 2 + m, T + 15), 0, kBorderGrey);
 		fEndText->SetText(fMiddleText);
-		fEndText->Draw(target, PPoint(L + 5 + m, T + 3));
+		drawEnd(PPoint(L + 5 + m, T + 3));
 	}
 	if (fMaximumText[0] != '\0') {
 		fEndText->SetText(fMaximumText);
 		const int32 w = TextWidth(fEndText);
-		fEndText->Draw(target, PPoint(L + W - 4 - (float)w, T + 3));
+		drawEnd(PPoint(L + W - 4 - (float)w, T + 3));
 		rightMargin = (float)std::max(24, w + 8);
 	}
 

@@ -1,6 +1,7 @@
 // Colour arithmetic on 32-bit colour words.
 #include "UIColor.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -14,6 +15,8 @@ uint32 HSVWordToRGB(uint32 alpha, uint32 hue, uint32 saturation, uint32 value)
 	HSVToRGB((uint8)hue, (uint8)saturation, (uint8)value, &r, &g, &b);
 	return (alpha << 24) | ((uint32)r << 16) | ((uint32)g << 8) | b;
 }
+
+constexpr double kThroughMargin = 0.3;
 
 // sRGB channel values made linear, as the relative luminance weighs them.
 const std::array<double, 256>& LinearChannels()
@@ -145,21 +148,43 @@ double ContrastRatio(uint32 a, uint32 b)
 
 uint32 ReadableColor(uint32 colour, uint32 background, double ratio)
 {
-	if (ContrastRatio(colour, background) >= ratio)
+	return ReadableColorThrough(colour, background, 1, ratio);
+}
+
+double ContrastThrough(uint32 a, uint32 b, double opacity)
+{
+	double least = ContrastRatio(a, b);
+	if (opacity < 1)
+		for (const uint32 through : {0xFF000000u, 0xFFFFFFFFu})
+			least = std::min(least,
+				ContrastRatio(MixToward(a, through, 1 - opacity),
+					MixToward(b, through, 1 - opacity)));
+	return least;
+}
+
+uint32 ReadableColorThrough(uint32 colour, uint32 background, double opacity, double ratio)
+{
+	// Both are laid at the opacity over what shows through, black to white: the text must read
+	// over either end.
+	// What shows through is blurred and differs from one pixel of the text to the next, so a
+	// see-through text asks a little more than the least.
+	if (opacity < 1)
+		ratio += kThroughMargin;
+	const auto contrast = [&](uint32 text) { return ContrastThrough(text, background, opacity); };
+	if (contrast(colour) >= ratio)
 		return colour;
 	const bool darker = RelativeLuminance(colour) <= RelativeLuminance(background);
 	const uint32 ways[2] = {darker ? 0xFF000000u : 0xFFFFFFFFu, darker ? 0xFFFFFFFFu : 0xFF000000u};
 	// The way that can reach the ratio, else the one that comes closest.
 	uint32 target = ways[0];
-	if (ContrastRatio(ways[0], background) < ratio
-		&& ContrastRatio(ways[1], background) > ContrastRatio(ways[0], background))
+	if (contrast(ways[0]) < ratio && contrast(ways[1]) > contrast(ways[0]))
 		target = ways[1];
-	if (ContrastRatio(target, background) < ratio)
+	if (contrast(target) < ratio)
 		return MixToward(colour, target, 1);
 	double low = 0, high = 1;
 	for (int32 step = 0; step < 16; step++) {
 		const double middle = (low + high) / 2;
-		if (ContrastRatio(MixToward(colour, target, middle), background) >= ratio)
+		if (contrast(MixToward(colour, target, middle)) >= ratio)
 			high = middle;
 		else
 			low = middle;
