@@ -384,6 +384,17 @@ void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 w
 	const PBitmap source(PRect(origin.x, origin.y, origin.x + kSurfaceWidth,
 							 origin.y + kSurfaceHeight),
 		PRect(origin.x, origin.y, origin.x + width, origin.y + height), 4, fSurface);
-	DrawBitmap(*target, source, PRect((float)x, (float)y, (float)(x + width), (float)(y + height)),
-		1);
+	const PRect drawn((float)x, (float)y, (float)(x + width), (float)(y + height));
+	DrawBitmap(*target, source, drawn, 1);
+	if (TextObserver observer = fTextObserver.load(std::memory_order_acquire))
+		observer(text, byteCount, colour, target, drawn,
+			fTextObserverCookie.load(std::memory_order_relaxed));
+}
+
+void PFontManager::SetTextObserver(TextObserver observer, void* cookie)
+{
+	// Under the surface lock, so that no text is told to an observer already removed.
+	PAutoLocker surfaceLocker(&fSurfaceLock);
+	fTextObserverCookie.store(cookie, std::memory_order_relaxed);
+	fTextObserver.store(observer, std::memory_order_release);
 }

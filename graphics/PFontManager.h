@@ -99,6 +99,16 @@ public:
 	// images of the program; valid under the surface lock.
 	const uint32* SurfacePixels() const { return fSurface; }
 
+	// Told of each text DrawText blends, right after it, on the drawing thread and under the
+	// surface lock: the text, its colour, the target and the block (window coordinates). The
+	// block's coverage is the alpha byte of the surface's first rows (SurfacePixels, rows
+	// kSurfaceWidth apart). Tests watch what is drawn through it; with none set (the program)
+	// a text costs one load more.
+	typedef void (*TextObserver)(const char* text, int32 length, uint32 colour,
+		const PBitmap* target, PRect block, void* cookie);
+	// Replaces the observer (null: none); the caller keeps the cookie alive until it is removed.
+	void SetTextObserver(TextObserver observer, void* cookie);
+
 private:
 	PFontManager();
 	~PFontManager();
@@ -114,4 +124,6 @@ private:
 	uint32* fSurface;
 	uint8 fLegacy;
 	FatalErrorHook fFatalErrorHook;
+	std::atomic<TextObserver> fTextObserver{nullptr};
+	std::atomic<void*> fTextObserverCookie{nullptr};
 };

@@ -10,6 +10,7 @@
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIStringItem.h"
 #include "ui/controls/UIControlTheme.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UIWindow.h"
 
 namespace {
@@ -127,9 +128,10 @@ void UIDoubleStringItem::Draw(PBitmap* bitmap)
 	if (!IsSelected()) {
 		if (fBackgroundColor != 0)
 			FillRect(bitmap, row, 0, ResolveControlColor(window, fBackgroundColor, 0));
+		// The row's shades of a hue read on what lies under them.
 		const uint32 under = bitmap->GetPixel(origin);
-		fLeftText->SetColor(ResolveControlColor(window, fLeftColor, under));
-		fRightText->SetColor(ResolveControlColor(window, fRightColor, under));
+		fLeftText->SetColor(ReadableColor(ResolveControlColor(window, fLeftColor, under), under));
+		fRightText->SetColor(ReadableColor(ResolveControlColor(window, fRightColor, under), under));
 	} else {
 		if (fSelectionColor != 0)
 			FillRect(bitmap, row, 0, ResolveControlColor(window, fSelectionColor, 0));

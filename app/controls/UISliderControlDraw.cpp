@@ -13,6 +13,7 @@
 #include "graphics/PGradient.h"
 #include "graphics/PText2.h"
 #include "ui/controls/UITruncate.h"
+#include "ui/core/UIColor.h"
 
 #include "ValueFormat.h"
 
@@ -240,10 +241,16 @@ void UISliderControl::Draw(PBitmap* target)
 	const float valueRight = valueLeft + (float)TextWidth(fValueText);
 	const float complementLeft = L + W - 4 - complementWidth - rightMargin;
 
-	fEndText->SetColor(kBorderGrey);
+	// An enabled slider's end texts in a grey as dark as reads on the bar beside the text.
+	const auto drawEnd = [&](PPoint at) {
+		fEndText->SetColor(enabled
+				? ReadableColor(kBorderGrey, target->GetPixel(PPoint(at.x - 1, at.y + 7)))
+				: kBorderGrey);
+		fEndText->Draw(target, at);
+	};
 	if (ends && fMinimumText[0] != '\0') {
 		fEndText->SetText(fMinimumText);
-		fEndText->Draw(target, PPoint(L + 4, T + 3));
+		drawEnd(PPoint(L + 4, T + 3));
 	}
 	if (fMiddleText[0] != '\0') {
 		const float m = std::floor(inner * 0.5f);
@@ -255,12 +262,12 @@ void UISliderControl::Draw(PBitmap* target)
 				|| middleRight + kTextGap <= L + W - 4 - maximumWidth);
 		if (clear) {
 			FillRect(target, PRect(L + 1 + m, T + 5, L + 2 + m, T + 15), 0, kBorderGrey);
-			fEndText->Draw(target, PPoint(L + 5 + m, T + 3));
+			drawEnd(PPoint(L + 5 + m, T + 3));
 		}
 	}
 	if (ends && fMaximumText[0] != '\0') {
 		fEndText->SetText(fMaximumText);
-		fEndText->Draw(target, PPoint(L + W - 4 - maximumWidth, T + 3));
+		drawEnd(PPoint(L + W - 4 - maximumWidth, T + 3));
 	}
 
 	fValueText->SetColor(enabled ? 0xFF000000 : kBorderGrey);

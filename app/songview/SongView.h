@@ -540,7 +540,9 @@ private:
 	bool _CompositionIsCurrent() const;
 	// A chord cell's chord name in its colour (live input, reference, hovered, out of scale),
 	// with the widths the cell keeps of its parts; "<unassigned>" for none.
-	void _DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, bool live, float lift);
+	// The cell's chord name, in a colour that reads on the cell's ground.
+	void _DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, uint32 ground, bool live,
+		float lift);
 	// The group track header's list of tracks, and its last row standing for the remaining
 	// tracks it has no room for.
 	void _DrawGroupList(PBitmap* target, const SongViewLane& lane, float fl, float ft, float top);

@@ -11,6 +11,7 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UIWindow.h"
 
 #include "SongViewServices.h"
@@ -103,18 +104,19 @@ void SongView::DrawChordCells(PBitmap* target, SongViewLane* lane, float fl, flo
 			continue;
 		StructureUnit* unit = cell->unit;
 		const bool selected = unit->fSelected != 0 && unit->fRecordMark == 0;
-		FillRect(target, PRect(x, y, x + w, y + h), 0, selected ? selectedColour : cell->color);
+		const uint32 ground = selected ? selectedColour : cell->color;
+		FillRect(target, PRect(x, y, x + w, y + h), 0, ground);
 		FillRect(target, PRect(x, y, x + 1, y + h), 1, 0x20000000);
 		FillRect(target, PRect(x, y, x + w, y + 1), 1, 0x40000000);
 		FillRect(target, PRect(x, y + h - 1, x + w, y + h), 1, 0x40000000);
 
-		_DrawCellName(target, cell, x, y, live, lift);
+		_DrawCellName(target, cell, x, y, ground, live, lift);
 	}
 	target->SetBounds(saved);
 }
 
-void SongView::_DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, bool live,
-	float lift)
+void SongView::_DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, uint32 ground,
+	bool live, float lift)
 {
 	StructureUnit* unit = cell->unit;
 	const bool reference = (cell->flags & kCellReference) != 0;
@@ -129,7 +131,7 @@ void SongView::_DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, 
 		if (live)
 			colour = kLiveUnassigned;
 		fTextLarge->SetText("<unassigned>");
-		fTextLarge->SetColor(colour);
+		fTextLarge->SetColor(ReadableColor(colour, ground));
 		int32 width = 0, height = 0;
 		fTextLarge->GetPreferredSize(&width, &height);
 		cell->nameWidth = (float)width;
@@ -152,6 +154,8 @@ void SongView::_DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, 
 		colour = fColorBlack.ToARGB();
 	if (live && !final)
 		colour = kLiveChord;
+	// The live and the reference names are fainter, as far as they still read.
+	colour = ReadableColor(colour, ground);
 	// The name is built in a copy: a chord keeps its text in itself, and a render on another
 	// thread may read the song's chord meanwhile.
 	Chord shown(*chord);

@@ -24,6 +24,8 @@ constexpr uint32 kRegionColour = 0xFFCCCCFF;
 // The ruler past the song's end, its numbers and its ticks.
 constexpr uint32 kPastEndColour = 0xFFE6E6E6;
 constexpr uint32 kPastEndInk = 0xFF8C8C8C;
+// Its numbers: as faint as still reads on its ground (4.5:1).
+constexpr uint32 kPastEndLabel = 0xFF666666;
 constexpr uint32 kPastEndTick = 0xFFA8A8A8;
 // The end marker's tab right of the song's last tick.
 constexpr int32 kEndMarkerWidth = 7;
@@ -226,13 +228,13 @@ void SongView::_DrawRulerBeats(PBitmap* target, const SongViewLane& lane, float 
 		const bool labelled = bars ? BarLabelled(fBeatWidth, beat) : BeatLabelled(fBeatWidth, beat);
 		if (atEnd && labelled && fBeatWidth >= kEndLabelBeatWidth) {
 			fText->SetText(label);
-			fText->SetColor(kPastEndInk);
+			fText->SetColor(kPastEndLabel);
 			(void)fText->Draw(target, PPoint(pastEnd + 1, top + 1));
 		}
 		if (x >= target->Bounds().left - kLabelReach && !atEnd) {
 			if (labelled) {
 				fText->SetText(label);
-				fText->SetColor(past ? kPastEndInk : kBlack);
+				fText->SetColor(past ? kPastEndLabel : kBlack);
 				(void)fText->Draw(target, PPoint(x, top + 1));
 			}
 			if (beat % 4 == 0)

@@ -11,6 +11,7 @@
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 #include "ui/controls/UITruncate.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UIWindow.h"
 
 #include "UIList.h"
@@ -77,6 +78,8 @@ void UIStringItem::Draw(PBitmap* bitmap)
 		const float top = List() != nullptr ? std::max(R.top, List()->Frame().top) : R.top;
 		const uint32 under = bitmap->GetPixel(R.left + 1, top + 1);
 		colour = window != nullptr ? window->ResolveColor(fTextColor, under) : fTextColor;
+		// A row's shade of a hue reads on the list.
+		colour = ReadableColor(colour, under);
 	} else {
 		uint32 fill = 0;
 		if (fSelectionColor != 0) {

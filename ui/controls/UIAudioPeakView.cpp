@@ -7,6 +7,7 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PText2.h"
 #include "platform/PlatTime.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UIWindow.h"
 
 #include "UIControlTheme.h"
@@ -119,6 +120,12 @@ void UIAudioPeakView::DrawAt(PBitmap* target, int64 now)
 	FillRect(target, PRect(f.left, f.top, r.left, f.bottom), 0, base);
 	FillRect(target, PRect(r.left, t + 2 * (float)barH + 2, f.right, f.bottom), 0, base);
 	const float centre = std::floor(((float)barH - fLabelHeight) * 0.5f);
+	// Black, or as light as it must be to read on a dark theme's base.
+	const uint32 ink = ReadableColor(0xFF000000, base);
+	for (PText2* label : {fLeftLabel, fRightLabel, fUnitLabel})
+		label->SetColor(ink);
+	for (int32 i = 0; i < kScaleLabels; i++)
+		fScale[i]->SetColor(ink);
 	fLeftLabel->Draw(target, PPoint(f.left + 1, t + 2 + centre), 1);
 	fRightLabel->Draw(target, PPoint(f.left + 1, t + 3 + (float)barH + centre), 1);
 	fUnitLabel->Draw(target, PPoint(f.left + 1, r.bottom + 1), 1);

@@ -148,12 +148,15 @@ private:
 		DrawLook* look) const;
 	void _ResolveTextColors(const UIWindow* window, const PBitmap* target, const DrawLayout& layout,
 		DrawLook* look) const;
+	void _FitFaceToLabel(const UIWindow* window, DrawLook* look) const;
 	void _ApplyStateLook(const UITheme& theme, DrawLook* look) const;
 
 	// Drawing: the paint steps, in the order they are drawn
 	void _DrawFace(const PBitmap* target, const DrawLayout& layout, const DrawLook& look) const;
 	void _DrawLabels(const PBitmap* target, const DrawLayout& layout, const DrawLook& look);
 	void _DrawCornerTexts(const PBitmap* target, const DrawLayout& layout, const DrawLook& look);
+	// The colour taken just far enough to read on what the text drawn at at will stand on.
+	uint32 _ReadableOn(const PBitmap* target, PText2* text, PPoint at, uint32 colour) const;
 	void _DrawImage(const PBitmap* target, const DrawLayout& layout, const DrawLook& look) const;
 	void _DrawToggleRing(const PBitmap* target, const DrawLayout& layout) const;
 	void _DrawMenuArrow(const PBitmap* target, const DrawLayout& layout,

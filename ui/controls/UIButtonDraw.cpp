@@ -24,6 +24,9 @@
 
 namespace {
 
+// A shaded face varies under its label: the label asks a little more than the least contrast.
+constexpr double kShadedFaceMargin = 0.8;
+
 float Half(float v)
 {
 	return std::floor(v * 0.5f);
@@ -301,7 +304,25 @@ void UIButton::_ResolveLook(const UIWindow* window, const PBitmap* target, const
 	look->edgeStyle = fEdgeStyle != -1 ? (uint32)fEdgeStyle : (uint32)theme.edge;
 	look->shading = theme.buttonShading;
 	_ResolveTextColors(window, target, layout, look);
+	_FitFaceToLabel(window, look);
 	_ApplyStateLook(theme, look);
+}
+
+// A face on which not even the best colour of its label can read, as a mid grey seen through a
+// panel, is taken just far enough from that colour; the label then reads on it.
+void UIButton::_FitFaceToLabel(const UIWindow* window, DrawLook* look) const
+{
+	if (_IsCheckBox() || (fAlignment & kAlignNoFace) != 0 || (fAlignment & kAlignLabel) == 0)
+		return;
+	const double opacity = window != nullptr ? window->DrawingOpacity() : 1;
+	const double ratio = kReadableContrast + kShadedFaceMargin;
+	for (uint32* face : {&look->face, &look->on}) {
+		const uint32 best = ReadableColorThrough(look->label, *face, opacity, ratio);
+		if (ContrastThrough(best, *face, opacity) >= ratio)
+			continue;
+		*face = ReadableColorThrough(*face, best, opacity, ratio);
+		look->faceHSV = 0;
+	}
 }
 
 // The texts' colours; a check box's label and a field's caption read on what lies under them,
@@ -313,16 +334,21 @@ void UIButton::_ResolveTextColors(const UIWindow* window, const PBitmap* target,
 	const PRect B = layout.box;
 	const PRect F = layout.frame;
 	if (_IsCheckBox()) {
-		look->label = fCustomLabelColors
+		const PPoint at(B.left + layout.labelX, B.top + layout.labelY);
+		const uint32 under = target->GetPixel(at);
+		const uint32 label = fCustomLabelColors
 			? fLabelColorOff
-			: ResolveControlColor(window, kColorOnReference,
-				target->GetPixel(PPoint(B.left + layout.labelX, B.top + layout.labelY)));
+			: ResolveControlColor(window, kColorOnReference, under);
+		look->label = ReadableColorThrough(label,
+			GroundUnder(target, PRect(at.x, at.y, at.x + fLabelWidth, at.y + fLabelHeight), label),
+			window != nullptr ? window->DrawingOpacity() : 1);
 		look->second = 0xFF000000;
 	} else if (_IsField()) {
 		look->label =
 			ResolveControlColor(window, fCustomLabelColors ? fLabelColorOff : theme.buttonText, 0);
-		look->second = ResolveControlColor(window, kColorOnReference,
-			target->GetPixel(PPoint(F.left + layout.secondX, F.top + layout.secondY)));
+		const uint32 under =
+			target->GetPixel(PPoint(F.left + layout.secondX, F.top + layout.secondY));
+		look->second = ReadableColor(ResolveControlColor(window, kColorOnReference, under), under);
 	} else {
 		ColorCode code = theme.buttonText;
 		if (fCustomLabelColors && fValue != 0)
@@ -398,13 +424,19 @@ void UIButton::_DrawLabels(const PBitmap* target, const DrawLayout& layout, cons
 {
 	if ((fAlignment & kAlignLabel) == 0)
 		return;
-	fLabelText->SetColor(look.label);
-	fLabelText->Draw(target,
-		PPoint(layout.box.left + layout.labelX, layout.box.top + layout.labelY), 1);
+	const PPoint at(layout.box.left + layout.labelX, layout.box.top + layout.labelY);
+	// An enabled button's texts read on the face painted under them; a disabled one's fade on
+	// purpose, and a check box's label was read on its ground already.
+	const bool enabled = look.state == kButtonLookNormal || look.state == kButtonLookOn;
+	const uint32 label =
+		enabled && !_IsCheckBox() ? _ReadableOn(target, fLabelText, at, look.label) : look.label;
+	fLabelText->SetColor(label);
+	fLabelText->Draw(target, at, 1);
 	if (fSecondText != nullptr && (fStyle & (kButtonTwoLines | kButtonShowSecondText)) != 0) {
-		fSecondText->SetColor(look.second);
-		fSecondText->Draw(target,
-			PPoint(layout.frame.left + layout.secondX, layout.frame.top + layout.secondY), 1);
+		const PPoint second(layout.frame.left + layout.secondX, layout.frame.top + layout.secondY);
+		fSecondText->SetColor(
+			enabled ? _ReadableOn(target, fSecondText, second, look.second) : look.second);
+		fSecondText->Draw(target, second, 1);
 	}
 }
 
@@ -420,13 +452,26 @@ void UIButton::_DrawCornerTexts(const PBitmap* target, const DrawLayout& layout,
 		if (fCornerTexts[i][0] == '\0')
 			continue;
 		fSecondText->SetText(fCornerTexts[i]);
-		fSecondText->SetColor(ResolveControlColor(Window(), fCornerColors[i], look.context));
 		int32 w = 0, h = 0;
 		fSecondText->GetPreferredSize(&w, &h);
 		const PPoint at = i == 0 ? PPoint(F.left + 2, F.bottom - (float)h)
 								 : PPoint(F.right - (float)w - 2, F.bottom - (float)h);
+		fSecondText->SetColor(_ReadableOn(target, fSecondText, at,
+			ResolveControlColor(Window(), fCornerColors[i], look.context)));
 		fSecondText->Draw(target, at, 1);
 	}
+}
+
+uint32 UIButton::_ReadableOn(const PBitmap* target, PText2* text, PPoint at, uint32 colour) const
+{
+	int32 width = 0, height = 0;
+	text->GetPreferredSize(&width, &height);
+	// Inside the text's rows, off the frame's edge a corner text stands on.
+	const UIWindow* window = Window();
+	return ReadableColorThrough(colour,
+		GroundUnder(target,
+			PRect(at.x - 1, at.y + 1, at.x + (float)width + 1, at.y + (float)height - 1), colour),
+		window != nullptr ? window->DrawingOpacity() : 1, kReadableContrast + kShadedFaceMargin);
 }
 
 void UIButton::_DrawImage(const PBitmap* target, const DrawLayout& layout,

@@ -206,13 +206,19 @@ void UIString::Draw(PBitmap* target)
 		c = (c & 0x00FFFFFF) | ((uint32)fAlpha & 0xFF) << 24;
 	const bool enabled = IsEnabled();
 	const uint32 d = BlendColorAlpha(c, theme.secondOverlayColor, theme.secondOverlayAlpha);
-	const uint32 m = enabled ? c : d;
+	// An enabled label reads on what lies under its text; a disabled one fades on purpose.
+	int32 width = 0, height = 0;
+	fText->GetPreferredSize(&width, &height);
+	const uint32 ground =
+		GroundUnder(target, PRect(p.x, p.y, p.x + (float)width, p.y + (float)height), c);
+	const double opacity = window->DrawingOpacity();
+	const uint32 m = enabled ? ReadableColorThrough(c, ground, opacity) : d;
 	switch (fStyle) {
 		case kStringShadow:
 			if (IsDark(under)) {
-				uint32 k = c;
+				uint32 k = enabled ? m : c;
 				if (fColor == 0xFF787878)
-					k = enabled ? 0xFFBBBBBB : 0xFF808080;
+					k = enabled ? ReadableColorThrough(0xFFBBBBBB, ground, opacity) : 0xFF808080;
 				_DrawAt(target, p, k);
 			} else {
 				_DrawAt(target, PPoint(p.x + 1, p.y + 1), fSecondColor);
@@ -221,7 +227,8 @@ void UIString::Draw(PBitmap* target)
 			break;
 		case kStringOutline:
 			if (fColor == kColorOnReference && IsDark(target->GetPixel(PPoint(p.x, p.y - 2)))) {
-				_DrawAt(target, p, enabled ? 0xFFFFFFFF : 0xFF808080);
+				_DrawAt(target, p,
+					enabled ? ReadableColorThrough(0xFFFFFFFF, ground, opacity) : 0xFF808080);
 			} else {
 				_DrawAt(target, PPoint(p.x + 1, p.y), fSecondColor);
 				_DrawAt(target, PPoint(p.x - 1, p.y), fSecondColor);

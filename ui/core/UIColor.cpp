@@ -1,6 +1,10 @@
 // Colour arithmetic on 32-bit colour words.
 #include "UIColor.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "framework/PColor.h"
 
 namespace {
@@ -10,6 +14,41 @@ uint32 HSVWordToRGB(uint32 alpha, uint32 hue, uint32 saturation, uint32 value)
 	uint8 r, g, b;
 	HSVToRGB((uint8)hue, (uint8)saturation, (uint8)value, &r, &g, &b);
 	return (alpha << 24) | ((uint32)r << 16) | ((uint32)g << 8) | b;
+}
+
+constexpr double kThroughMargin = 0.3;
+
+// sRGB channel values made linear, as the relative luminance weighs them.
+const std::array<double, 256>& LinearChannels()
+{
+	static const std::array<double, 256> sTable = [] {
+		std::array<double, 256> table{};
+		for (size_t i = 0; i < table.size(); i++) {
+			const double c = (double)i / 255.0;
+			table[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+		}
+		return table;
+	}();
+	return sTable;
+}
+
+double RelativeLuminance(uint32 colour)
+{
+	const std::array<double, 256>& linear = LinearChannels();
+	return 0.2126 * linear[(colour >> 16) & 0xFF] + 0.7152 * linear[(colour >> 8) & 0xFF]
+		+ 0.0722 * linear[colour & 0xFF];
+}
+
+// colour a fraction of the way to target, channel by channel; the alpha of colour.
+uint32 MixToward(uint32 colour, uint32 target, double fraction)
+{
+	uint32 out = colour & 0xFF000000;
+	for (int32 shift = 0; shift < 24; shift += 8) {
+		const double from = (double)((colour >> shift) & 0xFF);
+		const double to = (double)((target >> shift) & 0xFF);
+		out |= (uint32)std::lround(from + (to - from) * fraction) << shift;
+	}
+	return out;
 }
 
 // The saturation tests compare unsigned sums before anything is stored in a byte.
@@ -99,4 +138,56 @@ uint32 PackedRGBToHSV(uint32 colour)
 uint32 PackedHSVToRGB(uint32 hsv)
 {
 	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, (hsv >> 8) & 0xFF, hsv & 0xFF);
+}
+
+double ContrastRatio(uint32 a, uint32 b)
+{
+	const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+	return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+
+uint32 ReadableColor(uint32 colour, uint32 background, double ratio)
+{
+	return ReadableColorThrough(colour, background, 1, ratio);
+}
+
+double ContrastThrough(uint32 a, uint32 b, double opacity)
+{
+	double least = ContrastRatio(a, b);
+	if (opacity < 1)
+		for (const uint32 through : {0xFF000000u, 0xFFFFFFFFu})
+			least = std::min(least,
+				ContrastRatio(MixToward(a, through, 1 - opacity),
+					MixToward(b, through, 1 - opacity)));
+	return least;
+}
+
+uint32 ReadableColorThrough(uint32 colour, uint32 background, double opacity, double ratio)
+{
+	// Both are laid at the opacity over what shows through, black to white: the text must read
+	// over either end.
+	// What shows through is blurred and differs from one pixel of the text to the next, so a
+	// see-through text asks a little more than the least.
+	if (opacity < 1)
+		ratio += kThroughMargin;
+	const auto contrast = [&](uint32 text) { return ContrastThrough(text, background, opacity); };
+	if (contrast(colour) >= ratio)
+		return colour;
+	const bool darker = RelativeLuminance(colour) <= RelativeLuminance(background);
+	const uint32 ways[2] = {darker ? 0xFF000000u : 0xFFFFFFFFu, darker ? 0xFFFFFFFFu : 0xFF000000u};
+	// The way that can reach the ratio, else the one that comes closest.
+	uint32 target = ways[0];
+	if (contrast(ways[0]) < ratio && contrast(ways[1]) > contrast(ways[0]))
+		target = ways[1];
+	if (contrast(target) < ratio)
+		return MixToward(colour, target, 1);
+	double low = 0, high = 1;
+	for (int32 step = 0; step < 16; step++) {
+		const double middle = (low + high) / 2;
+		if (contrast(MixToward(colour, target, middle)) >= ratio)
+			high = middle;
+		else
+			low = middle;
+	}
+	return MixToward(colour, target, high);
 }

@@ -23,6 +23,22 @@ uint32 HSVToRGBSaturationCapped(uint32 hsv, uint32 maximum);
 uint32 PackedRGBToHSV(uint32 colour);
 uint32 PackedHSVToRGB(uint32 hsv);
 
+// Legibility as WCAG measures it: the ratio of the two colours' relative luminances, each plus
+// 0.05, from 1 (alike) to 21 (black on white); alpha is ignored.
+double ContrastRatio(uint32 a, uint32 b);
+// The least contrast WCAG asks of a text against what lies behind it.
+constexpr double kReadableContrast = 4.5;
+// colour taken toward black or toward white (first the way it already lies from the background)
+// just far enough to stand out from the background by ratio, so that a text keeps its hue and as
+// much of its shade as can read; colour itself when it reads already. The alpha stays.
+uint32 ReadableColor(uint32 colour, uint32 background, double ratio = kReadableContrast);
+// As ReadableColor for a text that is laid, with its background, at the opacity (0 to 1) over
+// whatever shows through: it reads over black and over white showing through alike.
+uint32 ReadableColorThrough(uint32 colour, uint32 background, double opacity,
+	double ratio = kReadableContrast);
+// The least contrast of the two laid at the opacity over black or white showing through.
+double ContrastThrough(uint32 a, uint32 b, double opacity);
+
 // (76 R + 152 G + 28 B) >> 8, on 0..255; alpha is ignored.
 inline uint32 ColorBrightness(uint32 colour)
 {

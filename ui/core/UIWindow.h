@@ -371,6 +371,10 @@ public:
 	bool DismissTopPopup();
 	// Hierarchy lock held.
 	void RenderLayer(int32 index);
+	// The opacity at which what is drawing now is laid over the window: 1 for the tree, a
+	// layer's own while it renders (at least kLeastReadOpacity). Hierarchy lock held.
+	static constexpr float kLeastReadOpacity = 0.5f;
+	float DrawingOpacity() const { return fDrawingOpacity; }
 	// The element under the point; with press it may drag a movable or resizable layer until
 	// the button is let go, on the calling thread.
 	UIElement* FindElementAt(PPoint point, bool hover, bool press);
@@ -465,6 +469,7 @@ private:
 	float fDefaultInsets[4];
 	PList fLayers;
 	uint32 fPageMask;
+	float fDrawingOpacity = 1;
 	float fPanelReserve = 0;
 	PRect fChildClip;
 	UIElement* fChildClipElement;

@@ -369,7 +369,11 @@ void UIWindow::RenderLayer(int32 index)
 			layer->backdropReady = true;
 		}
 	}
+	// The layer is laid over the window at its opacity, its texts with it: they choose colours
+	// that read through it. A layer still fading in (below half) is not read yet.
+	fDrawingOpacity = std::clamp(layer->alpha, kLeastReadOpacity, 1.0f);
 	PaintLayerElement(layer->element, &layer->buffer);
+	fDrawingOpacity = 1;
 	// What the panel paints see-through lies over the blurred window, not over the window
 	// itself: only what it leaves wholly transparent (its cut corners) shows the window.
 	if (backdrop != nullptr) {
