@@ -96,7 +96,10 @@ public:
 	[[nodiscard]] status_t Load(const char* path);
 	// Writes the scrambled chunk tree to the path, or to the stored path when null.
 	[[nodiscard]] status_t Save(const char* path = nullptr);
-	status_t WriteChunks(ChunkStream* stream);
+	// With keepImages each track's placements, envelopes and lanes come from the bytes it kept
+	// from the last such write while nothing they hold changed (Track::WriteChunk): the bytes
+	// are the same, the cost that of what changed. The history's versions are written so.
+	status_t WriteChunks(ChunkStream* stream, bool keepImages = false);
 	// Reads the chunk tree at the stream's position; a scrambled stream is read from a
 	// descrambled copy.
 	[[nodiscard]] status_t ReadChunks(ChunkStream* stream);

@@ -14,6 +14,7 @@
 
 #include "framework/PDamagedFile.h"
 #include "framework/PFile.h"
+#include "music/ChunkStream.h"
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "platform/PlatFile.h"
@@ -82,7 +83,8 @@ History::History() :
 	fEnabled(true),
 	fRepointPending(false),
 	fTimeSource(nullptr),
-	fLastStoreSize(0)
+	fLastStoreSize(0),
+	fLastStreamID(0)
 {
 	fBaseFolder[0] = '\0';
 	fLastSessionPath[0] = '\0';
@@ -747,6 +749,9 @@ void History::_Reset(int32 capacity)
 
 void History::_FreeSlots()
 {
+	// Another history's IDs may be the same.
+	fLastStream.reset();
+	fLastStreamID = 0;
 	for (int32 i = 0; i < fCount; i++)
 		delete[] fSlots[i].data;
 	delete[] fSlots;

@@ -9,6 +9,7 @@
 
 #include "HistoryEntry.h"
 
+class ChunkStream;
 class Composition;
 
 constexpr int32 kHistoryPathSize = 1024;
@@ -152,10 +153,10 @@ private:
 	void _RemoveMarked();
 	status_t _Move(int32 id, uint8** data, int32* size);
 	status_t _ReadInto(status_t moved, uint8* data, int32 size, Composition* composition);
-	// The composition written as a version stores it (scrambled), into owned; 0 or -1.
-	status_t _WriteVersion(Composition* composition, std::unique_ptr<uint8[]>* owned, int32* size);
-	// Whether the bytes are the current version's, scrambled or not.
-	bool _IsCurrentVersion(const uint8* data, int32 size);
+	// The composition written as a version stores it, plain; 0 or -1.
+	status_t _WriteVersion(Composition* composition, ChunkStream* stream);
+	// Whether the plain bytes hold the composition of the current version.
+	bool _IsCurrentVersion(const uint8* plain, int32 size);
 
 	char fBaseFolder[kHistoryPathSize];
 	char fLastSessionPath[kHistoryPathSize];
@@ -179,6 +180,10 @@ private:
 	TimeSource fTimeSource;
 	// Size of the last stored composition, reserved for the next one.
 	int32 fLastStoreSize;
+	// The plain bytes of the last version stored and its ID (0: none), against which the next
+	// store finds whether its edit changed anything.
+	std::unique_ptr<ChunkStream> fLastStream;
+	int32 fLastStreamID;
 };
 
 // The history of the composition open in the editor.
