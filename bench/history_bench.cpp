@@ -121,6 +121,8 @@ struct Recording {
 	double prepareMs = 0;
 	double storeMs = 0;
 	double flushMs = 0;
+	// The writer thread's part after the flush handed the files over.
+	double writerMs = 0;
 };
 
 // A 32-track song of the bars, with its titled history in the folder; each round one edit
@@ -138,6 +140,8 @@ Recording RecordAfterSmallEdits(const bench::SongParts& parts, const std::string
 	bench::AddTracks(&composition, parts, kTracks, bars, 4, 256);
 	(void)composition.PrepareWindows();
 	History history;
+	// As the editor writes: behind the edits.
+	history.SetWritesInBackground(true);
 	history.SetBaseFolder(folder.c_str());
 	const std::string path = folder + "/song" + std::to_string(bars) + ".mvCOMP";
 	history.Open(path.c_str());
@@ -178,6 +182,9 @@ Recording RecordAfterSmallEdits(const bench::SongParts& parts, const std::string
 		result.prepareMs += (prepared - start) * 1000.0 / rounds;
 		result.storeMs += (storedAt - prepared) * 1000.0 / rounds;
 		result.flushMs += (end - storedAt) * 1000.0 / rounds;
+		// The user's next edit comes later than the writer's end of this one's files.
+		history.WaitForWrites();
+		result.writerMs += (bench::Seconds() - end) * 1000.0 / rounds;
 		if (!stored)
 			std::printf("  (round %d stored no version)\n", (int)round);
 		sum += ms;
@@ -203,11 +210,11 @@ void ReportRecording()
 	for (const auto& [bars, figure] : {std::pair{100, small}, std::pair{1000, large}}) {
 		std::printf("recording a version after a small edit, 32 tracks x %5d bars (%.1f MiB): "
 					"mean %.2f ms, worst %.2f ms   target < %.0f ms: %s\n"
-					"  of which regenerating %.2f ms, storing %.2f ms, writing the files %.2f ms; "
-					"a whole-song write takes %.2f ms\n",
+					"  of which regenerating %.2f ms, storing %.2f ms, handing the files over %.2f "
+					"ms; then the writer thread %.2f ms; a whole-song write takes %.2f ms\n",
 			bars, figure.megabytes, figure.meanMs, figure.worstMs, kRecordTargetMs,
 			bench::Verdict(figure.worstMs < kRecordTargetMs), figure.prepareMs, figure.storeMs,
-			figure.flushMs, figure.wholeWriteMs);
+			figure.flushMs, figure.writerMs, figure.wholeWriteMs);
 	}
 	const double ratio = small.meanMs > 0 ? large.meanMs / small.meanMs : 0;
 	std::printf("recording a version at 1,000 against 100 bars: %.2fx   target <= %.1fx: %s\n\n",

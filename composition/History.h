@@ -11,6 +11,7 @@
 
 class ChunkStream;
 class Composition;
+class HistoryWriter;
 
 constexpr int32 kHistoryPathSize = 1024;
 
@@ -73,6 +74,15 @@ public:
 	status_t AddBranchVersion(int32 parentID, const char* description, const void* data,
 		int32 size);
 	void Flush(bool rewriteWholeIndex);
+	// On: the flushes hand their files to the history's writer thread, which writes them in
+	// order behind the caller; a flush waits for the one before it, so that a kill loses at most
+	// the last version flushed. Every read, removal and the opening, moving and closing of the
+	// history wait for the writes first. Off (the default) waits for them and writes on the
+	// calling thread again.
+	void SetWritesInBackground(bool on);
+	bool WritesInBackground() const { return fWriter != nullptr; }
+	// Returns once every flush so far is on disk.
+	void WaitForWrites() const;
 
 	// Moving between versions. The data stays the history's and is valid until the next call.
 	status_t StepBack(uint8** data, int32* size);
@@ -141,6 +151,8 @@ private:
 		int32 size, std::unique_ptr<uint8[]>* owned);
 	void _DataPath(int32 id, char* out, size_t outSize) const;
 	void _WriteDataFile(int32 id, const void* data, int32 size) const;
+	// Flush for the writer thread.
+	void _PostFlush(bool rewriteWholeIndex);
 	void _RemoveDataFile(int32 id) const;
 	void _WriteLastSession() const;
 	void _RemoveLastSession() const;
@@ -184,6 +196,10 @@ private:
 	// store finds whether its edit changed anything.
 	std::unique_ptr<ChunkStream> fLastStream;
 	int32 fLastStreamID;
+	// The stream of the version before, whose buffer the next store writes over.
+	std::unique_ptr<ChunkStream> fSpareStream;
+	// Null while the flushes write on the calling thread.
+	std::unique_ptr<HistoryWriter> fWriter;
 };
 
 // The history of the composition open in the editor.

@@ -109,23 +109,38 @@ status_t History::StoreComposition(const char* description, Composition* composi
 		*stored = false;
 	if (!fEnabled || composition == nullptr)
 		return -1;
-	std::unique_ptr<ChunkStream> stream(new (std::nothrow) ChunkStream);
-	if (!stream || _WriteVersion(composition, stream.get()) != 0)
+	// The buffer of the version before the last is written over: a large song's stream is not
+	// made in fresh memory at every edit.
+	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
+	if (stream == nullptr)
+		stream.reset(new (std::nothrow) ChunkStream);
+	if (!stream)
 		return -1;
+	stream->Reset();
+	if (_WriteVersion(composition, stream.get()) != 0) {
+		fSpareStream = std::move(stream);
+		return -1;
+	}
 	const int32 size = stream->Position();
-	if (onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size))
-		return 0;
-	std::unique_ptr<uint8[]> data(new (std::nothrow) uint8[size]);
-	if (!data)
-		return -1;
+	const bool unchanged = onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size);
+	std::unique_ptr<uint8[]> data;
+	if (!unchanged)
+		data.reset(new (std::nothrow) uint8[size]);
+	if (unchanged || !data) {
+		fSpareStream = std::move(stream);
+		return unchanged ? 0 : -1;
+	}
 	memcpy(data.get(), stream->Buffer(), (size_t)size);
 	RecordFile::Scramble(data.get(), size);
 	uint8* bytes = data.get();
 	const status_t status = _AddVersion(description, bytes, size, &data);
 	if (status == 0) {
 		// A new version is the last entry, and so is one that replaced the last.
+		fSpareStream = std::move(fLastStream);
 		fLastStream = std::move(stream);
 		fLastStreamID = fSlots[fCount - 1].entry.id;
+	} else {
+		fSpareStream = std::move(stream);
 	}
 	if (stored != nullptr)
 		*stored = status == 0;

@@ -273,7 +273,13 @@ public:
 	void PlacementChanged(const PlacedPhrase* placement) override;
 	void PlacementRendered(const PlacedPhrase* placement) override
 	{
+		MarkContentChanged();
 		fSpans.MarkRendered(placement);
+	}
+	void PlacementStoredChanged(const PlacedPhrase* placement) override
+	{
+		(void)placement;
+		MarkContentChanged();
 	}
 	void ResetNoteTables();
 
