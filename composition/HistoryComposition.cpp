@@ -130,8 +130,7 @@ status_t History::StoreComposition(const char* description, Composition* composi
 		fSpareStream = std::move(stream);
 		return unchanged ? 0 : -1;
 	}
-	memcpy(data.get(), stream->Buffer(), (size_t)size);
-	RecordFile::Scramble(data.get(), size);
+	RecordFile::ScrambleCopy(data.get(), stream->Buffer(), size);
 	uint8* bytes = data.get();
 	const status_t status = _AddVersion(description, bytes, size, &data);
 	if (status == 0) {
