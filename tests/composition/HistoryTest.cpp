@@ -3,6 +3,8 @@
 #include "composition/History.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -607,8 +609,9 @@ TEST_F(HistoryTest, WritesInBackgroundLeaveTheFilesOfWritesInPlace)
 		history->Open(song.c_str());
 		for (int32 i = 1; i <= 6; i++) {
 			SetSeconds(36000 + 11 * i);
-			const std::string text = "v" + std::to_string(i);
-			EXPECT_EQ(0, history->AddVersion(text.c_str(), text.data(), (int32)text.size()));
+			char text[8];
+			snprintf(text, sizeof(text), "v%d", (int)i);
+			EXPECT_EQ(0, history->AddVersion(text, text, (int32)strlen(text)));
 			history->Flush(false);
 		}
 		uint8* data = nullptr;
