@@ -171,7 +171,7 @@ Recording RecordAfterSmallEdits(const bench::SongParts& parts, const std::string
 			taken = nullptr;
 		}
 		const double start = bench::Seconds();
-		(void)composition.PrepareWindows();
+		(void)composition.GeneratePending();
 		const double prepared = bench::Seconds();
 		bool stored = false;
 		(void)history.StoreComposition("Phrases moved", &composition, true, &stored);

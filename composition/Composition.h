@@ -235,6 +235,11 @@ public:
 	typedef std::function<void(Track* track, std::shared_ptr<const PlayerEvents> events)>
 		PlayerTrackCollector;
 	int32 PrepareWindows(const PlayerTrackCollector& collect = nullptr);
+	// Only the regeneration of PrepareWindows: what the edits left to generate generates (a
+	// generator's random choices are part of the song), under the render lock; the tracks the
+	// edits left alone cost nothing, and no track renders what the player plays. The number of
+	// tracks regenerated.
+	int32 GeneratePending();
 
 	// Plug-in instances handed over to the next composition read (undo, redo, versions)
 	// Appends a DetachedInstance (allocated with new) per track holding a loaded sound source
