@@ -450,6 +450,24 @@ int32 Composition::PrepareWindows(const PlayerTrackCollector& collect)
 	return fTracks.CountItems();
 }
 
+int32 Composition::GeneratePending()
+{
+	PAutoLocker renderLocker(&fRenderLock);
+	if (!renderLocker.IsLocked())
+		return 0;
+	UpdateStructure();
+	int32 generated = 0;
+	for (int32 i = 0; i < fTracks.CountItems(); i++) {
+		Track* track = TrackAt(i);
+		// As the player's publish would, before it renders what it plays.
+		if (track->Kind() != kTrackKindAudio && track->IsDirty()) {
+			track->Render(INT32_MIN, INT32_MAX, nullptr);
+			generated++;
+		}
+	}
+	return generated;
+}
+
 int32 Composition::RegenerateAll()
 {
 	for (int32 i = 0; i < fTracks.CountItems(); i++) {

@@ -96,7 +96,10 @@ public:
 	[[nodiscard]] status_t Load(const char* path);
 	// Writes the scrambled chunk tree to the path, or to the stored path when null.
 	[[nodiscard]] status_t Save(const char* path = nullptr);
-	status_t WriteChunks(ChunkStream* stream);
+	// With keepImages each track's placements, envelopes and lanes come from the bytes it kept
+	// from the last such write while nothing they hold changed (Track::WriteChunk): the bytes
+	// are the same, the cost that of what changed. The history's versions are written so.
+	status_t WriteChunks(ChunkStream* stream, bool keepImages = false);
 	// Reads the chunk tree at the stream's position; a scrambled stream is read from a
 	// descrambled copy.
 	[[nodiscard]] status_t ReadChunks(ChunkStream* stream);
@@ -232,6 +235,11 @@ public:
 	typedef std::function<void(Track* track, std::shared_ptr<const PlayerEvents> events)>
 		PlayerTrackCollector;
 	int32 PrepareWindows(const PlayerTrackCollector& collect = nullptr);
+	// Only the regeneration of PrepareWindows: what the edits left to generate generates (a
+	// generator's random choices are part of the song), under the render lock; the tracks the
+	// edits left alone cost nothing, and no track renders what the player plays. The number of
+	// tracks regenerated.
+	int32 GeneratePending();
 
 	// Plug-in instances handed over to the next composition read (undo, redo, versions)
 	// Appends a DetachedInstance (allocated with new) per track holding a loaded sound source

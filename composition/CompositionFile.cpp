@@ -124,7 +124,7 @@ void AlignStream(ChunkStream* stream)
 
 // #pragma mark - Writing
 
-status_t Composition::WriteChunks(ChunkStream* stream)
+status_t Composition::WriteChunks(ChunkStream* stream, bool keepImages)
 {
 	if (stream == nullptr)
 		return P_BAD_VALUE;
@@ -166,7 +166,7 @@ status_t Composition::WriteChunks(ChunkStream* stream)
 		for (int32 i = 0; i < fTracks.CountItems(); i++) {
 			Track* track = TrackAt(i);
 			if (track->ID() != kMetronomeTrackID)
-				(void)track->WriteChunk(stream);
+				(void)track->WriteChunk(stream, keepImages);
 		}
 		(void)fGlobalEnvelope.WriteChunk(stream);
 	}

@@ -14,9 +14,12 @@
 
 #include "framework/PDamagedFile.h"
 #include "framework/PFile.h"
+#include "music/ChunkStream.h"
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "platform/PlatFile.h"
+
+#include "HistoryWriter.h"
 
 namespace {
 
@@ -82,7 +85,8 @@ History::History() :
 	fEnabled(true),
 	fRepointPending(false),
 	fTimeSource(nullptr),
-	fLastStoreSize(0)
+	fLastStoreSize(0),
+	fLastStreamID(0)
 {
 	fBaseFolder[0] = '\0';
 	fLastSessionPath[0] = '\0';
@@ -93,6 +97,7 @@ History::History() :
 
 History::~History()
 {
+	fWriter.reset();
 	_FreeSlots();
 	delete[] fReadBuffer;
 }
@@ -123,6 +128,7 @@ const char* History::ReadLastSession()
 
 void History::Open(const char* compositionPath)
 {
+	WaitForWrites();
 	if (!fEnabled)
 		return;
 	if (fCompositionPath[0] != '\0')
@@ -174,6 +180,7 @@ void History::Reopen(const char* path)
 
 void History::SetPath(const char* path)
 {
+	WaitForWrites();
 	if (!fEnabled || !fMemoryOnly || path == nullptr || fCount < 1)
 		return;
 	CopyText(fCompositionPath, sizeof(fCompositionPath), path);
@@ -200,6 +207,7 @@ void History::Close()
 	if (fRememberedVersion >= 0)
 		EndTemporaryVersions();
 	Flush(false);
+	WaitForWrites();
 	fCompositionPath[0] = '\0';
 	fHistoryFolder[0] = '\0';
 	fIndexPath[0] = '\0';
@@ -307,7 +315,8 @@ status_t History::_AddBranchVersion(int32 parentID, const char* description, con
 	_Now(&now);
 	Slot& slot = fSlots[fCount];
 	memset(&slot, 0, sizeof(slot));
-	if (fMemoryOnly && !_SetSlotData(&slot, data, size, owned))
+	// Held until the flush below writes it, as any other version's.
+	if (!_SetSlotData(&slot, data, size, owned))
 		return -1;
 	slot.entry.id = id;
 	slot.entry.branch = parentID;
@@ -322,12 +331,11 @@ status_t History::_AddBranchVersion(int32 parentID, const char* description, con
 	fSlots[0].entry.id = id;
 	fCount++;
 
-	if (!fMemoryOnly) {
-		_WriteDataFile(id, data, size);
-		// Appends the records in table order, those of versions still held in memory first,
-		// so the index never lists the branch before the versions added ahead of it.
+	// Writes the versions still held in memory, the branch's among them, then appends the
+	// records in table order, so the index never lists the branch before the versions added
+	// ahead of it.
+	if (!fMemoryOnly)
 		Flush(false);
-	}
 	return 0;
 }
 
@@ -335,6 +343,10 @@ void History::Flush(bool rewriteWholeIndex)
 {
 	if (!fEnabled || fMemoryOnly || fCount < 1)
 		return;
+	if (fWriter != nullptr) {
+		_PostFlush(rewriteWholeIndex);
+		return;
+	}
 	for (int32 i = 1; i < fCount; i++) {
 		Slot& slot = fSlots[i];
 		if (slot.data == nullptr || slot.entry.size <= 0)
@@ -349,6 +361,53 @@ void History::Flush(bool rewriteWholeIndex)
 		_WriteWholeIndex();
 	else
 		_AppendIndex();
+}
+
+void History::_PostFlush(bool rewriteWholeIndex)
+{
+	HistoryWrite write;
+	for (int32 i = 1; i < fCount; i++) {
+		Slot& slot = fSlots[i];
+		if (slot.data == nullptr || slot.entry.size <= 0)
+			continue;
+		// The data goes to the writer as it is, without a copy.
+		std::unique_ptr<uint8[]> data(slot.data);
+		if (fHistoryFolder[0] != '\0') {
+			char path[kHistoryPathSize];
+			_DataPath(slot.entry.id, path, sizeof(path));
+			write.files.push_back({path, std::move(data), slot.entry.size});
+		}
+		slot.data = nullptr;
+		slot.entry.size = 0;
+		slot.entry.dataReference = 0;
+	}
+	if (fIndexPath[0] != '\0') {
+		write.indexPath = fIndexPath;
+		write.wholeIndex = rewriteWholeIndex;
+		write.records.resize((size_t)fCount * kHistoryEntrySize);
+		for (int32 i = 0; i < fCount; i++)
+			fSlots[i].entry.Encode(write.records.data() + (size_t)i * kHistoryEntrySize);
+	}
+	fWriter->Post(std::move(write));
+}
+
+void History::SetWritesInBackground(bool on)
+{
+	if (on == (fWriter != nullptr))
+		return;
+	if (!on) {
+		fWriter.reset();
+		return;
+	}
+	fWriter = std::make_unique<HistoryWriter>();
+	if (!fWriter->IsRunning())
+		fWriter.reset();
+}
+
+void History::WaitForWrites() const
+{
+	if (fWriter != nullptr)
+		fWriter->Wait();
 }
 
 // #pragma mark - Moving between versions
@@ -389,6 +448,7 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 		return 0;
 	}
 
+	WaitForWrites();
 	char path[kHistoryPathSize];
 	_DataPath(id, path, sizeof(path));
 	PFile file(path, P_FILE_READ);
@@ -747,6 +807,10 @@ void History::_Reset(int32 capacity)
 
 void History::_FreeSlots()
 {
+	// Another history's IDs may be the same.
+	fLastStream.reset();
+	fSpareStream.reset();
+	fLastStreamID = 0;
 	for (int32 i = 0; i < fCount; i++)
 		delete[] fSlots[i].data;
 	delete[] fSlots;
@@ -860,6 +924,7 @@ void History::_RemoveDataFile(int32 id) const
 {
 	if (fHistoryFolder[0] == '\0')
 		return;
+	WaitForWrites();
 	char path[kHistoryPathSize];
 	_DataPath(id, path, sizeof(path));
 	PFile file(path, P_FILE_READ);

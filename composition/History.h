@@ -9,7 +9,9 @@
 
 #include "HistoryEntry.h"
 
+class ChunkStream;
 class Composition;
+class HistoryWriter;
 
 constexpr int32 kHistoryPathSize = 1024;
 
@@ -72,6 +74,15 @@ public:
 	status_t AddBranchVersion(int32 parentID, const char* description, const void* data,
 		int32 size);
 	void Flush(bool rewriteWholeIndex);
+	// On: the flushes hand their files to the history's writer thread, which writes them in
+	// order behind the caller; a flush waits for the one before it, so that a kill loses at most
+	// the last version flushed. Every read, removal and the opening, moving and closing of the
+	// history wait for the writes first. Off (the default) waits for them and writes on the
+	// calling thread again.
+	void SetWritesInBackground(bool on);
+	bool WritesInBackground() const { return fWriter != nullptr; }
+	// Returns once every flush so far is on disk.
+	void WaitForWrites() const;
 
 	// Moving between versions. The data stays the history's and is valid until the next call.
 	status_t StepBack(uint8** data, int32* size);
@@ -140,6 +151,8 @@ private:
 		int32 size, std::unique_ptr<uint8[]>* owned);
 	void _DataPath(int32 id, char* out, size_t outSize) const;
 	void _WriteDataFile(int32 id, const void* data, int32 size) const;
+	// Flush for the writer thread.
+	void _PostFlush(bool rewriteWholeIndex);
 	void _RemoveDataFile(int32 id) const;
 	void _WriteLastSession() const;
 	void _RemoveLastSession() const;
@@ -152,10 +165,10 @@ private:
 	void _RemoveMarked();
 	status_t _Move(int32 id, uint8** data, int32* size);
 	status_t _ReadInto(status_t moved, uint8* data, int32 size, Composition* composition);
-	// The composition written as a version stores it (scrambled), into owned; 0 or -1.
-	status_t _WriteVersion(Composition* composition, std::unique_ptr<uint8[]>* owned, int32* size);
-	// Whether the bytes are the current version's, scrambled or not.
-	bool _IsCurrentVersion(const uint8* data, int32 size);
+	// The composition written as a version stores it, plain; 0 or -1.
+	status_t _WriteVersion(Composition* composition, ChunkStream* stream);
+	// Whether the plain bytes hold the composition of the current version.
+	bool _IsCurrentVersion(const uint8* plain, int32 size);
 
 	char fBaseFolder[kHistoryPathSize];
 	char fLastSessionPath[kHistoryPathSize];
@@ -179,6 +192,14 @@ private:
 	TimeSource fTimeSource;
 	// Size of the last stored composition, reserved for the next one.
 	int32 fLastStoreSize;
+	// The plain bytes of the last version stored and its ID (0: none), against which the next
+	// store finds whether its edit changed anything.
+	std::unique_ptr<ChunkStream> fLastStream;
+	int32 fLastStreamID;
+	// The stream of the version before, whose buffer the next store writes over.
+	std::unique_ptr<ChunkStream> fSpareStream;
+	// Null while the flushes write on the calling thread.
+	std::unique_ptr<HistoryWriter> fWriter;
 };
 
 // The history of the composition open in the editor.

@@ -2,6 +2,7 @@
 // version back into one.
 #include "History.h"
 
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,34 +12,37 @@
 
 #include "Composition.h"
 
-status_t History::_WriteVersion(Composition* composition, std::unique_ptr<uint8[]>* owned,
-	int32* size)
-{
-	ChunkStream stream;
-	// Growing a large stream step by step would copy it over and over.
-	if (fLastStoreSize > 0)
-		stream.Reserve(fLastStoreSize + fLastStoreSize / 8);
-	(void)composition->WriteChunks(&stream);
-	*size = stream.Position();
-	if (*size <= 0 || stream.Buffer() == nullptr)
-		return -1;
-	fLastStoreSize = *size;
-	owned->reset(new (std::nothrow) uint8[*size]);
-	if (!*owned)
-		return -1;
-	memcpy(owned->get(), stream.Buffer(), (size_t)*size);
-	RecordFile::Scramble(owned->get(), *size);
-	return 0;
-}
-
 namespace {
 
 // The size of the time stamp every write of a composition carries (year to second).
 constexpr int32 kStampSize = 24;
 
-// A version's bytes in plain form with the write's time stamp blanked: two writes of one
-// composition differ in nothing else. The stamp follows the chunk's head, the file version and
-// the name and composer texts.
+// Where the write's time stamp lies in a composition's plain bytes: after the chunk's head, the
+// file version and the name and composer texts. Two writes of one composition differ in nothing
+// else.
+int32 StampOffset(const uint8* plain, int32 size)
+{
+	int32 at = 12;
+	for (int32 text = 0; text < 2 && at < size; text++) {
+		while (at < size && plain[at] != 0)
+			at++;
+		at++;
+	}
+	return at;
+}
+
+// Whether two plain writes of one size hold the same composition.
+bool SameComposition(const uint8* a, const uint8* b, int32 size)
+{
+	const int32 stamp = StampOffset(a, size);
+	if (stamp + kStampSize > size)
+		return memcmp(a, b, (size_t)size) == 0;
+	const int32 after = stamp + kStampSize;
+	return memcmp(a, b, (size_t)stamp) == 0
+		&& memcmp(a + after, b + after, (size_t)(size - after)) == 0;
+}
+
+// A version's bytes in plain form with the write's time stamp blanked.
 std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 {
 	std::unique_ptr<uint8[]> plain(new (std::nothrow) uint8[size]);
@@ -47,12 +51,7 @@ std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 	memcpy(plain.get(), data, (size_t)size);
 	if (size > 4 && (plain[4] & 0x80) != 0)
 		RecordFile::Scramble(plain.get(), size);
-	int32 at = 12;
-	for (int32 text = 0; text < 2 && at < size; text++) {
-		while (at < size && plain[at] != 0)
-			at++;
-		at++;
-	}
+	const int32 at = StampOffset(plain.get(), size);
 	if (at + kStampSize <= size)
 		memset(plain.get() + at, 0, kStampSize);
 	return plain;
@@ -60,15 +59,46 @@ std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 
 }  // namespace
 
-bool History::_IsCurrentVersion(const uint8* data, int32 size)
+status_t History::_WriteVersion(Composition* composition, ChunkStream* stream)
 {
+	const bool withStates = composition->IncludesPluginStates();
+	// Growing a large stream step by step would copy it over and over.
+	if (fLastStoreSize > 0)
+		stream->Reserve(fLastStoreSize + fLastStoreSize / 8);
+	// Each track writes anew only what changed since the last version.
+	(void)composition->WriteChunks(stream, true);
+	const int32 size = stream->Position();
+	if (size <= 0 || stream->Buffer() == nullptr)
+		return -1;
+	fLastStoreSize = size;
+#ifndef NDEBUG
+	// A debug build checks every version against a write of the whole song: a change a track
+	// was not told of would store its bytes from before the change.
+	if (!withStates)
+		composition->ClearIncludePluginStates();
+	ChunkStream whole;
+	(void)composition->WriteChunks(&whole);
+	assert(whole.Position() == size && SameComposition(whole.Buffer(), stream->Buffer(), size));
+#else
+	(void)withStates;
+#endif
+	return 0;
+}
+
+bool History::_IsCurrentVersion(const uint8* plain, int32 size)
+{
+	if (size <= 4)
+		return false;
+	// The last version stored is kept as written: no file is read for it.
+	if (fLastStream != nullptr && fLastStreamID == CurrentVersionID())
+		return fLastStream->Position() == size
+			&& SameComposition(fLastStream->Buffer(), plain, size);
 	uint8* current = nullptr;
 	int32 currentSize = 0;
-	if (LoadVersionData(CurrentVersionID(), &current, &currentSize) != 0 || currentSize != size
-		|| size <= 4)
+	if (LoadVersionData(CurrentVersionID(), &current, &currentSize) != 0 || currentSize != size)
 		return false;
 	std::unique_ptr<uint8[]> a = Comparable(current, size);
-	std::unique_ptr<uint8[]> b = Comparable(data, size);
+	std::unique_ptr<uint8[]> b = Comparable(plain, size);
 	return a && b && memcmp(a.get(), b.get(), (size_t)size) == 0;
 }
 
@@ -79,14 +109,38 @@ status_t History::StoreComposition(const char* description, Composition* composi
 		*stored = false;
 	if (!fEnabled || composition == nullptr)
 		return -1;
-	std::unique_ptr<uint8[]> data;
-	int32 size = 0;
-	if (_WriteVersion(composition, &data, &size) != 0)
+	// The buffer of the version before the last is written over: a large song's stream is not
+	// made in fresh memory at every edit.
+	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
+	if (stream == nullptr)
+		stream.reset(new (std::nothrow) ChunkStream);
+	if (!stream)
 		return -1;
-	if (onlyWhenChanged && _IsCurrentVersion(data.get(), size))
-		return 0;
+	stream->Reset();
+	if (_WriteVersion(composition, stream.get()) != 0) {
+		fSpareStream = std::move(stream);
+		return -1;
+	}
+	const int32 size = stream->Position();
+	const bool unchanged = onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size);
+	std::unique_ptr<uint8[]> data;
+	if (!unchanged)
+		data.reset(new (std::nothrow) uint8[size]);
+	if (unchanged || !data) {
+		fSpareStream = std::move(stream);
+		return unchanged ? 0 : -1;
+	}
+	RecordFile::ScrambleCopy(data.get(), stream->Buffer(), size);
 	uint8* bytes = data.get();
 	const status_t status = _AddVersion(description, bytes, size, &data);
+	if (status == 0) {
+		// A new version is the last entry, and so is one that replaced the last.
+		fSpareStream = std::move(fLastStream);
+		fLastStream = std::move(stream);
+		fLastStreamID = fSlots[fCount - 1].entry.id;
+	} else {
+		fSpareStream = std::move(stream);
+	}
 	if (stored != nullptr)
 		*stored = status == 0;
 	return status;
@@ -96,9 +150,9 @@ bool History::MatchesCurrentVersion(Composition* composition)
 {
 	if (!fEnabled || composition == nullptr)
 		return false;
-	std::unique_ptr<uint8[]> data;
-	int32 size = 0;
-	return _WriteVersion(composition, &data, &size) == 0 && _IsCurrentVersion(data.get(), size);
+	ChunkStream stream;
+	return _WriteVersion(composition, &stream) == 0
+		&& _IsCurrentVersion(stream.Buffer(), stream.Position());
 }
 
 status_t History::Undo(Composition* composition)

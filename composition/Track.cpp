@@ -84,6 +84,14 @@ void MoveItem(PList* list, void* item, int32 step)
 	list->AddItemAt(item, target);
 }
 
+// The serials of the tracks' contents, never handed out twice.
+std::atomic<uint64> sContentSerials{0};
+
+uint64 NextContentSerial()
+{
+	return sContentSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 void SetTrackServices(TrackServices* services)
@@ -136,6 +144,7 @@ Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool bor
 	fArticulation(0),
 	fLock("tracklock"),
 	fDetachedInstances(nullptr),
+	fContentSerial(NextContentSerial()),
 	fHasOwnPhraseEnvelope(0),
 	fStoredInstanceHandle(0)
 {
@@ -208,8 +217,14 @@ void Track::DetachAllPhrases()
 
 // #pragma mark - Instrument and channel
 
+void Track::MarkContentChanged()
+{
+	fContentSerial.store(NextContentSerial(), std::memory_order_release);
+}
+
 void Track::_WillChange()
 {
+	MarkContentChanged();
 	if (fOwner != nullptr && fOwner->Structure() != nullptr)
 		fOwner->Structure()->WillChange();
 }
@@ -497,6 +512,7 @@ void Track::Invalidate(int32 from, int32 to)
 
 void Track::_InvalidateRange(int32 from, int32 to)
 {
+	MarkContentChanged();
 	// What the range renders may change (a lane's points, a placement's notes): the buffers
 	// keep the rest.
 	_WidenStale(from, to);
@@ -824,6 +840,7 @@ const PlacementSpans* Track::_Spans() const
 
 void Track::PlacementChanged(const PlacedPhrase* placement)
 {
+	MarkContentChanged();
 	// A copy made for a trial render changes nothing here.
 	if (!fSpans.IsValid() || fSpans.Holds(placement))
 		_PlacementsChanged();
@@ -848,12 +865,14 @@ bool Track::ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest, int16* h
 
 void Track::_PlacementsChanged()
 {
+	MarkContentChanged();
 	fSpans.Forget();
 	fPlacementsChecked = 0;
 }
 
 void Track::SortPhrases()
 {
+	MarkContentChanged();
 	// Ties keep their order on the track, so that the same composition always sorts (and is
 	// saved) the same way.
 	// A list in order, as one built by appending usually is, is left as it is.

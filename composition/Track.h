@@ -3,6 +3,7 @@
 // it is rendered into.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -272,7 +273,13 @@ public:
 	void PlacementChanged(const PlacedPhrase* placement) override;
 	void PlacementRendered(const PlacedPhrase* placement) override
 	{
+		MarkContentChanged();
 		fSpans.MarkRendered(placement);
+	}
+	void PlacementStoredChanged(const PlacedPhrase* placement) override
+	{
+		(void)placement;
+		MarkContentChanged();
 	}
 	void ResetNoteTables();
 
@@ -293,7 +300,12 @@ public:
 	void MoveEnvelopeDown(Modificator* envelope);
 
 	// Phrase envelope
-	Modificator* PhraseEnvelope() { return &fPhraseEnvelope; }
+	// Handed out for a change: the track's chunk counts it as one.
+	Modificator* PhraseEnvelope()
+	{
+		MarkContentChanged();
+		return &fPhraseEnvelope;
+	}
 	bool HasOwnPhraseEnvelope() const { return fHasOwnPhraseEnvelope != 0; }
 	void SetHasOwnPhraseEnvelope(bool on)
 	{
@@ -449,8 +461,20 @@ public:
 	// Not the render thread (the player mixes what PublishPlayerEvents handed it).
 	void MixAudio(uint64 time, float* buffer, int32 frames);
 
-	// Persistence: the "trak" chunk
-	status_t WriteChunk(ChunkStream* stream);
+	// Persistence: the "trak" chunk. With keepImage the placements, envelopes and lanes come
+	// from the bytes kept from the last such write while nothing they hold changed since, else
+	// they are written anew and kept: a version costs what its edit changed. The head (the
+	// track's own fields, its instrument and the number this write gives its plug-in) is always
+	// written anew. The bytes are those of a write without it.
+	status_t WriteChunk(ChunkStream* stream, bool keepImage = false);
+	// Moves with every change of what the chunk's placements, envelopes and lanes hold: every
+	// change of the track, of its placements' list or order, every invalidation of its render
+	// and every regeneration. A track made anew starts with a serial no other track had.
+	uint64 ContentSerial() const { return fContentSerial.load(std::memory_order_acquire); }
+	// For a change the track is not told of otherwise.
+	void MarkContentChanged();
+	// Whether the next keeping write reuses its kept bytes.
+	bool HoldsCurrentImage() const { return fImageSerial != 0 && fImageSerial == ContentSerial(); }
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 	// Not owned; set by the composition around a read.
 	void SetDetachedInstances(PList* list) { fDetachedInstances = list; }
@@ -467,6 +491,8 @@ private:
 	// Called first by every change of the track: its document counts it and, when the editor
 	// requires edits, checks that one is open (SongStructure::WillChange).
 	void _WillChange();
+	// The placements, envelopes and lanes of the "trak" chunk, from an aligned start.
+	void _WriteChunkBody(ChunkStream* stream);
 	// Whether a track of the song (this one among them) is solo.
 	bool _InSoloMode() const;
 	void _ApplyInstrumentError(const char* error);
@@ -623,6 +649,11 @@ private:
 	Phrase fUnitSaved;
 	Phrase fUnitFirstPass;
 	PList* fDetachedInstances;
+	// See ContentSerial; from a counter of the process, so that serials are never reused.
+	std::atomic<uint64> fContentSerial;
+	// The chunk body of the last keeping write and the serial it was written at (0: none).
+	std::vector<uint8> fImage;
+	uint64 fImageSerial = 0;
 	Modificator fPhraseEnvelope;
 	uint8 fHasOwnPhraseEnvelope;
 	int32 fStoredInstanceHandle;

@@ -81,7 +81,7 @@ void ReleaseDetached(const DetachedInstance& detached)
 
 }  // namespace
 
-status_t Track::WriteChunk(ChunkStream* stream)
+status_t Track::WriteChunk(ChunkStream* stream, bool keepImage)
 {
 	if (stream == nullptr)
 		return P_ERROR;
@@ -174,6 +174,34 @@ status_t Track::WriteChunk(ChunkStream* stream)
 		stream->WriteInt32(0);
 	}
 
+	// The body's first chunk would start at the next 4-byte boundary: the kept bytes start
+	// there, so that they are the same wherever the head ends.
+	static const uint8 kPadding[4] = {0, 0, 0, 0};
+	stream->Write(kPadding, ((stream->Position() + 3) & ~3) - stream->Position());
+	if (!keepImage) {
+		_WriteChunkBody(stream);
+	} else {
+		// Taken before the write: a change made meanwhile (a render on another thread) leaves
+		// the bytes kept at an older serial, written anew next time.
+		const uint64 serial = ContentSerial();
+		if (fImageSerial == 0 || fImageSerial != serial) {
+			ChunkStream body;
+			if (fImage.size() > 0)
+				body.Reserve((int32)fImage.size());
+			_WriteChunkBody(&body);
+			fImage.assign(body.Buffer(), body.Buffer() + body.Position());
+			fImageSerial = body.Buffer() != nullptr || body.Position() == 0 ? serial : 0;
+		}
+		if (!fImage.empty())
+			stream->Write(fImage.data(), (int32)fImage.size());
+	}
+
+	stream->EndChunk(start);
+	return P_OK;
+}
+
+void Track::_WriteChunkBody(ChunkStream* stream)
+{
 	for (int32 i = 0; i < fPhrases.CountItems(); i++)
 		PhraseAt(i)->WriteChunk(stream);
 	for (int32 i = 0; i < fEnvelopes.CountItems(); i++)
@@ -189,9 +217,6 @@ status_t Track::WriteChunk(ChunkStream* stream)
 			stream->BeginChunk("ctrp", envelope.Buffer() + kHeader, envelope.Position() - kHeader);
 		}
 	}
-
-	stream->EndChunk(start);
-	return P_OK;
 }
 
 status_t Track::ReadChunk(ChunkStream* stream)

@@ -713,6 +713,7 @@ uint64 Track::_DigestRenderNotes(bool* sounding) const
 
 void Track::_ForgetOutput()
 {
+	MarkContentChanged();
 	for (HeldOutput& output : fHeld) {
 		output.fValid = false;
 		output.fStaleFrom = INT32_MIN;
@@ -920,6 +921,8 @@ void Track::_ApplyTrackWideEnvelopes(const PList& regenerated)
 
 void Track::_UpdateDirtyRange(int32 from, int32 to)
 {
+	// What a generator draws is stored with the placements.
+	MarkContentChanged();
 	if (from <= fDirtyFrom && to >= fDirtyTo) {
 		fDirty = 0;
 		return;
@@ -962,6 +965,7 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 
 void Track::GeneratePhrases(int32 from, int32 to)
 {
+	MarkContentChanged();
 	if (fKind == kTrackKindAudio)
 		return;
 	if (!Lock())

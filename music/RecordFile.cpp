@@ -866,6 +866,14 @@ void RecordFile::Scramble(void* buffer, int32 length)
 		bytes[i] ^= kScrambleKey;
 }
 
+void RecordFile::ScrambleCopy(void* target, const void* source, int32 length)
+{
+	uint8* to = (uint8*)target;
+	const uint8* from = (const uint8*)source;
+	for (int32 i = 0; i < length; i++)
+		to[i] = from[i] ^ kScrambleKey;
+}
+
 status_t RecordFile::WriteFile()
 {
 	bool wasWriter = fWriteMode;

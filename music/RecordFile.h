@@ -120,6 +120,8 @@ public:
 	bool IsWriter() const { return fWriteMode; }
 
 	static void Scramble(void* buffer, int32 length);
+	// The same into another buffer of at least length bytes, in one pass.
+	static void ScrambleCopy(void* target, const void* source, int32 length);
 
 private:
 	static constexpr size_t kNumberSize = 64;

@@ -136,6 +136,12 @@ void PlacedPhrase::SetPhrase(const Phrase& phrase)
 	_Changed();
 }
 
+void PlacedPhrase::StoredChanged()
+{
+	if (fTrack != nullptr)
+		fTrack->PlacementStoredChanged(this);
+}
+
 void PlacedPhrase::_Changed()
 {
 	if (fTrack != nullptr)
@@ -158,12 +164,14 @@ void PlacedPhrase::SetAnchor(StructureUnit* line, int32 offset)
 {
 	fAnchorLine = line;
 	fAnchorOffset = offset;
+	StoredChanged();
 }
 
 void PlacedPhrase::SetLink3(int32 value, int32 index)
 {
 	fLink3 = value;
 	fLinkIndex = index;
+	StoredChanged();
 }
 
 // #pragma mark - Links
@@ -249,6 +257,7 @@ int32 PlacedPhrase::SetLength(int32 ticks)
 
 void PlacedPhrase::SetCustomLength(int32 ticks)
 {
+	StoredChanged();
 	if (ticks == GetLength()) {
 		fCustomLength = 0;
 		return;

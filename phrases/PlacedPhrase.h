@@ -104,7 +104,11 @@ public:
 	// A morpher phrase always uses kResizeRegenerate.
 	void SetResizeMode(int32 mode);
 	int32 GetRelativeMode() const { return fRelativeMode; }
-	void SetRelativeMode(int32 mode) { fRelativeMode = mode; }
+	void SetRelativeMode(int32 mode)
+	{
+		fRelativeMode = mode;
+		StoredChanged();
+	}
 	int32 GetMagnetMode() const { return fMagnetMode; }
 	void SetMagnetMode(int32 mode)
 	{
@@ -119,6 +123,9 @@ public:
 
 	// Track and anchor (owned by the track, not by the placement)
 	PlacementTrack* GetTrack() const { return fTrack; }
+	// Tells the track that something the placement stores changed without a call of its own
+	// saying so (its phrase renamed, say).
+	void StoredChanged();
 	void SetTrack(PlacementTrack* track) { fTrack = track; }
 	StructureUnit* GetAnchorLine() const { return fAnchorLine; }
 	int32 GetAnchorOffset() const { return fAnchorOffset; }

@@ -43,6 +43,9 @@ public:
 	virtual void PlacementChanged(const PlacedPhrase* placement) { (void)placement; }
 	// Told when such a placement rendered its copy anew: its keys or its events' ticks changed.
 	virtual void PlacementRendered(const PlacedPhrase* placement) { (void)placement; }
+	// Told when something else a placement of the track stores changed (its phrase's name, how
+	// it maps its notes): what the track writes of it is written anew.
+	virtual void PlacementStoredChanged(const PlacedPhrase* placement) { (void)placement; }
 	// Marks the whole song for rendering again.
 	virtual void InvalidateAll() = 0;
 	// The length in ticks of the root section of the track's composition; 0 when the track has

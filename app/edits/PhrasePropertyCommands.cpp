@@ -211,6 +211,7 @@ bool RenamePlacement(const PlacedPhrase* placement, const char* name)
 	if (phrase->IsGenerator())
 		return false;
 	phrase->SetName(name);
+	const_cast<PlacedPhrase*>(placement)->StoredChanged();
 	edit.RecordFormat("Phrase renamed to '%s'", phrase->Name());
 	return true;
 }

@@ -94,6 +94,8 @@ ListMessageOutcome HandleLaneMessage(const PMessage* message, Track* track)
 		MIDIController* lane = track->ControllerLaneAt(index);
 		if (lane == nullptr)
 			return outcome;
+		// The lane's points and flags are written with its track.
+		track->MarkContentChanged();
 		const int32 state = message->GetInt32("state");
 		uint32& flags = lane->fDefinition.fFlags;
 		switch (message->what) {

@@ -399,6 +399,7 @@ void PhraseEditorPanel::_Rename(const char* name)
 	UIHierarchyLocker locker(_Window());
 	fEditedPhrase->GetPhrase()->SetName(name);
 	fEditedPhrase->GetEditCopy()->SetName(name);
+	fEditedPhrase->StoredChanged();
 }
 
 void PhraseEditorPanel::VersionedName(const char* name, char* out, size_t size)

@@ -286,6 +286,8 @@ status_t App::SetupDirectories(PApplication* app)
 
 	const std::string settingsFolder = base + "/SettingsV2";
 	TheHistory().SetBaseFolder(settingsFolder.c_str());
+	// The versions' files are written behind the edits, on the history's own thread.
+	TheHistory().SetWritesInBackground(true);
 	sState.settings = new PPreferenceFile("settings", settingsFolder.c_str(), true);
 	LanguageTable* languages = LanguageTable::Instance();
 	(void)languages->Load((base + "/Languages").c_str());
@@ -364,6 +366,8 @@ bool App::ConfirmSaveOnQuit()
 	DeleteDatabases();
 	Context::QuitContextLooper();
 	TheHistory().Close();
+	// Its thread ends here rather than in the static's destructor.
+	TheHistory().SetWritesInBackground(false);
 	EditorWindow::RemoveFileAndHistory(recovery.c_str());
 	// The files dragged out to other programs were theirs to copy while the program ran.
 	PlatRemovePrivateFolder();

@@ -385,6 +385,8 @@ void EditorRecording::FinishPass(uint32* pairs, int32 count)
 			RecordLanePoint(lane, tick, status, data1, data2);
 		}
 	}
+	// The recorded lane points are the track's: its next version writes them anew.
+	track->MarkContentChanged();
 	track->Unlock();
 
 	phrase.SetName("MIDI");

@@ -19,8 +19,9 @@ bool EditorWindow::AddHistory(const char* text)
 		return false;
 	// What the edit left to generate generates now, as the song player would right after it:
 	// a generator keeps the random choices it draws, and they are part of the song the version
-	// holds (else the next version would take them along, and an undo would draw anew).
-	(void)fComposition->PrepareWindows();
+	// holds (else the next version would take them along, and an undo would draw anew). Only
+	// the tracks the edit made dirty work; what the player plays is the player's to render.
+	(void)fComposition->GeneratePending();
 	// One version without plug-in states keeps versions small; the write sets it again.
 	if (fPrefs.histvsti == 0)
 		fComposition->ClearWritePluginStates();

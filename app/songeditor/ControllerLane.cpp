@@ -529,7 +529,10 @@ void ControllerLane::_Release(const SongViewLane& lane, const Drag& drag, const 
 	_WriteBackVelocity(lane, drag.firstTick, drag.lastTick);
 	fView->Overlay().flags = 0;
 	_Redraw();
-	// The drag changed its points in steps of their own; its version is stored once here.
+	// The drag changed its points in steps of their own; its version is stored once here, with
+	// the lane's track written anew.
 	SongEdit edit;
+	if (edit.IsOpen() && lane.track != nullptr)
+		lane.track->MarkContentChanged();
 	edit.Record(history);
 }

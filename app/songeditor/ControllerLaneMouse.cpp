@@ -67,10 +67,13 @@ EnvelopePoint* EditablePoint(const SongViewLane& lane, int32 index)
 }
 
 // The press changed its lane's points in steps of their own (each under the song lock, as the
-// player renders meanwhile); its version is stored once at its end.
-void RecordPress(const char* text)
+// player renders meanwhile); its version is stored once at its end, with the lane's track
+// written anew.
+void RecordPress(const SongViewLane& lane, const char* text)
 {
 	SongEdit edit;
+	if (edit.IsOpen() && lane.track != nullptr)
+		lane.track->MarkContentChanged();
 	edit.Record(text);
 }
 
@@ -165,7 +168,7 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 		}
 		overlay.flags = 0;
 		_Redraw();
-		RecordPress(kControllerEdited);
+		RecordPress(lane, kControllerEdited);
 		return;
 	}
 
@@ -202,7 +205,7 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 	}
 	overlay.flags = 0;
 	_Redraw();
-	RecordPress(kControllerEdited);
+	RecordPress(lane, kControllerEdited);
 }
 
 void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool created,
@@ -413,6 +416,9 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 	int32 number = 0;
 	ControllerRangeSelection& selection = fView->ControllerRange();
 	SongEdit song;
+	// Whatever the choice changes of the lane is the track's.
+	if (song.IsOpen() && lane.track != nullptr)
+		lane.track->MarkContentChanged();
 	switch (choice->what) {
 		case 'mode':
 			if (choice->FindInt32("mode", &number) == P_OK && number >= kLaneModePoints

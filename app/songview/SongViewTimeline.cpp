@@ -338,12 +338,16 @@ void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 							if (current->envelope != nullptr && current->paramIndex >= 0
 								&& current->paramIndex < kModificatorMaxParams) {
 								current->envelope->fParams[current->paramIndex].fLaneHeight = size;
+								if (current->track != nullptr)
+									current->track->MarkContentChanged();
 								edit.MarkChanged();
 							}
 							break;
 						case kLaneController:
 							if (current->controller != nullptr) {
 								current->controller->fDefinition.fLaneHeight = size;
+								if (current->track != nullptr)
+									current->track->MarkContentChanged();
 								edit.MarkChanged();
 							}
 							break;

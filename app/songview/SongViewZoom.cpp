@@ -109,10 +109,15 @@ bool StoreHeight(SongViewLane& lane, int32 height, int32* groupHeight)
 			if (lane.envelope != nullptr && lane.paramIndex >= 0
 				&& lane.paramIndex < kModificatorMaxParams)
 				lane.envelope->fParams[lane.paramIndex].fLaneHeight = height;
+			// Lane heights are written with the track.
+			if (lane.track != nullptr)
+				lane.track->MarkContentChanged();
 			break;
 		case kLaneController:
 			if (lane.controller != nullptr)
 				lane.controller->fDefinition.fLaneHeight = height;
+			if (lane.track != nullptr)
+				lane.track->MarkContentChanged();
 			break;
 		case kLaneGroupTrack:
 			*groupHeight = height;

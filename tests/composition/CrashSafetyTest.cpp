@@ -15,6 +15,7 @@
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
+#include "composition/Track.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/TempFolder.h"
 
@@ -119,4 +120,66 @@ TEST(CrashSafetyTest, KilledSavesLeaveTheOldOrTheNewFile)
 	// Temporary files left by a kill are never taken for the real ones, and the real ones stay.
 	EXPECT_TRUE(std::filesystem::exists(path));
 	EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/settings"));
+}
+
+namespace {
+
+// The child: stores a version at every edit and flushes it at once, as the editor does, with the
+// files written on the history's own thread, until it is killed.
+[[noreturn]] void StoreBehindForever(const std::string& folder)
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	std::string path = folder + "/song.mvCOMP";
+	Composition song;
+	History history;
+	history.SetWritesInBackground(true);
+	history.SetBaseFolder(folder.c_str());
+	history.Open(path.c_str());
+	for (uint32 round = 0;; round++) {
+		BuildSong(&song, kTempi[round % 2]);
+		song.TrackAt(0)->SetHeight(20 + (int32)(round % 50));
+		(void)history.StoreComposition("edit", &song, true);
+		history.Flush(false);
+	}
+}
+
+}  // namespace
+
+TEST(CrashSafetyTest, KilledWritesBehindTheEditsLeaveEveryIndexedVersionWhole)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	std::string path = folder.Path() + "/song.mvCOMP";
+	std::mt19937 random(54321);
+	int32 lastCount = 0;
+	for (int32 kill = 0; kill < kKills / 2; kill++) {
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0)
+			StoreBehindForever(folder.Path());
+		usleep(useconds_t(1000 + random() % 20000));
+		::kill(child, SIGKILL);
+		int status = 0;
+		ASSERT_EQ(child, waitpid(child, &status, 0));
+
+		// Every version the index names reads back as a whole song (those of this run and the
+		// last one before it), and none that was there before the run is gone.
+		History history;
+		history.SetBaseFolder(folder.Path().c_str());
+		history.Open(path.c_str());
+		EXPECT_GE(history.CountVersions(), lastCount) << "kill " << kill;
+		const int32 first = lastCount > 0 ? lastCount - 1 : 0;
+		lastCount = history.CountVersions();
+		for (int32 n = first; n < history.CountVersions(); n++) {
+			int32 id = 0;
+			ASSERT_EQ(0,
+				history.GetVersionInfo(n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+					nullptr, &id, nullptr));
+			Composition version;
+			EXPECT_EQ(P_OK, history.GoToVersion(id, &version)) << "kill " << kill << " id " << id;
+			EXPECT_EQ(8, version.CountTracks()) << "kill " << kill << " id " << id;
+		}
+		history.Close();
+	}
+	EXPECT_GT(lastCount, 0);
 }

@@ -3,6 +3,8 @@
 #include "composition/History.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -597,3 +599,50 @@ TEST_F(HistoryTest, DisabledHistoryDoesNothing)
 }
 
 }  // namespace
+
+TEST_F(HistoryTest, WritesInBackgroundLeaveTheFilesOfWritesInPlace)
+{
+	// The same work in two histories, one writing on its own thread: the same files, and every
+	// read and move sees what was handed to the writer.
+	const auto work = [](History* history, const std::string& song) {
+		history->SetTimeSource(TestClock);
+		history->Open(song.c_str());
+		for (int32 i = 1; i <= 6; i++) {
+			SetSeconds(36000 + 11 * i);
+			char text[8];
+			snprintf(text, sizeof(text), "v%d", (int)i);
+			EXPECT_EQ(0, history->AddVersion(text, text, (int32)strlen(text)));
+			history->Flush(false);
+		}
+		uint8* data = nullptr;
+		int32 size = 0;
+		EXPECT_EQ(0, history->StepBack(&data, &size));
+		EXPECT_EQ("v5", std::string((const char*)data, (size_t)size));
+		EXPECT_EQ(0, history->AddVersion("branch", "branch", 6));
+		EXPECT_EQ(0, history->LoadVersionData(history->CurrentVersionID(), &data, &size));
+		EXPECT_EQ("branch", std::string((const char*)data, (size_t)size));
+		history->RenameVersion(2, "renamed");
+		history->DeleteVersion(3);
+		history->Close();
+	};
+	History inPlace;
+	inPlace.SetBaseFolder((fFolder / "SettingsV2").string().c_str());
+	work(&inPlace, (fFolder / "InPlace.mvCOMP").string());
+	History behind;
+	behind.SetWritesInBackground(true);
+	ASSERT_TRUE(behind.WritesInBackground());
+	behind.SetBaseFolder((fFolder / "SettingsV2").string().c_str());
+	work(&behind, (fFolder / "Behind.mvCOMP").string());
+
+	std::vector<std::string> names;
+	for (const fs::directory_entry& entry :
+		fs::directory_iterator(fFolder / "InPlace.mvCOMP.history"))
+		names.push_back(entry.path().filename().string());
+	EXPECT_EQ(7u, names.size());
+	for (const std::string& name : names) {
+		EXPECT_EQ(ReadFile(fFolder / "InPlace.mvCOMP.history" / name),
+			ReadFile(fFolder / "Behind.mvCOMP.history" / name))
+			<< name;
+	}
+	EXPECT_FALSE(fs::exists(fFolder / "Behind.mvCOMP.history" / "3"));
+}

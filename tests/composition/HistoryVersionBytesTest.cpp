@@ -1,0 +1,256 @@
+// A version written from the tracks' kept bytes is the version a write of the whole song gives:
+// after every kind of edit, each version data file holds, byte for byte, what the composition
+// writes as a whole at that moment (but for the write's time stamp).
+#include "composition/History.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "music/ChunkStream.h"
+#include "music/RecordFile.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "CompositionTestSupport.h"
+
+namespace {
+
+using compositiontest::kBeat;
+
+constexpr int32 kStampSize = 24;
+
+// The write's time stamp follows the chunk's head, the file version and two texts.
+void BlankStamp(std::string* plain)
+{
+	size_t at = 12;
+	for (int32 text = 0; text < 2 && at < plain->size(); text++)
+		at = plain->find('\0', at) + 1;
+	if (at + kStampSize <= plain->size())
+		plain->replace(at, kStampSize, kStampSize, '\0');
+}
+
+std::string Plain(std::string bytes)
+{
+	if (bytes.size() > 4 && (bytes[4] & 0x80) != 0)
+		RecordFile::Scramble(bytes.data(), (int32)bytes.size());
+	BlankStamp(&bytes);
+	return bytes;
+}
+
+PlacedPhrase* AddPlacement(Track* track, int32 tick, int16 key)
+{
+	Phrase phrase;
+	phrase.SetName("riff");
+	phrase.SetLength(4 * kBeat);
+	for (int32 n = 0; n < 4; n++) {
+		PhraseEvent event;
+		event.fStart = n * kBeat;
+		event.fLength = kBeat / 2;
+		event.fKey = (int16)(key + n);
+		event.fIndex = (int8)(key + n);
+		event.fFlags = kEventAbsoluteForm;
+		event.fLevel = 0.8f;
+		phrase.AddEvent(event);
+	}
+	PlacedPhrase* placement = new PlacedPhrase(&phrase);
+	if (track->AddPhrase(placement, tick) != 0)
+		return placement;
+	delete placement;
+	return nullptr;
+}
+
+// Three tracks of placements, one with a controller lane, one on a plug-in with a state.
+void BuildSong(Composition* song, compositiontest::FakeCompositionHost* host)
+{
+	compositiontest::BuildSong(song);
+	for (int32 t = 0; t < 3; t++) {
+		Track* track = song->AddTrack(nullptr);
+		char name[16];
+		snprintf(name, sizeof(name), "Track %d", (int)t);
+		track->SetName(name);
+		for (int32 i = 0; i < 4; i++)
+			(void)AddPlacement(track, i * 4 * kBeat, (int16)(48 + 5 * t + i));
+	}
+	MIDIController* lane = song->TrackAt(0)->AddControllerLane(7, 100, "Volume", 0xB0, 3);
+	for (int32 tick = 0; tick < 16 * kBeat; tick += kBeat)
+		(void)lane->AddPoint(tick, (float)(40 + tick / kBeat), 0, 0);
+	Instrument* record = song->TrackAt(2)->GetInstrumentRecord();
+	record->fKind = kInstrumentKindVST;
+	record->fVstInstance = host->AddInstance("Synth.so", song, -1, "first state");
+}
+
+class HistoryVersionBytesTest : public compositiontest::FolderTest {
+protected:
+	void SetUp() override
+	{
+		FolderTest::SetUp();
+		fSongPath = PathOf("song.mvCOMP");
+		fHistory.SetBaseFolder(fFolder.string().c_str());
+		fHistory.Open(fSongPath.c_str());
+		fSong = std::make_unique<Composition>();
+		BuildSong(fSong.get(), &fHost);
+	}
+
+	void TearDown() override
+	{
+		fHistory.Close();
+		for (int32 i = 0; fSong != nullptr && i < fSong->CountTracks(); i++)
+			fSong->TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+		FolderTest::TearDown();
+	}
+
+	// Stores the song as the editor does at an edit's end and compares the version's file with
+	// a write of the whole song made right after.
+	void StoreAndCompare(const char* edit, bool withStates = true)
+	{
+		if (!withStates)
+			fSong->ClearIncludePluginStates();
+		bool stored = false;
+		ASSERT_EQ(0, fHistory.StoreComposition(edit, fSong.get(), true, &stored)) << edit;
+		ASSERT_TRUE(stored) << edit << ": the edit changed the song";
+		fHistory.Flush(false);
+		if (!withStates)
+			fSong->ClearIncludePluginStates();
+		ChunkStream whole;
+		ASSERT_EQ(0, fSong->WriteChunks(&whole));
+		const std::string expected((const char*)whole.Buffer(), (size_t)whole.Position());
+		const std::string file = compositiontest::ReadFile(
+			fSongPath + ".history/" + std::to_string(fHistory.CurrentVersionID()));
+		ASSERT_EQ(expected.size(), file.size()) << edit;
+		EXPECT_TRUE(Plain(file) == Plain(expected)) << edit;
+	}
+
+	compositiontest::FakeCompositionHost fHost;
+	History fHistory;
+	std::string fSongPath;
+	std::unique_ptr<Composition> fSong;
+};
+
+TEST_F(HistoryVersionBytesTest, EveryVersionFileIsTheWholeSongsWrite)
+{
+	StoreAndCompare("Project created");
+	struct Case {
+		const char* edit;
+		std::function<void(Composition*, compositiontest::FakeCompositionHost*)> apply;
+	};
+	const Case cases[] = {
+		{"a track added",
+			[](Composition* song, auto*) { song->AddTrack(nullptr)->SetName("New"); }},
+		{"a placement added",
+			[](Composition* song, auto*) { (void)AddPlacement(song->TrackAt(1), 16 * kBeat, 60); }},
+		{"a placement moved",
+			[](Composition* song, auto*) { song->TrackAt(1)->PhraseAt(0)->SetPosition(kBeat); }},
+		{"a phrase's notes edited",
+			[](Composition* song, auto*) {
+				// As the phrase editor does: the notes change, the track is invalidated.
+				Track* track = song->TrackAt(0);
+				PlacedPhrase* placement = track->PhraseAt(2);
+				PhraseEvent* note = placement->GetPhrase()->GetEvent(1);
+				note->fKey = (int16)(note->fKey + 3);
+				track->Invalidate(placement->GetPosition(),
+					placement->GetPosition() + placement->GetLength());
+			}},
+		{"a placement removed",
+			[](Composition* song, auto*) {
+				Track* track = song->TrackAt(1);
+				(void)track->RemovePhrase(track->PhraseAt(3), true, true);
+			}},
+		{"a lane point added",
+			[](Composition* song, auto*) {
+				Track* track = song->TrackAt(0);
+				(void)track->ControllerLaneAt(0)->AddPoint(5 * kBeat + 7, 99.0f, 0, 0);
+				track->InvalidateAll();
+			}},
+		{"a track envelope added",
+			[](Composition* song, auto*) {
+				Modificator* envelope = new Modificator();
+				envelope->SetName("Swell");
+				song->TrackAt(2)->InsertEnvelope(envelope, 0);
+			}},
+		{"the tempo changed",
+			[](Composition* song, auto*) {
+				song->RootUnit()->fTempo = 120.0f;
+				song->InvalidateTempoMap();
+			}},
+		{"a chord changed",
+			[](Composition* song, auto*) {
+				static const int16 kMinor[3] = {0, 3, 7};
+				StructureUnit* unit = song->UnitAt(0);
+				unit->fChord.Set("Minor", 3, kMinor, kKeyboardChord, -1);
+				song->InvalidateRange(0, kSongEndTick);
+			}},
+		{"a unit added",
+			[](Composition* song, auto*) {
+				compositiontest::AddUnit(song->RootUnit()->ChildAt(1), "Line2")->fLength =
+					8 * kBeat;
+				song->InvalidateStructure();
+				song->UpdateStructure();
+			}},
+		{"a track renamed and muted",
+			[](Composition* song, auto*) {
+				song->TrackAt(1)->SetName("Renamed");
+				song->TrackAt(1)->SetMuted(true);
+			}},
+		{"an instrument changed",
+			[](Composition* song, compositiontest::FakeCompositionHost* host) {
+				// The first track now plays a plug-in: the others' numbers for theirs move.
+				Instrument* record = song->TrackAt(0)->GetInstrumentRecord();
+				record->fKind = kInstrumentKindVST;
+				record->fVstInstance = host->AddInstance("Pad.so", song, -1, "pad");
+				song->TrackAt(0)->SetMidiChannel(3);
+			}},
+		{"a plug-in's state changed",
+			[](Composition* song, compositiontest::FakeCompositionHost* host) {
+				VstInstance* instance = song->TrackAt(2)->GetInstrumentRecord()->fVstInstance;
+				host->Info(instance).state = "second state";
+			}},
+		{"a track removed",
+			[](Composition* song, auto*) { delete song->RemoveTrackByID(song->TrackAt(1)->ID()); }},
+	};
+	for (const Case& c : cases) {
+		c.apply(fSong.get(), &fHost);
+		StoreAndCompare(c.edit);
+	}
+
+	// Without plug-in states, as the setting may ask.
+	fSong->TrackAt(0)->SetName("Stateless");
+	StoreAndCompare("a version without plug-in states", false);
+
+	// Undo reads the version before into a new song, which replaces the open one; the next
+	// edit's version starts a branch from the song as read.
+	auto undone = std::make_unique<Composition>();
+	ASSERT_EQ(0, fHistory.Undo(undone.get()));
+	for (int32 i = 0; i < fSong->CountTracks(); i++)
+		fSong->TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+	fSong = std::move(undone);
+	(void)AddPlacement(fSong->TrackAt(0), 20 * kBeat, 50);
+	StoreAndCompare("an edit after an undo");
+	fSong->TrackAt(1)->PhraseAt(1)->SetPosition(5 * kBeat);
+	StoreAndCompare("a second edit after the undo");
+}
+
+TEST_F(HistoryVersionBytesTest, AnEditThatChangedNothingAddsNoVersion)
+{
+	StoreAndCompare("Project created");
+	const int32 versions = fHistory.CountVersions();
+	// Invalidated and regenerated, but the same notes: the same bytes.
+	fSong->TrackAt(0)->InvalidateAll();
+	bool stored = true;
+	ASSERT_EQ(0, fHistory.StoreComposition("nothing", fSong.get(), true, &stored));
+	EXPECT_FALSE(stored);
+	EXPECT_EQ(versions, fHistory.CountVersions());
+	EXPECT_TRUE(fHistory.MatchesCurrentVersion(fSong.get()));
+	fSong->TrackAt(0)->PhraseAt(0)->SetPosition(3 * kBeat);
+	EXPECT_FALSE(fHistory.MatchesCurrentVersion(fSong.get()));
+}
+
+}  // namespace
