@@ -8,6 +8,7 @@
 
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
+#include "platform/PlatDebug.h"
 
 #include "Composition.h"
 
@@ -79,6 +80,7 @@ status_t History::StoreComposition(const char* description, Composition* composi
 		*stored = false;
 	if (!fEnabled || composition == nullptr)
 		return -1;
+	P_VERIFY(composition->IsSongLockHeld());
 	std::unique_ptr<uint8[]> data;
 	int32 size = 0;
 	if (_WriteVersion(composition, &data, &size) != 0)

@@ -14,7 +14,12 @@ public:
 	PlatMutex(const PlatMutex&) = delete;
 	PlatMutex& operator=(const PlatMutex&) = delete;
 
+	// Waits for the mutex; not on a thread with the real-time mark (a debug build stops there).
 	void Lock();
+	// The same without that check, for a mutex only ever held for a few instructions and never
+	// across a wait, whose holder cannot be held up (a lock's own bookkeeping, which its try
+	// path takes too).
+	void LockBriefly();
 	bool TryLock();
 	// False when the calling thread does not hold the mutex (a recursive one tells; a plain one
 	// is checked in debug builds only).
@@ -38,6 +43,19 @@ private:
 	PlatMutex& fMutex;
 };
 
+// PlatMutexLocker over LockBriefly.
+class PlatBriefMutexLocker {
+public:
+	explicit PlatBriefMutexLocker(PlatMutex& mutex) : fMutex(mutex) { fMutex.LockBriefly(); }
+	~PlatBriefMutexLocker() { fMutex.Unlock(); }
+
+	PlatBriefMutexLocker(const PlatBriefMutexLocker&) = delete;
+	PlatBriefMutexLocker& operator=(const PlatBriefMutexLocker&) = delete;
+
+private:
+	PlatMutex& fMutex;
+};
+
 class PlatCondition {
 public:
 	PlatCondition();
@@ -46,7 +64,8 @@ public:
 	PlatCondition(const PlatCondition&) = delete;
 	PlatCondition& operator=(const PlatCondition&) = delete;
 
-	// The caller holds the mutex (taken once).
+	// The caller holds the mutex (taken once). Neither wait is for a thread with the real-time
+	// mark.
 	void Wait(PlatMutex& mutex);
 	// Waits until the monotonic clock reaches the deadline (PlatMonotonicMicroseconds);
 	// false when the deadline passed first.

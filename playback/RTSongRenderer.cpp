@@ -3,7 +3,6 @@
 #include "RTSongRenderer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -13,6 +12,7 @@
 #include "composition/Track.h"
 #include "music/Instrument.h"
 #include "phrases/PlacementServices.h"
+#include "platform/PlatDebug.h"
 #include "platform/PlatTime.h"
 
 #include "AudioRenderer.h"
@@ -150,7 +150,7 @@ RTSongRenderer::~RTSongRenderer()
 
 void RTSongRenderer::SetComposition(Composition* composition)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	PlatMutexLocker locker(fControlLock);
 	fComposition.store(composition);
 	_CollectRetired();
@@ -170,7 +170,7 @@ void RTSongRenderer::SwitchComposition(Composition* composition)
 void RTSongRenderer::CompositionChanged()
 {
 	// On the render thread, within a block, this would wait for itself.
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	PlatMutexLocker locker(fControlLock);
 	_CollectRetired();
 	_ApplyDueChords();
@@ -284,7 +284,7 @@ void RTSongRenderer::_FreeTable(TrackTable* table)
 
 void RTSongRenderer::_Publish(std::atomic<TrackTable*>* slot, TrackTable* table)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	TrackTable* replaced = slot->exchange(table);
 	if (replaced == nullptr)
 		return;
@@ -375,7 +375,7 @@ bool RTSongRenderer::HasPlayStateChanged()
 
 void RTSongRenderer::_SetCallbacks(const Callbacks& callbacks)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	const Callbacks* replaced;
 	{
 		PlatMutexLocker locker(fControlLock);
@@ -541,7 +541,7 @@ void RTSongRenderer::UpdateSamplePositions()
 
 void RTSongRenderer::QueueNext(Composition* composition)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	PlatMutexLocker locker(fControlLock);
 	_CollectRetired();
 	TrackTable* table = composition != nullptr ? _MakeTable(composition) : nullptr;
