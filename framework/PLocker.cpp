@@ -33,7 +33,7 @@ PLocker::~PLocker()
 bool PLocker::Lock()
 {
 	uint32 self = CurrentThreadId();
-	PlatBriefMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	if (fDeleted)
 		return false;
 	if (fOwner.load(std::memory_order_relaxed) != self) {
@@ -60,7 +60,7 @@ bool PLocker::TryLock()
 {
 	uint32 self = CurrentThreadId();
 	// The inner mutex is only ever held for a few instructions, never across a wait.
-	PlatBriefMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	const uint32 owner = fOwner.load(std::memory_order_relaxed);
 	if (fDeleted || (owner != 0 && owner != self))
 		return false;
@@ -73,7 +73,7 @@ bool PLocker::TryLock()
 bool PLocker::LockUnless(const std::atomic<bool>& cancel)
 {
 	uint32 self = CurrentThreadId();
-	PlatBriefMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	if (fDeleted || cancel.load(std::memory_order_acquire))
 		return false;
 	if (fOwner.load(std::memory_order_relaxed) != self) {
@@ -98,14 +98,14 @@ bool PLocker::LockUnless(const std::atomic<bool>& cancel)
 
 void PLocker::WakeWaiters()
 {
-	PlatBriefMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	fCondition.Broadcast();
 }
 
 void PLocker::Unlock()
 {
 	uint32 self = CurrentThreadId();
-	PlatBriefMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	if (fOwner.load(std::memory_order_relaxed) != self || fDepth <= 0)
 		return;
 	fLockCount.fetch_sub(1, std::memory_order_acq_rel);
@@ -125,7 +125,7 @@ bool PLocker::IsLockedByCurrentThread() const
 
 int32 PLocker::CountWaiters()
 {
-	PlatBriefMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	return fWaiters;
 }
 

@@ -31,26 +31,18 @@ private:
 	pthread_mutex_t fMutex;
 };
 
+// Tells PlatMutexLocker to take its mutex with LockBriefly.
+struct PlatBriefly {};
+constexpr PlatBriefly kPlatBriefly{};
+
 class PlatMutexLocker {
 public:
 	explicit PlatMutexLocker(PlatMutex& mutex) : fMutex(mutex) { fMutex.Lock(); }
+	PlatMutexLocker(PlatMutex& mutex, PlatBriefly) : fMutex(mutex) { fMutex.LockBriefly(); }
 	~PlatMutexLocker() { fMutex.Unlock(); }
 
 	PlatMutexLocker(const PlatMutexLocker&) = delete;
 	PlatMutexLocker& operator=(const PlatMutexLocker&) = delete;
-
-private:
-	PlatMutex& fMutex;
-};
-
-// PlatMutexLocker over LockBriefly.
-class PlatBriefMutexLocker {
-public:
-	explicit PlatBriefMutexLocker(PlatMutex& mutex) : fMutex(mutex) { fMutex.LockBriefly(); }
-	~PlatBriefMutexLocker() { fMutex.Unlock(); }
-
-	PlatBriefMutexLocker(const PlatBriefMutexLocker&) = delete;
-	PlatBriefMutexLocker& operator=(const PlatBriefMutexLocker&) = delete;
 
 private:
 	PlatMutex& fMutex;

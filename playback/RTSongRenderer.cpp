@@ -256,6 +256,11 @@ RTSongRenderer::TrackTable* RTSongRenderer::_MakeTable(Composition* composition)
 	table->fTracks.reset(new PlayerTrack[(size_t)std::max(table->fCount, 1)]);
 	std::copy(tracks.begin(), tracks.end(), table->fTracks.get());
 	_PrepareBuffers(table->fCount);
+	const bool midiTracks = std::any_of(tracks.begin(), tracks.end(), [](const PlayerTrack& entry) {
+		return entry.fKind != kInstrumentKindVST && entry.fKind != kInstrumentKindSoundFont
+			&& entry.fKind != kInstrumentKindAudio;
+	});
+	table->fMidi = midiTracks ? MidiOutput() : MidiOutputIfMade();
 
 	// Every plug-in instance the table names stays alive while it does.
 	table->fHost = VstHost::Existing();
@@ -701,7 +706,7 @@ void RTSongRenderer::_RenderBlock(uint64 blockStart, int32 frames)
 	_ReadTransport();
 	if (fStopBlockPending.load()) {
 		_AllNotesOff(blockStart, false);
-		MidiDevices* midi = fTracks != nullptr ? MidiOutput() : nullptr;
+		MidiDevices* midi = fTracks != nullptr ? fTracks->fMidi : nullptr;
 		EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 		if (scheduler != nullptr)
 			scheduler->Post(scheduler->Clock(), nullptr, nullptr, 0, 0, 0, 0);
@@ -902,8 +907,8 @@ bool RTSongRenderer::_Send(const PlayedTrack& played, uint8 kind, uint8 key, uin
 		if (played.fKind == kInstrumentKindSoundFont)
 			queued = SynthOutput()->PostEvent(time, kind, channel, key, value);
 		else {
-			MidiDevices* midi = MidiOutput();
-			EventScheduler* scheduler = midi->Scheduler();
+			MidiDevices* midi = fTracks != nullptr ? fTracks->fMidi : nullptr;
+			EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 			if (scheduler != nullptr)
 				queued = scheduler->Post(time, &MidiDevices::SendScheduledMessage, midi, kind,
 					channel, key, value);
@@ -950,8 +955,8 @@ void RTSongRenderer::_NotesOff(const PlayerTrack& track, uint64 blockStart, bool
 		synth->PostEvent(blockStart, 0xB0, channel, kSustainController, 0);
 		synth->PostEvent(blockStart, 0xB0, channel, 123, 0);
 	} else if (track.fKind != kInstrumentKindAudio) {
-		MidiDevices* midi = MidiOutput();
-		EventScheduler* scheduler = midi->Scheduler();
+		MidiDevices* midi = fTracks != nullptr ? fTracks->fMidi : nullptr;
+		EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 		if (scheduler == nullptr)
 			return;
 		uint64 now = scheduler->Clock();

@@ -34,7 +34,7 @@ TEST(PlatDebugTest, AMarkedThreadMayTryAMutexAndTakeItBriefly)
 	ASSERT_TRUE(mutex.TryLock());
 	EXPECT_TRUE(mutex.Unlock());
 	{
-		PlatBriefMutexLocker brief(mutex);
+		PlatMutexLocker brief(mutex, kPlatBriefly);
 	}
 	EXPECT_TRUE(mutex.TryLock());
 	EXPECT_TRUE(mutex.Unlock());
