@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/PlatDebug.h"
+
 AVList::AVList(int32 capacity) : fItems(nullptr), fCapacity(0), fCount(0)
 {
 	if (!GrowTo(capacity < 1 ? kDefaultCapacity : capacity))
@@ -32,6 +34,7 @@ bool AVList::GrowTo(int32 capacity)
 {
 	if (capacity <= fCapacity)
 		return true;
+	P_VERIFY_NOT_REAL_TIME();
 	void** items = (void**)realloc(fItems, sizeof(void*) * (size_t)capacity);
 	if (items == nullptr)
 		return false;

@@ -60,6 +60,7 @@ Composition::Composition(const char* path) :
 	fGroupTrackOverwrite(0),
 	fGroupTrackMode(0),
 	fRenderLock("renderlock"),
+	fSongLock(nullptr),
 	fWritingFile(false)
 {
 	CopyName(fName, kDefaultCompositionName);

@@ -224,7 +224,17 @@ public:
 	int32 RenderAll(int32 from, int32 to, int32 kindMask = 0, bool flag = false);
 	// "renderlock": held by RenderAll, and by edits of the tree or the track list that must
 	// not meet a render.
-	PLocker* RenderLocker() { return &fRenderLock; }
+	PLocker* RenderLocker() override { return &fRenderLock; }
+	// "songlock": set by the editor on the composition it holds, whose file, history and
+	// views then take place under it; none on a composition of its own (a preview, a test).
+	void SetSongLock(PLocker* lock) { fSongLock = lock; }
+	PLocker* SongLock() const { return fSongLock; }
+	// Whether the calling thread holds the song lock, or none is set: what the loads, saves
+	// and history stores of the composition check in a debug build.
+	bool IsSongLockHeld() const
+	{
+		return fSongLock == nullptr || fSongLock->IsLockedByCurrentThread();
+	}
 	int32 RegenerateAll();
 
 	// What the song player plays (see Track::PublishPlayerEvents). Editor side, after edits:
@@ -335,6 +345,7 @@ private:
 	int32 fGroupTrackOverwrite;
 	int32 fGroupTrackMode;
 	PLocker fRenderLock;
+	PLocker* fSongLock;
 	// The instances this composition owns, in the order their handles were given out for the
 	// file being written; empty outside a write.
 	std::vector<const VstInstance*> fFileInstances;

@@ -14,6 +14,7 @@
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "phrases/ChunkSkip.h"
+#include "platform/PlatDebug.h"
 #include "platform/PlatFile.h"
 
 #include "CompositionServices.h"
@@ -213,6 +214,7 @@ void Composition::_WritePluginStates(ChunkStream* stream)
 
 status_t Composition::Save(const char* path)
 {
+	P_VERIFY(IsSongLockHeld());
 	if (path == nullptr)
 		path = fFilePath.get();
 	if (path == nullptr)
@@ -240,6 +242,7 @@ status_t Composition::Save(const char* path)
 
 status_t Composition::Load(const char* path)
 {
+	P_VERIFY(IsSongLockHeld());
 	fFilePath.reset();
 	fPhraseEnvelopeMode = 0;
 	if (path == nullptr)

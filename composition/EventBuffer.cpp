@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/PlatDebug.h"
+
 namespace {
 
 constexpr uint8 kStatusNoteOff = 0x80;
@@ -71,6 +73,8 @@ bool EventBuffer::Grow()
 	int32 capacity = fCapacity > 0 ? fCapacity * 2 : kInitialCapacity;
 	if (capacity <= fCapacity)
 		return false;
+	// The render thread's buffers have a fixed capacity, made before they are used.
+	P_VERIFY_NOT_REAL_TIME();
 	TrackEvent* events = new (std::nothrow) TrackEvent[(size_t)capacity];
 	if (events == nullptr)
 		return false;

@@ -83,7 +83,7 @@ public:
 	// Frees the array; the next insertion allocates a new one (a fixed capacity is released).
 	void DestroyEvents();
 	// Doubles the capacity; false when no memory is left or the capacity is fixed (the events
-	// stay as they were).
+	// stay as they were). A growth on a thread with the real-time mark stops a debug build.
 	bool Grow();
 	// Any thread but a real-time one: gives the buffer room for capacity events and fixes it
 	// there, so that filling it never allocates (the song player's window buffers, filled on the

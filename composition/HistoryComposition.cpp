@@ -9,6 +9,7 @@
 
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
+#include "platform/PlatDebug.h"
 
 #include "Composition.h"
 
@@ -109,6 +110,7 @@ status_t History::StoreComposition(const char* description, Composition* composi
 		*stored = false;
 	if (!fEnabled || composition == nullptr)
 		return -1;
+	P_VERIFY(composition->IsSongLockHeld());
 	// The buffer of the version before the last is written over: a large song's stream is not
 	// made in fresh memory at every edit.
 	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);

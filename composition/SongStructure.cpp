@@ -3,7 +3,6 @@
 #include "SongStructure.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +10,7 @@
 #include "framework/PLocker.h"
 #include "framework/PSystem.h"
 #include "music/Chord.h"
+#include "platform/PlatDebug.h"
 
 #include "StructureUnit.h"
 
@@ -100,7 +100,7 @@ void SongStructure::OpenEdit()
 		fEditDepth.fetch_add(1, std::memory_order_acq_rel);
 		return;
 	}
-	assert(fEditDepth.load(std::memory_order_acquire) == 0);
+	P_VERIFY(fEditDepth.load(std::memory_order_acquire) == 0);
 	fEditThread.store(self, std::memory_order_release);
 	fEditDepth.store(1, std::memory_order_release);
 }
@@ -125,14 +125,14 @@ bool SongStructure::IsEditOpen() const
 void SongStructure::WillChange()
 {
 	fChangeCount.fetch_add(1, std::memory_order_relaxed);
-	assert(IsEditOpen());
+	P_VERIFY(IsEditOpen());
 }
 
 // #pragma mark - Dirty flags
 
 void SongStructure::AssertStructureLocked() const
 {
-	assert(fStructureLock == nullptr || fStructureLock->IsLockedByCurrentThread());
+	P_VERIFY(fStructureLock == nullptr || fStructureLock->IsLockedByCurrentThread());
 }
 
 void SongStructure::InvalidateStructure()

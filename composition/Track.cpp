@@ -2,7 +2,6 @@
 #include "Track.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +14,7 @@
 #include "music/VariableTable.h"
 #include "phrases/MIDIController.h"
 #include "phrases/PlacedPhrase.h"
+#include "platform/PlatDebug.h"
 
 #include "SongStructure.h"
 #include "TrackOwner.h"
@@ -834,7 +834,7 @@ const PlacementSpans* Track::_Spans() const
 	if (!fSpans.IsValid())
 		return nullptr;
 	fSpans.Refresh(fPhrases);
-	assert(fSpans.Matches(fPhrases));
+	P_VERIFY(fSpans.Matches(fPhrases));
 	return &fSpans;
 }
 

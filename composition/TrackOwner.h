@@ -6,6 +6,7 @@
 #include "framework/PTypes.h"
 
 class Modificator;
+class PLocker;
 class SongStructure;
 class TempoMap;
 class Track;
@@ -43,6 +44,10 @@ public:
 		(void)instance;
 		return 0;
 	}
+
+	// The lock that serialises the document's renders (see Composition::RenderLocker), which
+	// the track's publishing for the player needs held; null for a document without one.
+	virtual PLocker* RenderLocker() { return nullptr; }
 
 	// Renders every track of the document over [from, to) into its current buffer.
 	virtual void RenderRange(int32 from, int32 to) = 0;

@@ -6,11 +6,16 @@
 
 #include "phrases/MIDIController.h"
 #include "phrases/PlacedPhrase.h"
+#include "platform/PlatDebug.h"
 
 #include "PlayerEvents.h"
+#include "TrackOwner.h"
 
 std::shared_ptr<const PlayerEvents> Track::PublishPlayerEvents()
 {
+	P_VERIFY_NOT_REAL_TIME();
+	P_VERIFY(fOwner == nullptr || fOwner->RenderLocker() == nullptr
+		|| fOwner->RenderLocker()->IsLockedByCurrentThread());
 	if (!Lock())
 		return nullptr;
 	// An audio track renders no events (and so never becomes clean); its clips follow the

@@ -4,7 +4,6 @@
 #include "Track.h"
 
 #include <algorithm>
-#include <cassert>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "phrases/PlacedPhrase.h"
 #include "phrases/ProgramRandom.h"
 #include "phrases/TrackMagnet.h"
+#include "platform/PlatDebug.h"
 
 #include "PlayerEvents.h"
 #include "SongStructure.h"
@@ -688,7 +688,7 @@ uint64 Track::_RenderNotesState()
 	uint64 serial = PlacedPhrase::SoundingSerial();
 	bool sounding = false;
 	if (fSilent && fSilentAt == serial) {
-		assert(_DigestRenderNotes(&sounding) == 0 && !sounding);
+		P_VERIFY(_DigestRenderNotes(&sounding) == 0 && !sounding);
 		return 0;
 	}
 	uint64 state = _DigestRenderNotes(&sounding);

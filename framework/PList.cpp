@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/PlatDebug.h"
+
 #include "PStringUtils.h"
 
 PList::PList() : fItems(fInline), fCapacity(0), fCount(0)
@@ -98,6 +100,7 @@ void PList::Reserve(int32 capacity)
 {
 	if (capacity <= fCapacity || capacity < fCount)
 		return;
+	P_VERIFY_NOT_REAL_TIME();
 	void** items = new (std::nothrow) void*[(size_t)capacity];
 	if (items == nullptr)
 		return;

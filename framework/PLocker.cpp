@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/PlatDebug.h"
+
 #include "PStringUtils.h"
 #include "PSystem.h"
 
@@ -19,7 +21,7 @@ PLocker::PLocker(const char* name) :
 
 PLocker::~PLocker()
 {
-	fMutex.Lock();
+	fMutex.LockBriefly();
 	fDeleted = true;
 	fCondition.Broadcast();
 	// The waiters still use the mutex and the condition on their way out.
@@ -31,12 +33,14 @@ PLocker::~PLocker()
 bool PLocker::Lock()
 {
 	uint32 self = CurrentThreadId();
-	PlatMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	if (fDeleted)
 		return false;
-	if (fOwner != self) {
+	if (fOwner.load(std::memory_order_relaxed) != self) {
+		// Only a thread that already holds the lock takes it again without waiting.
+		P_VERIFY_NOT_REAL_TIME();
 		fWaiters++;
-		while (!fDeleted && fOwner != 0)
+		while (!fDeleted && fOwner.load(std::memory_order_relaxed) != 0)
 			fCondition.Wait(fMutex);
 		fWaiters--;
 		if (fDeleted) {
@@ -45,7 +49,7 @@ bool PLocker::Lock()
 				fCondition.Broadcast();
 			return false;
 		}
-		fOwner = self;
+		fOwner.store(self, std::memory_order_relaxed);
 	}
 	fDepth++;
 	fLockCount.fetch_add(1, std::memory_order_acq_rel);
@@ -56,10 +60,11 @@ bool PLocker::TryLock()
 {
 	uint32 self = CurrentThreadId();
 	// The inner mutex is only ever held for a few instructions, never across a wait.
-	PlatMutexLocker locker(fMutex);
-	if (fDeleted || (fOwner != 0 && fOwner != self))
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
+	const uint32 owner = fOwner.load(std::memory_order_relaxed);
+	if (fDeleted || (owner != 0 && owner != self))
 		return false;
-	fOwner = self;
+	fOwner.store(self, std::memory_order_relaxed);
 	fDepth++;
 	fLockCount.fetch_add(1, std::memory_order_acq_rel);
 	return true;
@@ -68,20 +73,23 @@ bool PLocker::TryLock()
 bool PLocker::LockUnless(const std::atomic<bool>& cancel)
 {
 	uint32 self = CurrentThreadId();
-	PlatMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	if (fDeleted || cancel.load(std::memory_order_acquire))
 		return false;
-	if (fOwner != self) {
+	if (fOwner.load(std::memory_order_relaxed) != self) {
+		P_VERIFY_NOT_REAL_TIME();
 		fWaiters++;
-		while (!fDeleted && fOwner != 0 && !cancel.load(std::memory_order_acquire))
+		while (!fDeleted && fOwner.load(std::memory_order_relaxed) != 0
+			&& !cancel.load(std::memory_order_acquire))
 			fCondition.Wait(fMutex);
 		fWaiters--;
-		if (fDeleted || fOwner != 0 || cancel.load(std::memory_order_acquire)) {
+		if (fDeleted || fOwner.load(std::memory_order_relaxed) != 0
+			|| cancel.load(std::memory_order_acquire)) {
 			if (fDeleted && fWaiters == 0)
 				fCondition.Broadcast();
 			return false;
 		}
-		fOwner = self;
+		fOwner.store(self, std::memory_order_relaxed);
 	}
 	fDepth++;
 	fLockCount.fetch_add(1, std::memory_order_acq_rel);
@@ -90,34 +98,34 @@ bool PLocker::LockUnless(const std::atomic<bool>& cancel)
 
 void PLocker::WakeWaiters()
 {
-	PlatMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	fCondition.Broadcast();
 }
 
 void PLocker::Unlock()
 {
 	uint32 self = CurrentThreadId();
-	PlatMutexLocker locker(fMutex);
-	if (fOwner != self || fDepth <= 0)
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
+	if (fOwner.load(std::memory_order_relaxed) != self || fDepth <= 0)
 		return;
 	fLockCount.fetch_sub(1, std::memory_order_acq_rel);
 	if (--fDepth == 0) {
-		fOwner = 0;
+		fOwner.store(0, std::memory_order_relaxed);
 		if (fWaiters > 0)
 			fCondition.Broadcast();
 	}
 }
 
-bool PLocker::IsLockedByCurrentThread()
+bool PLocker::IsLockedByCurrentThread() const
 {
-	uint32 self = CurrentThreadId();
-	PlatMutexLocker locker(fMutex);
-	return fOwner == self && fDepth > 0;
+	// Only the owner itself clears its id, so the id read without the mutex is its own exactly
+	// while it holds the lock.
+	return fOwner.load(std::memory_order_relaxed) == CurrentThreadId();
 }
 
 int32 PLocker::CountWaiters()
 {
-	PlatMutexLocker locker(fMutex);
+	PlatMutexLocker locker(fMutex, kPlatBriefly);
 	return fWaiters;
 }
 

@@ -23,12 +23,14 @@ public:
 	PLocker(const PLocker&) = delete;
 	PLocker& operator=(const PLocker&) = delete;
 
-	// Waits without limit; false when the lock is being destroyed (then it is not held).
+	// Waits without limit; false when the lock is being destroyed (then it is not held). Not on
+	// a thread with the real-time mark, unless that thread holds the lock already (a debug
+	// build stops there).
 	[[nodiscard]] bool Lock();
 	// Takes the lock only when it is free or already held by the calling thread; never waits.
 	// For real-time threads, which do without what the lock guards rather than wait for it.
 	[[nodiscard]] bool TryLock();
-	// Waits like Lock, but gives up (false, not held) once cancel is true. Whoever sets cancel
+	// Waits like Lock (and is checked like it), but gives up (false, not held) once cancel is true. Whoever sets cancel
 	// calls WakeWaiters afterwards, so that the waiters look at it again.
 	[[nodiscard]] bool LockUnless(const std::atomic<bool>& cancel);
 	void WakeWaiters();
@@ -38,7 +40,8 @@ public:
 	status_t InitCheck() const { return P_OK; }
 	// Held by any thread.
 	bool IsLocked() const { return fLockCount.load(std::memory_order_acquire) > 0; }
-	bool IsLockedByCurrentThread();
+	// Takes nothing: cheap enough for the checks of a lock the caller must hold.
+	bool IsLockedByCurrentThread() const;
 	// Threads waiting in Lock right now.
 	int32 CountWaiters();
 
@@ -50,7 +53,7 @@ private:
 	std::atomic<int32> fLockCount;
 	PlatMutex fMutex;
 	PlatCondition fCondition;
-	uint32 fOwner;  // thread id, 0 when free
+	std::atomic<uint32> fOwner;  // thread id, 0 when free; written under fMutex
 	int32 fDepth;
 	int32 fWaiters;
 	bool fDeleted;

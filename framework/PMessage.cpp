@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/PlatDebug.h"
+
 static_assert(sizeof(PRect) == 16, "a rectangle is stored as four floats");
 static_assert(sizeof(PPoint) == 8, "a point is stored as two floats");
 static_assert(sizeof(PColor) == 4, "a colour is stored as four bytes");
@@ -119,6 +121,7 @@ void PMessage::_CopyFrom(const PMessage& other)
 	fHandlerObject = other.fHandlerObject;
 
 	if (other.fFieldCount > kInlineFields) {
+		P_VERIFY_NOT_REAL_TIME();
 		PMessageField* table = new (std::nothrow) PMessageField[other.fHeapCapacity];
 		if (table == nullptr)
 			return;
@@ -134,10 +137,12 @@ void PMessage::_CopyFrom(const PMessage& other)
 		PMessageField& field = fFields[count];
 		field = source;
 		if (source.type == P_MESSAGE_TYPE) {
+			P_VERIFY_NOT_REAL_TIME();
 			field.data = new (std::nothrow) PMessage(*static_cast<const PMessage*>(source.data));
 		} else if (source.data != nullptr && other.IsInDataArea(source.data)) {
 			field.data = fDataArea + (static_cast<const uint8*>(source.data) - other.fDataArea);
 		} else if (source.data != nullptr) {
+			P_VERIFY_NOT_REAL_TIME();
 			uint8* block = new (std::nothrow) uint8[source.size];
 			if (block != nullptr)
 				memcpy(block, source.data, source.size);
@@ -241,6 +246,7 @@ bool PMessage::_StoreValue(PMessageField& field, uint32 type, size_t size, const
 		field.data = target;
 		return true;
 	}
+	P_VERIFY_NOT_REAL_TIME();
 	uint8* block = new (std::nothrow) uint8[size];
 	if (block == nullptr)
 		return false;
@@ -257,6 +263,7 @@ bool PMessage::_GrowTable()
 	uint32 newCapacity = fFields == fInlineFields
 		? kFieldGrowStep
 		: fHeapCapacity + std::max(fHeapCapacity / 2, kFieldGrowStep);
+	P_VERIFY_NOT_REAL_TIME();
 	PMessageField* table = new (std::nothrow) PMessageField[newCapacity];
 	if (table == nullptr)
 		return false;
@@ -358,6 +365,7 @@ PMessageField* PMessage::InsertField(const char* name, uint32 type, int32 index,
 		return nullptr;
 	if (type == P_MESSAGE_TYPE) {
 		// Copy first: the source may be this message itself.
+		P_VERIFY_NOT_REAL_TIME();
 		PMessage* copy = new (std::nothrow) PMessage(*static_cast<const PMessage*>(data));
 		if (copy == nullptr)
 			return nullptr;
@@ -371,6 +379,7 @@ PMessageField* PMessage::InsertField(const char* name, uint32 type, int32 index,
 	uintptr_t tableEnd = tableStart + sizeof(PMessageField) * FieldCapacity();
 	std::unique_ptr<uint8[]> aside;
 	if (size > 0 && address >= tableStart && address < tableEnd) {
+		P_VERIFY_NOT_REAL_TIME();
 		aside.reset(new (std::nothrow) uint8[size]);
 		if (!aside)
 			return nullptr;
@@ -403,6 +412,7 @@ PMessageField* PMessage::ReplaceField(const char* name, uint32 type, int32 index
 	// Store the new value before releasing the old one: data may point into it.
 	PMessageField old = *field;
 	if (type == P_MESSAGE_TYPE) {
+		P_VERIFY_NOT_REAL_TIME();
 		PMessage* copy = new (std::nothrow) PMessage(*static_cast<const PMessage*>(data));
 		if (copy == nullptr)
 			return nullptr;

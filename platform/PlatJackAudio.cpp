@@ -9,6 +9,7 @@
 
 #include <jack/jack.h>
 
+#include "PlatDebug.h"
 #include "PlatJackPatch.h"
 #include "PlatProcess.h"
 #include "PlatThread.h"
@@ -356,6 +357,7 @@ uint32_t PlatJackClient::CycleStartFrame() const
 int PlatJackClient::_Process(uint32_t frames, void* argument)
 {
 	PlatJackClient* client = (PlatJackClient*)argument;
+	PlatRealTimeMark realTime;
 	if (client->fProcess != nullptr)
 		client->fProcess(client->fCookie, frames);
 	client->fGuestBusy.store(true);

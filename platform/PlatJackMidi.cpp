@@ -7,6 +7,7 @@
 
 #include <jack/midiport.h>
 
+#include "PlatDebug.h"
 #include "PlatJackAudio.h"
 #include "PlatProcess.h"
 #include "PlatThread.h"
@@ -347,6 +348,7 @@ bool PlatJackMidi::_Send(uint32_t message, bool timed, uint64_t frame)
 int PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 {
 	PlatJackMidi* self = (PlatJackMidi*)argument;
+	PlatRealTimeMark realTime;
 	void* out = jack_port_get_buffer(self->fOutPort, frames);
 	jack_midi_clear_buffer(out);
 	const jack_nframes_t cycleStart = jack_last_frame_time(self->fClient);

@@ -1,10 +1,11 @@
 // Mutexes and monotonic-clock condition variables over POSIX threads.
 #include "PlatMutex.h"
 
-#include <cassert>
 #include <cerrno>
 
 #include <time.h>
+
+#include "PlatDebug.h"
 
 PlatMutex::PlatMutex(bool recursive)
 {
@@ -23,8 +24,14 @@ PlatMutex::~PlatMutex()
 
 void PlatMutex::Lock()
 {
+	P_VERIFY_NOT_REAL_TIME();
+	LockBriefly();
+}
+
+void PlatMutex::LockBriefly()
+{
 	int result = pthread_mutex_lock(&fMutex);
-	assert(result == 0);
+	P_VERIFY(result == 0);
 	(void)result;
 }
 
@@ -54,11 +61,13 @@ PlatCondition::~PlatCondition()
 
 void PlatCondition::Wait(PlatMutex& mutex)
 {
+	P_VERIFY_NOT_REAL_TIME();
 	pthread_cond_wait(&fCondition, mutex.Native());
 }
 
 bool PlatCondition::WaitUntil(PlatMutex& mutex, int64_t monotonicDeadline)
 {
+	P_VERIFY_NOT_REAL_TIME();
 	timespec deadline;
 	deadline.tv_sec = monotonicDeadline / 1000000;
 	deadline.tv_nsec = (monotonicDeadline % 1000000) * 1000;

@@ -11,6 +11,7 @@
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
 #include "platform/PlatAudioClock.h"
+#include "platform/PlatDebug.h"
 #include "platform/PlatTime.h"
 
 #include "CSoundOut.h"
@@ -659,6 +660,7 @@ int32 AudioRenderer::_ThreadMain(void* argument)
 	PrefaultStack();
 	while (engine->_WaitForRequest()) {
 		engine->fRenderThreadId.store(CurrentThreadId(), std::memory_order_relaxed);
+		PlatRealTimeMark realTime;
 		engine->_RenderOneBlock();
 		engine->_GiveRenderTurn();
 	}

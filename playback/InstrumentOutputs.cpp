@@ -33,3 +33,10 @@ MidiDevices* MidiOutput()
 	MidiDevices* midi = sMidi.load();
 	return midi != nullptr ? midi : MidiDevices::Get();
 }
+
+
+MidiDevices* MidiOutputIfMade()
+{
+	MidiDevices* midi = sMidi.load();
+	return midi != nullptr ? midi : MidiDevices::Made();
+}

@@ -29,3 +29,5 @@ public:
 void SetInstrumentOutputs(SynthEventSink* synth, MidiDevices* midi);
 SynthEventSink* SynthOutput();
 MidiDevices* MidiOutput();
+// What MidiOutput answers, but null where that would first make the process's devices.
+MidiDevices* MidiOutputIfMade();

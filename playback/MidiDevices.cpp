@@ -38,6 +38,7 @@ std::atomic<int32> sPlayingThrough{0};
 std::atomic<MidiDevices*> sDevices{nullptr};
 // The one Get made, with the system's backends.
 MidiDevices* sProcessDevices = nullptr;
+std::atomic<MidiDevices*> sMadeDevices{nullptr};
 std::atomic<int32> sNextDeviceId{1};
 
 uint32 PackMessage(uint8 status, uint8 data1, uint8 data2)
@@ -68,9 +69,16 @@ MidiDevices* MidiDevices::Get()
 		}
 		sDevices.store(devices);
 		sProcessDevices = devices;
+		sMadeDevices.store(devices);
 		return devices;
 	}();
 	return sObject;
+}
+
+
+MidiDevices* MidiDevices::Made()
+{
+	return sMadeDevices.load();
 }
 
 

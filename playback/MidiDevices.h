@@ -46,6 +46,8 @@ public:
 	// The process's object, made on the first call with the system's backends (JACK MIDI when a
 	// server runs, the ALSA sequencer when the system has one).
 	static MidiDevices* Get();
+	// The process's object once Get has made it, else null; makes nothing (any thread).
+	static MidiDevices* Made();
 
 	// Without backends; tests add theirs. startTimer as for the scheduler.
 	explicit MidiDevices(bool startTimer = true);

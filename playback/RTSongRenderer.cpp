@@ -3,7 +3,6 @@
 #include "RTSongRenderer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -13,6 +12,7 @@
 #include "composition/Track.h"
 #include "music/Instrument.h"
 #include "phrases/PlacementServices.h"
+#include "platform/PlatDebug.h"
 #include "platform/PlatTime.h"
 
 #include "AudioRenderer.h"
@@ -150,7 +150,7 @@ RTSongRenderer::~RTSongRenderer()
 
 void RTSongRenderer::SetComposition(Composition* composition)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	PlatMutexLocker locker(fControlLock);
 	fComposition.store(composition);
 	_CollectRetired();
@@ -170,7 +170,7 @@ void RTSongRenderer::SwitchComposition(Composition* composition)
 void RTSongRenderer::CompositionChanged()
 {
 	// On the render thread, within a block, this would wait for itself.
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	PlatMutexLocker locker(fControlLock);
 	_CollectRetired();
 	_ApplyDueChords();
@@ -256,6 +256,11 @@ RTSongRenderer::TrackTable* RTSongRenderer::_MakeTable(Composition* composition)
 	table->fTracks.reset(new PlayerTrack[(size_t)std::max(table->fCount, 1)]);
 	std::copy(tracks.begin(), tracks.end(), table->fTracks.get());
 	_PrepareBuffers(table->fCount);
+	const bool midiTracks = std::any_of(tracks.begin(), tracks.end(), [](const PlayerTrack& entry) {
+		return entry.fKind != kInstrumentKindVST && entry.fKind != kInstrumentKindSoundFont
+			&& entry.fKind != kInstrumentKindAudio;
+	});
+	table->fMidi = midiTracks ? MidiOutput() : MidiOutputIfMade();
 
 	// Every plug-in instance the table names stays alive while it does.
 	table->fHost = VstHost::Existing();
@@ -284,7 +289,7 @@ void RTSongRenderer::_FreeTable(TrackTable* table)
 
 void RTSongRenderer::_Publish(std::atomic<TrackTable*>* slot, TrackTable* table)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	TrackTable* replaced = slot->exchange(table);
 	if (replaced == nullptr)
 		return;
@@ -375,7 +380,7 @@ bool RTSongRenderer::HasPlayStateChanged()
 
 void RTSongRenderer::_SetCallbacks(const Callbacks& callbacks)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	const Callbacks* replaced;
 	{
 		PlatMutexLocker locker(fControlLock);
@@ -541,7 +546,7 @@ void RTSongRenderer::UpdateSamplePositions()
 
 void RTSongRenderer::QueueNext(Composition* composition)
 {
-	assert(tRenderingPlayer != this);
+	P_VERIFY(tRenderingPlayer != this);
 	PlatMutexLocker locker(fControlLock);
 	_CollectRetired();
 	TrackTable* table = composition != nullptr ? _MakeTable(composition) : nullptr;
@@ -701,7 +706,7 @@ void RTSongRenderer::_RenderBlock(uint64 blockStart, int32 frames)
 	_ReadTransport();
 	if (fStopBlockPending.load()) {
 		_AllNotesOff(blockStart, false);
-		MidiDevices* midi = fTracks != nullptr ? MidiOutput() : nullptr;
+		MidiDevices* midi = fTracks != nullptr ? fTracks->fMidi : nullptr;
 		EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 		if (scheduler != nullptr)
 			scheduler->Post(scheduler->Clock(), nullptr, nullptr, 0, 0, 0, 0);
@@ -902,8 +907,8 @@ bool RTSongRenderer::_Send(const PlayedTrack& played, uint8 kind, uint8 key, uin
 		if (played.fKind == kInstrumentKindSoundFont)
 			queued = SynthOutput()->PostEvent(time, kind, channel, key, value);
 		else {
-			MidiDevices* midi = MidiOutput();
-			EventScheduler* scheduler = midi->Scheduler();
+			MidiDevices* midi = fTracks != nullptr ? fTracks->fMidi : nullptr;
+			EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 			if (scheduler != nullptr)
 				queued = scheduler->Post(time, &MidiDevices::SendScheduledMessage, midi, kind,
 					channel, key, value);
@@ -950,8 +955,8 @@ void RTSongRenderer::_NotesOff(const PlayerTrack& track, uint64 blockStart, bool
 		synth->PostEvent(blockStart, 0xB0, channel, kSustainController, 0);
 		synth->PostEvent(blockStart, 0xB0, channel, 123, 0);
 	} else if (track.fKind != kInstrumentKindAudio) {
-		MidiDevices* midi = MidiOutput();
-		EventScheduler* scheduler = midi->Scheduler();
+		MidiDevices* midi = fTracks != nullptr ? fTracks->fMidi : nullptr;
+		EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 		if (scheduler == nullptr)
 			return;
 		uint64 now = scheduler->Clock();

@@ -17,6 +17,7 @@
 
 class Composition;
 class EventBuffer;
+class MidiDevices;
 class Track;
 class VstHost;
 class VstInstance;
@@ -161,6 +162,10 @@ private:
 		std::vector<std::shared_ptr<const PlayerEvents>> fEvents;
 		VstHost* fHost = nullptr;
 		std::vector<VstInstance*> fUses;
+		// The MIDI output of the table's MIDI tracks, resolved on the editor's side (the
+		// process's devices come up at their first use, which is no business of the render
+		// thread); null while there are neither MIDI tracks nor devices.
+		MidiDevices* fMidi = nullptr;
 	};
 	// What the render thread sent through one window buffer: the track and instrument its
 	// notes went to and the notes still sounding there (a count per key).

@@ -266,6 +266,21 @@ check_input_names() {
   fi
 }
 
+# A broken contract stops a debug build through one mechanism, P_VERIFY (platform/PlatDebug.h),
+# which names the check and prints the stack: no assert of the C library beside it.
+check_verify() {
+  step "checks: P_VERIFY only"
+  local hits
+  hits=$(git grep -nE -e '(^|[^A-Za-z0-9_])assert\(' -e '#include <(cassert|assert\.h)>' -- '*.cpp' '*.h')
+  if [ -n "$hits" ]; then
+    printf '%s\n' "$hits" | sed 's/^/  assert: /'
+    failed "a contract checked with assert instead of P_VERIFY"
+  else
+    record ok "checks"
+    echo "checks: clean"
+  fi
+}
+
 # Each benchmark's quick pass within its budget. A benchmark whose program is unchanged since its
 # last quick pass ended well is not run again. One that does not know --quick yet is run without
 # it: a Google Benchmark program at its shortest timing, any other stopped at its budget.
@@ -317,6 +332,7 @@ tools/install-deps.sh || { failed "tools/install-deps.sh could not install the p
 check_format
 check_edit_path
 check_input_names
+check_verify
 
 . tools/test-services.sh
 melvanta_sanitizer_options

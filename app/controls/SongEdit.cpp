@@ -58,6 +58,12 @@ bool HoldsSongLock()
 	return lock != nullptr && lock->IsLockedByCurrentThread();
 }
 
+bool MayReadSong()
+{
+	PLocker* lock = EditorSongLock();
+	return lock == nullptr || lock->IsLockedByCurrentThread();
+}
+
 bool LockSongForReading(bool tryOnly)
 {
 	PLocker* lock = EditorSongLock();

@@ -113,6 +113,9 @@ private:
 
 // Whether the calling thread holds the song lock (an edit's or a read's).
 bool HoldsSongLock();
+// Whether the calling thread may read the open composition: it holds the song lock, or the
+// editor has none. What the readers that need the lock held check in a debug build.
+bool MayReadSong();
 // For a reader whose hold spans more than one scope (the song view's drawing and lane updates):
 // takes the song lock, or only tries it; false when it could not be had (true for an editor
 // without one). Each true is matched by one UnlockSongAfterReading on the same thread.

@@ -96,9 +96,12 @@ void EditorWindow::InstallComposition(Composition* composition)
 	else if (fPlayer != nullptr)
 		fPlayer->SetComposition(composition);
 	fComposition = composition;
-	// From here on every change of it goes through the edit path (SongEdit).
-	if (composition != nullptr)
+	// From here on every change of it goes through the edit path (SongEdit), and its file,
+	// history and views are used under the song lock.
+	if (composition != nullptr) {
 		composition->SetEditsRequired(true);
+		composition->SetSongLock(fSongLock.get());
+	}
 	fChangedWithoutVersion = false;
 	// The phrase editor's target was a placement of the old composition.
 	if (fPhraseEditor != nullptr)

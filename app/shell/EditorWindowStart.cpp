@@ -352,8 +352,10 @@ status_t EditorWindow::Start(bool skipRecovery)
 		PAutoLocker locker(fSongLock.get());
 		if (fComposition != nullptr) {
 			fComposition->DisarmAllTracks();
-			// From here on every change of it goes through the edit path (SongEdit).
+			// From here on every change of it goes through the edit path (SongEdit), and
+			// its file, history and views are used under the song lock.
 			fComposition->SetEditsRequired(true);
+			fComposition->SetSongLock(fSongLock.get());
 		}
 	}
 

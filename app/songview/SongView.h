@@ -354,7 +354,8 @@ public:
 	void StepTrackHeight(int32 height, Track* track);
 	void SetTrackHeight(int32 height, Track* track);
 
-	// Drawing (window thread, "ViewHier" held)
+	// Drawing (window thread, "ViewHier" held). DrawView takes "songlock" for the steps, which
+	// need it held (a debug build stops where one runs without it).
 	void DrawView(PBitmap* target);
 	void DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 		float oy);

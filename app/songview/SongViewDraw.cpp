@@ -222,6 +222,7 @@ void SongView::_PlaceLaneEditor(const SongViewLane& lane, float ox, float oy)
 void SongView::DrawTrackLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 	float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ft;
 	const PRect saved = target->Bounds();
 	const float left = ox + (float)lane->x;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -62,6 +63,7 @@ int32 SongView::_DrawGroupRow(PBitmap* target, int32 trackIndex, float fl, float
 void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft,
 	float ox, float oy)
 {
+	P_VERIFY(MayReadSong());
 	const float top = oy + (float)lane->y;
 	const float height = (float)lane->height;
 	const float headerWidth = (float)lane->x;
@@ -174,6 +176,7 @@ void SongView::_DrawOverflowRow(PBitmap* target, int32 remaining, float fl, floa
 void SongView::DrawGroupTrackBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 	float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ft;
 	const float top = oy + (float)lane->y;
 	const float headerWidth = (float)lane->x;

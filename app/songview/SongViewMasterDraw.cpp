@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "graphics/PBitmapDraw.h"
@@ -45,6 +46,7 @@ void SongView::SetLiveChordLabel(const char* text)
 void SongView::DrawMasterTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft,
 	float ox, float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ox;
 	(void)oy;
 	const float top = ft + (float)lane->y;
@@ -79,6 +81,7 @@ void SongView::DrawMasterTrackHeader(PBitmap* target, SongViewLane* lane, float 
 void SongView::DrawChordCells(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 	float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)oy;
 	const PRect saved = target->Bounds();
 	const float top = ft + (float)lane->y;

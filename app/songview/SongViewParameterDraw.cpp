@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Track.h"
 #include "graphics/PAlphaRampSpans.h"
 #include "graphics/PBitmapDraw.h"
@@ -58,6 +59,7 @@ float SongView::_LaneValueY(const SongViewLane& lane, float value, float minimum
 void SongView::DrawParameterLaneHeader(PBitmap* target, SongViewLane* lane, float fl, float ft,
 	float ox, float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ft;
 	const float top = oy + (float)lane->y;
 	const float height = (float)lane->height;
@@ -85,6 +87,7 @@ void SongView::DrawParameterLaneHeader(PBitmap* target, SongViewLane* lane, floa
 void SongView::DrawEnvelopeLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft,
 	float ox, float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ft;
 	const Modificator* envelope = lane->envelope;
 	const ModificatorParam* parameter = LaneParameter(*lane);
@@ -134,6 +137,7 @@ void SongView::DrawEnvelopeLaneBody(PBitmap* target, SongViewLane* lane, float f
 void SongView::DrawControllerLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft,
 	float ox, float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ft;
 	const MIDIController* controller = lane->controller;
 	if (controller == nullptr)

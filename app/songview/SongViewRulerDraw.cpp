@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "graphics/PBitmapDraw.h"
@@ -127,6 +128,7 @@ void DrawEndMarker(PBitmap* target, float e, float top, float bottom)
 void SongView::DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 	float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ox;
 	(void)oy;
 	const float top = ft + (float)lane->y;
@@ -146,6 +148,7 @@ void SongView::DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl,
 void SongView::DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 	float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)oy;
 	const PRect saved = target->Bounds();
 	PRect bounds = saved;

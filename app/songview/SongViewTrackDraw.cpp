@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Track.h"
 #include "graphics/PBitmapDraw.h"
@@ -60,6 +61,7 @@ std::string SongView::_FittedLabel(const char* label, float room)
 void SongView::DrawTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 	float oy)
 {
+	P_VERIFY(MayReadSong());
 	(void)ft;
 	const float top = oy + (float)lane->y;
 	const float height = (float)lane->height;

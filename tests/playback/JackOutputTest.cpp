@@ -1,7 +1,8 @@
 // The driver path on a real JACK server (its dummy backend, started by the test script): a sine
-// played through the render thread and captured by a second client, frame for frame, and the
-// server changing its buffer size while it plays.
+// played through the render thread and captured by a second client, frame for frame, under the
+// real-time mark of JACK's process thread, and the server changing its buffer size while it plays.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
+#include "platform/PlatDebug.h"
 #include "platform/PlatJackAudio.h"
 #include "playback/AudioRenderer.h"
 
@@ -40,6 +42,8 @@ public:
 	void RenderBlock(uint64, int32, float*, float*, float*) override {}
 	void PostBlock(uint64, int32 frames, float* mix) override
 	{
+		if (!PlatIsRealTimeThread())
+			fUnmarked.store(true);
 		for (int32 i = 0; i < frames; i++) {
 			float value = SampleAt(fFrame + i, fRate);
 			mix[2 * i] += value;
@@ -48,9 +52,13 @@ public:
 		fFrame += frames;
 	}
 
+	// Whether a block was rendered without the real-time mark.
+	bool RanUnmarked() const { return fUnmarked.load(); }
+
 private:
 	int32 fRate;
 	int64 fFrame;
+	std::atomic<bool> fUnmarked{false};
 };
 
 // A second JACK client recording what reaches its two inputs.
@@ -72,11 +80,15 @@ public:
 	int64 Frames() const { return fWritten.load(); }
 	const float* Left() const { return fLeft.get(); }
 	const float* Right() const { return fRight.get(); }
+	// Whether a process callback ran without the real-time mark.
+	bool RanUnmarked() const { return fUnmarked.load(); }
 
 private:
 	static void _Process(void* cookie, uint32_t frames)
 	{
 		Capture* self = (Capture*)cookie;
+		if (!PlatIsRealTimeThread())
+			self->fUnmarked.store(true);
 		const float* left = self->fClient.InputBuffer(0, frames);
 		const float* right = self->fClient.InputBuffer(1, frames);
 		int64 at = self->fWritten.load();
@@ -94,6 +106,7 @@ private:
 	std::unique_ptr<float[]> fRight;
 	int64 fCapacity;
 	std::atomic<int64> fWritten{0};
+	std::atomic<bool> fUnmarked{false};
 	// Last, so that it closes first: its process callback writes into the buffers above.
 	PlatJackClient fClient;
 };
@@ -282,6 +295,10 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 		ExpectFrameForFrame(capture, first, block, rate, engine.Underruns(), seconds);
 	} else
 		ExpectTheSine(capture, first, rate);
+	// JACK's process thread (the capture's, and the engine's, which renders the blocks it plays
+	// right there) runs under the real-time mark.
+	EXPECT_FALSE(capture.RanUnmarked());
+	EXPECT_FALSE(sine->RanUnmarked());
 
 	// The server changes its buffer size while playing: the notice arrives, the engine re-opens
 	// at the new length and plays on.

@@ -2,11 +2,11 @@
 // sizing and layout settings, owned children, mouse entry points, scrolling values and notices.
 #pragma once
 
-#include "framework/PDebug.h"
 #include "framework/PList.h"
 #include "framework/PPoint.h"
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
+#include "platform/PlatDebug.h"
 
 #include "UIInputEvent.h"
 

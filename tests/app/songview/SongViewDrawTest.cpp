@@ -129,6 +129,26 @@ TEST(SongViewDrawTest, TheFixedRowsHaveTheirHeadersAndTheRulerItsTicks)
 
 // A view wider than the song shows every lane running on to its right edge, the ruler counting
 // on in grey, and keeps the lanes, the content and the end marker where the song ends.
+#ifndef NDEBUG
+// The steps DrawView runs under the song lock read the composition: one run without it stops a
+// debug build, whichever lane it draws.
+TEST(SongViewDrawDeathTest, ADrawingStepWithoutTheSongLockStopsTheProgram)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	SongFixture song(4, PRect(0, 0, 700, 200));
+	song.Show();
+	Canvas canvas(700, 200, kUntouched);
+	for (int32 index : {0, 1}) {
+		SCOPED_TRACE(index);
+		SongViewLane* lane = song.view->LaneRecordAt(index);
+		ASSERT_NE(lane, nullptr);
+		EXPECT_DEATH(index == 0 ? song.view->DrawRuler(&canvas.bitmap, lane, 0, 0, 0, 0)
+								: song.view->DrawChordCells(&canvas.bitmap, lane, 0, 0, 0, 0),
+			"check failed: MayReadSong\\(\\)");
+	}
+}
+#endif
+
 TEST(SongViewDrawTest, LanesRunPastTheSongsEndToTheViewsRightEdge)
 {
 	SongFixture song(4, PRect(0, 0, 1000, 200));

@@ -1,6 +1,6 @@
-// The failure of a contract check: a line naming the check, the stack where the sanitizers can
-// print one, then abort.
-#include "PDebug.h"
+// The failure of a contract check (a line naming the check, the stack where the sanitizers can
+// print one, then abort) and the real-time mark's per-thread depth.
+#include "PlatDebug.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +8,12 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
 #endif
+
+namespace {
+
+thread_local int tRealTimeDepth = 0;
+
+}  // namespace
 
 void PVerifyFailed(const char* condition, const char* file, int line, const char* function)
 {
@@ -17,4 +23,19 @@ void PVerifyFailed(const char* condition, const char* file, int line, const char
 #endif
 	(void)fflush(stderr);
 	abort();
+}
+
+PlatRealTimeMark::PlatRealTimeMark()
+{
+	tRealTimeDepth++;
+}
+
+PlatRealTimeMark::~PlatRealTimeMark()
+{
+	tRealTimeDepth--;
+}
+
+bool PlatIsRealTimeThread()
+{
+	return tRealTimeDepth > 0;
 }

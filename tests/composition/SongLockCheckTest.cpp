@@ -1,0 +1,117 @@
+// The debug checks of the document's locks and of the real-time mark: the file, the history
+// store and the player's publishing of a composition need the locks the editor's design names,
+// and an event buffer grows on no real-time thread.
+#include <gtest/gtest.h>
+
+#include "composition/Composition.h"
+#include "composition/EventBuffer.h"
+#include "composition/History.h"
+#include "composition/Track.h"
+#include "framework/PLocker.h"
+#include "framework/TempFolder.h"
+#include "platform/PlatDebug.h"
+
+namespace {
+
+// The open song of an editor: a composition of one track under the editor's song lock.
+class SongLockCheckTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fFolder.IsValid());
+		fComposition.AddTrack(nullptr);
+		fComposition.SetSongLock(&fSongLock);
+		fPath = fFolder / "Song.mvCOMP";
+	}
+
+	TempFolder fFolder;
+	PLocker fSongLock{"songlock"};
+	Composition fComposition;
+	std::string fPath;
+};
+
+}  // namespace
+
+TEST_F(SongLockCheckTest, UnderItsLocksTheSongIsSavedLoadedStoredAndPublished)
+{
+	EXPECT_FALSE(fComposition.IsSongLockHeld());
+	PAutoLocker song(&fSongLock);
+	ASSERT_TRUE(fComposition.IsSongLockHeld());
+	ASSERT_EQ(fComposition.Save(fPath.c_str()), P_OK);
+	ASSERT_EQ(fComposition.Load(fPath.c_str()), P_OK);
+	EXPECT_EQ(fComposition.CountTracks(), 1);
+	History history;
+	history.Open(nullptr);
+	EXPECT_EQ(history.StoreComposition("Edit", &fComposition), P_OK);
+	PAutoLocker render(fComposition.RenderLocker());
+	EXPECT_NE(fComposition.TrackAt(0)->PublishPlayerEvents(), nullptr);
+	// A composition of its own (a preview's) has no song lock to hold.
+	Composition preview;
+	EXPECT_TRUE(preview.IsSongLockHeld());
+}
+
+TEST(EventBufferRealTimeTest, AFixedBufferFilledOnAMarkedThreadDropsWhatDoesNotFit)
+{
+	EventBuffer buffer;
+	ASSERT_TRUE(buffer.SetFixedCapacity(4));
+	PlatRealTimeMark realTime;
+	for (int32 i = 0; i < 10; i++)
+		buffer.AddAtTick(i, 0x90, 100, 60);
+	EXPECT_EQ(buffer.CountEvents(), 4);
+	EXPECT_EQ(buffer.DroppedEvents(), 6);
+}
+
+#ifndef NDEBUG
+TEST_F(SongLockCheckTest, WithoutTheSongLockTheFileAndTheHistoryStopTheProgram)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	{
+		PAutoLocker song(&fSongLock);
+		ASSERT_EQ(fComposition.Save(fPath.c_str()), P_OK);
+	}
+	struct Case {
+		const char* name;
+		void (*run)(Composition* composition, const char* path);
+	} cases[] = {
+		{"Save", [](Composition* composition, const char* path) { (void)composition->Save(path); }},
+		{"Load", [](Composition* composition, const char* path) { (void)composition->Load(path); }},
+		{"StoreComposition",
+			[](Composition* composition, const char*) {
+				History history;
+				history.Open(nullptr);
+				(void)history.StoreComposition("Edit", composition);
+			}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_DEATH(c.run(&fComposition, fPath.c_str()), "check failed: .*IsSongLockHeld\\(\\)");
+	}
+}
+
+TEST_F(SongLockCheckTest, PublishingForThePlayerNeedsTheRenderLockAndNoRealTimeThread)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	Track* track = fComposition.TrackAt(0);
+	EXPECT_DEATH((void)track->PublishPlayerEvents(), "check failed: .*IsLockedByCurrentThread");
+	EXPECT_DEATH(
+		{
+			PAutoLocker render(fComposition.RenderLocker());
+			PlatRealTimeMark realTime;
+			(void)track->PublishPlayerEvents();
+		},
+		"check failed: !PlatIsRealTimeThread\\(\\)");
+}
+
+TEST(EventBufferRealTimeDeathTest, GrowingOnAMarkedThreadStopsTheProgram)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+		{
+			EventBuffer buffer;
+			PlatRealTimeMark realTime;
+			for (int32 i = 0; i <= EventBuffer::kInitialCapacity; i++)
+				buffer.AddAtTick(i, 0x90, 100, 60);
+		},
+		"check failed: !PlatIsRealTimeThread\\(\\)");
+}
+#endif
