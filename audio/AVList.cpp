@@ -3,104 +3,71 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/PlatDebug.h"
-
-AVList::AVList(int32 capacity) : fItems(nullptr), fCapacity(0), fCount(0)
+AVList::AVList(int32 capacity)
 {
-	if (!GrowTo(capacity < 1 ? kDefaultCapacity : capacity))
-		fCapacity = 0;
+	(void)GrowTo(capacity < 1 ? kDefaultCapacity : capacity);
 }
 
-AVList::AVList(const AVList& other) : fItems(nullptr), fCapacity(0), fCount(0)
+AVList::AVList(const AVList& other)
 {
-	int32 capacity = other.fCount > 0 ? other.fCount + kDefaultCapacity : kDefaultCapacity;
-	if (GrowTo(capacity) && other.fCount > 0) {
-		// GrowTo succeeded, so fItems holds room for the copy.
-		// NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker)
-		memcpy(fItems, other.fItems, sizeof(void*) * (size_t)other.fCount);
-		fCount = other.fCount;
+	const int32 count = other.CountItems();
+	if (GrowTo(count > 0 ? count + kDefaultCapacity : kDefaultCapacity)) {
+		for (int32 i = 0; i < count; i++)
+			(void)fList.AddItem(other.ItemAtFast(i));
 	}
 }
 
-AVList::~AVList()
-{
-	free(fItems);
-}
+AVList::~AVList() = default;
 
 bool AVList::GrowTo(int32 capacity)
 {
-	if (capacity <= fCapacity)
-		return true;
-	P_VERIFY_NOT_REAL_TIME();
-	void** items = (void**)realloc(fItems, sizeof(void*) * (size_t)capacity);
-	if (items == nullptr)
-		return false;
-	fItems = items;
-	fCapacity = capacity;
-	return true;
+	fList.Reserve(capacity);
+	return fList.Capacity() >= capacity;
 }
 
-int32 AVList::_GrownCapacity() const
+bool AVList::_RoomForOne()
 {
-	int64 grown = (int64)fCapacity + std::max(fCapacity / 2, kGrowStep);
-	return (int32)std::min<int64>(grown, INT32_MAX);
+	const int32 capacity = fList.Capacity();
+	if (CountItems() < capacity)
+		return true;
+	const int64 grown = (int64)capacity + std::max(capacity / 2, kGrowStep);
+	return GrowTo((int32)std::min<int64>(grown, INT32_MAX));
 }
 
 bool AVList::AddItem(void* item)
 {
-	if (fCount >= fCapacity && !GrowTo(_GrownCapacity()))
-		return false;
-	fItems[fCount++] = item;
-	return true;
+	return _RoomForOne() && fList.AddItem(item);
 }
 
 bool AVList::AddItemAt(void* item, int32 index)
 {
-	if (index < 0 || index > fCount)
-		return AddItem(item);
-	if (fCount >= fCapacity && !GrowTo(_GrownCapacity()))
-		return false;
-	memmove(fItems + index + 1, fItems + index, sizeof(void*) * (size_t)(fCount - index));
-	fItems[index] = item;
-	fCount++;
-	return true;
+	return _RoomForOne() && fList.AddItemAt(item, index);
 }
 
 bool AVList::RemoveItem(void* item)
 {
-	int32 index = IndexOf(item);
-	if (index < 0)
-		return false;
-	RemoveItemAt(index);
-	return true;
+	return fList.RemoveItem(item);
 }
 
 void* AVList::RemoveItemAt(int32 index)
 {
-	if (index < 0 || index >= fCount)
-		return nullptr;
-	void* item = fItems[index];
-	memmove(fItems + index, fItems + index + 1, sizeof(void*) * (size_t)(fCount - index - 1));
-	fCount--;
-	return item;
+	return fList.RemoveItemAt(index);
 }
 
 void* AVList::ItemAt(int32 index) const
 {
-	if (index < 0 || index >= fCount)
-		return nullptr;
-	return fItems[index];
+	return fList.ItemAt(index);
 }
 
 bool AVList::HasString(const char* text) const
 {
 	if (text == nullptr)
 		return false;
-	for (int32 i = 0; i < fCount; i++) {
-		if (fItems[i] != nullptr && strcmp((const char*)fItems[i], text) == 0)
+	for (int32 i = 0; i < CountItems(); i++) {
+		const char* item = static_cast<const char*>(ItemAtFast(i));
+		if (item != nullptr && strcmp(item, text) == 0)
 			return true;
 	}
 	return false;
@@ -108,29 +75,15 @@ bool AVList::HasString(const char* text) const
 
 int32 AVList::IndexOf(const void* item) const
 {
-	for (int32 i = 0; i < fCount; i++) {
-		if (fItems[i] == item)
-			return i;
-	}
-	return -1;
+	return fList.IndexOf(item);
 }
 
 void AVList::SwapWith(AVList& other)
 {
-	void** items = fItems;
-	int32 capacity = fCapacity;
-	int32 count = fCount;
-	fItems = other.fItems;
-	fCapacity = other.fCapacity;
-	fCount = other.fCount;
-	other.fItems = items;
-	other.fCapacity = capacity;
-	other.fCount = count;
+	fList.Swap(other.fList);
 }
 
 void AVList::SortItems(CompareFunc compare)
 {
-	if (compare == nullptr || fCount < 2)
-		return;
-	qsort(fItems, (size_t)fCount, sizeof(void*), compare);
+	fList.SortItems(compare);
 }

@@ -1,6 +1,9 @@
-// A growable list of untyped pointers that the list does not own, used by the sound files.
+// A growable list of untyped pointers that the list does not own, used by the sound files: the
+// framework's PList, with a capacity policy of its own (a first array of 20 slots, growth by 512
+// at least) and texts matched exactly.
 #pragma once
 
+#include "framework/PList.h"
 #include "framework/PTypes.h"
 
 class AVList {
@@ -26,21 +29,21 @@ public:
 	bool AddItemAt(void* item, int32 index);
 	bool RemoveItem(void* item);
 	void* RemoveItemAt(int32 index);
-	void MakeEmpty() { fCount = 0; }
+	void MakeEmpty() { fList.MakeEmpty(); }
 
 	// Access; ItemAt gives null outside the list, ItemAtFast expects a valid index.
 	void* ItemAt(int32 index) const;
-	void* ItemAtFast(int32 index) const { return fItems[index]; }
+	void* ItemAtFast(int32 index) const { return fList.Items()[index]; }
 	void* FirstItem() const { return ItemAt(0); }
-	void* LastItem() const { return ItemAt(fCount - 1); }
-	void** Items() const { return fItems; }
+	void* LastItem() const { return ItemAt(CountItems() - 1); }
+	void** Items() const { return fList.Items(); }
 	bool HasItem(const void* item) const { return IndexOf(item) >= 0; }
 	// True when an item, read as a NUL-terminated text, equals text exactly.
 	bool HasString(const char* text) const;
 	int32 IndexOf(const void* item) const;
-	int32 CountItems() const { return fCount; }
-	bool IsEmpty() const { return fCount < 1; }
-	int32 Capacity() const { return fCapacity; }
+	int32 CountItems() const { return fList.CountItems(); }
+	bool IsEmpty() const { return fList.IsEmpty(); }
+	int32 Capacity() const { return fList.Capacity(); }
 
 	// Reordering and storage.
 	void SwapWith(AVList& other);
@@ -49,9 +52,8 @@ public:
 	bool GrowTo(int32 capacity);
 
 private:
-	int32 _GrownCapacity() const;
+	// Room for one more item, grown by the list's own policy so that PList never grows itself.
+	bool _RoomForOne();
 
-	void** fItems;
-	int32 fCapacity;
-	int32 fCount;
+	PList fList;
 };

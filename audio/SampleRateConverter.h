@@ -20,7 +20,6 @@ public:
 
 	// -1 when the factor is not positive or the resampler could not be opened.
 	status_t InitCheck() const { return fHandle != nullptr ? P_OK : P_ERROR; }
-	double Factor() const { return fFactor; }
 
 	// The output room a whole conversion of inputCount samples needs: inputCount x factor + 64.
 	static int64 OutputCapacity(int64 inputCount, double factor);

@@ -47,7 +47,6 @@ public:
 
 	// Opening and closing
 	void SetBaseFolder(const char* folder);
-	const char* BaseFolder() const { return fBaseFolder; }
 	// The path named by "LastSession.txt" in the base folder, or null when there is none.
 	const char* ReadLastSession();
 	// A null path opens an untitled history held in memory only.
@@ -59,9 +58,7 @@ public:
 	void SetEnabled(bool enabled) { fEnabled = enabled; }
 	bool IsEnabled() const { return fEnabled; }
 	bool IsMemoryOnly() const { return fMemoryOnly; }
-	const char* CompositionPath() const { return fCompositionPath; }
 	const char* HistoryFolder() const { return fHistoryFolder; }
-	const char* IndexPath() const { return fIndexPath; }
 
 	// Adding versions; the data is copied. With onlyWhenChanged a composition whose bytes are
 	// those of the current version adds nothing (still 0); stored, when given, tells whether a
@@ -123,7 +120,6 @@ public:
 	// Temporary versions, held in memory and dropped at the end.
 	void BeginTemporaryVersions();
 	void EndTemporaryVersions();
-	bool HasTemporaryVersions() const { return fRememberedVersion >= 0; }
 
 private:
 	// An entry as the history holds it: the stored record and the version data not yet

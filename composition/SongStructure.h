@@ -48,7 +48,6 @@ public:
 	// stops at a change made outside one. Not required by default: a document nobody else sees
 	// (a preview, an import, a version being read) changes freely.
 	void SetEditsRequired(bool required);
-	bool EditsRequired() const { return fEditsRequired.load(std::memory_order_relaxed); }
 	// Opens and closes an edit on the calling thread; edits of one thread nest, and another
 	// thread's edit may not be open meanwhile (the editor's song lock keeps them apart).
 	void OpenEdit();
@@ -124,7 +123,6 @@ public:
 	void GetLiveChord(Chord* out) const;
 	// 128 bytes, one per MIDI key, non-zero while held; null when none. Not owned.
 	void SetHeldKeyTable(const uint8* keys) { fHeldKeys = keys; }
-	const uint8* HeldKeyTable() const { return fHeldKeys; }
 
 	// Track-wide work that the composition supplies; the defaults do nothing.
 	// Removes the tracks' contents and envelope points in the range and closes the gap.

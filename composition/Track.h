@@ -250,7 +250,6 @@ public:
 	bool IsInputArmed() const { return fInputArmed != 0; }
 	bool IsInputArmedFlag() const { return fInputArmed != 0; }
 	void SetInputArmedFlag(bool on) { fInputArmed = on ? 1 : 0; }
-	bool IsRecordAutomation() const { return fRecordAutomation != 0; }
 	void SetRecordAutomation(bool on);
 	bool UpdateRecordAutomationFlag();
 	bool HasAutomatableLanes() const;
@@ -485,7 +484,6 @@ public:
 	// the track plays the default instrument meanwhile and writes that choice unchanged until
 	// another instrument is set. Empty when the stored choice was found.
 	const std::string& UnresolvedPlugin() const { return fUnresolvedGroup; }
-	const std::string& UnresolvedInstrument() const { return fUnresolvedName; }
 
 private:
 	// Called first by every change of the track: its document counts it and, when the editor

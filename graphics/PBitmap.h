@@ -29,7 +29,6 @@ public:
 	PRect Bounds() const { return fBounds; }
 	void SetBounds(PRect bounds) { fBounds = bounds; }
 	PPoint Origin() const { return fOrigin; }
-	void SetOrigin(PPoint origin) { fOrigin = origin; }
 	int32 Width() const { return fWidth; }
 	int32 Height() const { return fHeight; }
 	int32 BytesPerPixel() const { return fBytesPerPixel; }

@@ -37,7 +37,6 @@ public:
 	// Tests pin faces this way so that widths are the same on every machine.
 	static void SetFaceFile(const char* face, const char* path);
 
-	int32 Escapement() const { return fEscapement; }
 	// Ascent and descent of the cell (positive) and the external leading, in pixels.
 	void GetMetrics(int32* ascent, int32* descent, int32* leading) const;
 	// Extent of n bytes, each byte one Latin-1 character: summed advances and the cell height.

@@ -104,7 +104,6 @@ public:
 	bool IsScaleDegree() const { return fScaleDegree != 0; }
 	void SetScaleDegree(bool on) { fScaleDegree = on ? 1 : 0; }
 	int32 GetStatus() const { return fStatus; }
-	void SetStatus(int32 status) { fStatus = status; }
 	float GetConsonance() const { return fConsonance; }
 
 	// Absolute pitches. The scale is needed only by scale-degree chords; without an octave

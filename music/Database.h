@@ -112,7 +112,6 @@ public:
 	uint32 GetFlags() const { return fFlags; }
 	void SetFlag(uint32 flag, bool on);
 	const char* GetPath() const { return fPath; }
-	const char* GetFilePattern() const { return fPattern; }
 	void SetModified(bool modified) { SetFlag(kDBModified, modified); }
 	bool IsModified() const { return (fFlags & kDBModified) != 0; }
 	// Off around bulk changes: additions and changes then neither refresh views nor notify.
@@ -166,7 +165,6 @@ public:
 	// Tag names offered to the user; the list owns its texts.
 	int32 CountTagNames() const { return fTagNames.CountItems(); }
 	const char* TagNameAt(int32 index) const { return (const char*)fTagNames.ItemAt(index); }
-	const PList* TagNames() const { return &fTagNames; }
 	void AddTagName(const char* name);
 
 	// Listeners and views
@@ -177,10 +175,6 @@ public:
 	void RemoveView(DatabaseBrowserView* view);
 	void RefreshViews();
 	int32 CountViews() const { return fViews.CountItems(); }
-	DatabaseBrowserView* ViewAt(int32 index) const
-	{
-		return (DatabaseBrowserView*)fViews.ItemAt(index);
-	}
 
 protected:
 	// Adds a new record for payload under name, tagged with group (untagged for null) and filed

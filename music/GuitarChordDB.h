@@ -25,7 +25,6 @@ public:
 
 	// 0, or -1 when there is no table.
 	status_t InitCheck() const { return fSize > 0 ? 0 : -1; }
-	int32 TableSize() const { return fSize; }
 	int32 CountEntries() const;
 
 	// Fills out as a guitar chord (kind 1, no bass, octave 5, one absolute pitch per played

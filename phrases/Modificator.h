@@ -62,7 +62,6 @@ public:
 	ModificatorParam GetParam(int32 param) const;
 	const char* ParamKey(int32 param) const { return ParamDefinition(param).fKey; }
 	const char* ParamLabel(int32 param) const { return ParamDefinition(param).fLabel; }
-	const char* ParamDescription(int32 param) const { return ParamDefinition(param).fDescription; }
 	// Caption 0-based below kParamCaptionCount; "" otherwise.
 	const char* ParamCaption(int32 param, int32 caption) const;
 	// Defines slot param: the definition's fields are taken as they are and its flags, seed,

@@ -9,6 +9,36 @@
 #include "PlatWindowHeadless.h"
 #include "PlatWindowX11.h"
 
+void PlatUpdateArea::Include(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+	if (right <= left || bottom <= top)
+		return;
+	if (IsEmpty()) {
+		fLeft = left;
+		fTop = top;
+		fRight = right;
+		fBottom = bottom;
+		return;
+	}
+	fLeft = std::min(fLeft, left);
+	fTop = std::min(fTop, top);
+	fRight = std::max(fRight, right);
+	fBottom = std::max(fBottom, bottom);
+}
+
+bool PlatUpdateArea::TakePaint(PlatEvent* event)
+{
+	if (IsEmpty())
+		return false;
+	event->type = kPlatEventPaint;
+	event->x = fLeft;
+	event->y = fTop;
+	event->width = fRight - fLeft;
+	event->height = fBottom - fTop;
+	*this = PlatUpdateArea();
+	return true;
+}
+
 namespace {
 
 std::mutex sMutex;

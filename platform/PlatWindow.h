@@ -93,6 +93,22 @@ struct PlatEvent {
 	char text[kTextSize] = {};
 };
 
+// The area a window has still to paint: the union of the rectangles invalidated since its last
+// paint, in client pixels, right and bottom exclusive. Both backends keep one under their own
+// mutex.
+class PlatUpdateArea {
+public:
+	// Adds the rectangle to the area; an empty rectangle adds nothing.
+	void Include(int32_t left, int32_t top, int32_t right, int32_t bottom);
+	bool IsEmpty() const { return fRight < fLeft || fBottom < fTop; }
+	// Makes event the paint of the area and empties the area; false (the event untouched) when
+	// there is nothing to paint.
+	bool TakePaint(PlatEvent* event);
+
+private:
+	int32_t fLeft = 0, fTop = 0, fRight = -1, fBottom = -1;
+};
+
 // The toolkit's side: runs on the window thread, one event at a time.
 class PlatWindowProc {
 public:

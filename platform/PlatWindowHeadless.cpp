@@ -134,16 +134,10 @@ void PlatWindowHeadless::_Deliver(const PlatEvent& event)
 void PlatWindowHeadless::_PaintPending(std::unique_lock<std::mutex>& lock)
 {
 	fPaintQueued = false;
-	if (fUpdateRight < fUpdateLeft || fUpdateBottom < fUpdateTop)
+	if (fUpdate.IsEmpty())
 		return;
 	auto event = std::make_unique<PlatEvent>();
-	event->type = kPlatEventPaint;
-	event->x = fUpdateLeft;
-	event->y = fUpdateTop;
-	event->width = fUpdateRight - fUpdateLeft;
-	event->height = fUpdateBottom - fUpdateTop;
-	fUpdateLeft = fUpdateTop = 0;
-	fUpdateRight = fUpdateBottom = -1;
+	(void)fUpdate.TakePaint(event.get());
 	fPaints++;
 	lock.unlock();
 	_Deliver(*event);
@@ -204,17 +198,7 @@ void PlatWindowHeadless::InvalidateNative(int32_t left, int32_t top, int32_t rig
 	std::lock_guard<std::mutex> lock(fMutex);
 	if (right <= left || bottom <= top || fEnded)
 		return;
-	if (fUpdateRight < fUpdateLeft || fUpdateBottom < fUpdateTop) {
-		fUpdateLeft = left;
-		fUpdateTop = top;
-		fUpdateRight = right;
-		fUpdateBottom = bottom;
-	} else {
-		fUpdateLeft = std::min(fUpdateLeft, left);
-		fUpdateTop = std::min(fUpdateTop, top);
-		fUpdateRight = std::max(fUpdateRight, right);
-		fUpdateBottom = std::max(fUpdateBottom, bottom);
-	}
+	fUpdate.Include(left, top, right, bottom);
 	if (!fPaintQueued && !fPaintsHeld) {
 		fPaintQueued = true;
 		auto request = std::make_unique<Request>();
@@ -559,8 +543,7 @@ void PlatWindowHeadless::HoldPaints(bool hold)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	fPaintsHeld = hold;
-	if (!hold && !fPaintQueued && fUpdateRight >= fUpdateLeft && fUpdateBottom >= fUpdateTop
-		&& !fEnded) {
+	if (!hold && !fPaintQueued && !fUpdate.IsEmpty() && !fEnded) {
 		fPaintQueued = true;
 		auto request = std::make_unique<Request>();
 		request->paint = true;

@@ -104,7 +104,7 @@ private:
 	bool fEnded = true;
 	bool fPaintQueued = false;
 	bool fPaintsHeld = false;
-	int32_t fUpdateLeft = 0, fUpdateTop = 0, fUpdateRight = -1, fUpdateBottom = -1;
+	PlatUpdateArea fUpdate;
 	int32_t fPaintsDone = 0;
 	int32_t fPaints = 0;
 	int32_t fIdleAnswered = 0;

@@ -355,7 +355,7 @@ private:
 	bool fStop = false;
 	bool fEnded = true;
 	int32_t fOpenResult = 1;  // 1 while the thread is still making the window
-	int32_t fUpdateLeft = 0, fUpdateTop = 0, fUpdateRight = -1, fUpdateBottom = -1;
+	PlatUpdateArea fUpdate;   // under fMutex
 	bool fPaintQueued = false;
 
 	// Geometry as last known; written by the window thread and by requests.
@@ -1337,17 +1337,7 @@ void PlatWindowX11::InvalidateNative(int32_t left, int32_t top, int32_t right, i
 	std::lock_guard<std::mutex> lock(fMutex);
 	if (right <= left || bottom <= top || fEnded)
 		return;
-	if (fUpdateRight < fUpdateLeft || fUpdateBottom < fUpdateTop) {
-		fUpdateLeft = left;
-		fUpdateTop = top;
-		fUpdateRight = right;
-		fUpdateBottom = bottom;
-	} else {
-		fUpdateLeft = std::min(fUpdateLeft, left);
-		fUpdateTop = std::min(fUpdateTop, top);
-		fUpdateRight = std::max(fUpdateRight, right);
-		fUpdateBottom = std::max(fUpdateBottom, bottom);
-	}
+	fUpdate.Include(left, top, right, bottom);
 	if (!fPaintQueued) {
 		fPaintQueued = true;
 		fRequests.push_back([this] { _PaintPending(); });
@@ -1364,15 +1354,8 @@ void PlatWindowX11::_PaintPending()
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		fPaintQueued = false;
-		if (fUpdateRight < fUpdateLeft || fUpdateBottom < fUpdateTop)
+		if (!fUpdate.TakePaint(&event))
 			return;
-		event.type = kPlatEventPaint;
-		event.x = fUpdateLeft;
-		event.y = fUpdateTop;
-		event.width = fUpdateRight - fUpdateLeft;
-		event.height = fUpdateBottom - fUpdateTop;
-		fUpdateLeft = fUpdateTop = 0;
-		fUpdateRight = fUpdateBottom = -1;
 	}
 	_Deliver(event);
 }

@@ -36,7 +36,6 @@ public:
 
 	// True when the event was part of a drag (and has been handled).
 	bool HandleEvent(const XEvent& event);
-	bool IsDragging() const { return fSource != None; }
 
 private:
 	void _Enter(const XClientMessageEvent& message);

@@ -63,7 +63,6 @@ public:
 	bool IsDone() const { return fDone; }
 	bool Accepted() const { return fAccepted; }
 	Window Target() const { return fTarget; }
-	bool IsWaitingForStatus() const { return fWaitingStatus; }
 
 private:
 	void _DropOrLeave();

@@ -88,8 +88,6 @@ public:
 	int32 DriverIndex() const { return fDriverIndex; }
 	int32 WantedInputs() const { return fWantedInputs; }
 	int32 WantedOutputs() const { return fWantedOutputs; }
-	int32 CurrentBufferSize() const { return fBufferSize; }
-	double CurrentSampleRate() const { return fSampleRate; }
 	// Why the last open failed, "" when it did not.
 	const char* LastError() const { return fLastError; }
 	// The driver's own position of the buffer being processed now (a JACK server's frame time

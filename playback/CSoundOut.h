@@ -69,11 +69,8 @@ public:
 
 	int32 SampleRate() const { return fSampleRate; }
 	int32 FramesPerBuffer() const { return fFramesPerBuffer; }
-	int32 BufferCount() const { return fBufferCount; }
 	bool IsRunning() const { return fRunning.load(std::memory_order_acquire); }
 	bool IsPaused() const { return fPaused.load(std::memory_order_acquire); }
-	// Device underruns recovered by the refill thread.
-	int32 DeviceUnderruns() const { return fPcm.Underruns(); }
 	const char* LastError() const { return fLastError; }
 
 private:

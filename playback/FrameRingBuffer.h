@@ -67,11 +67,7 @@ public:
 	void AdvanceWrite(int32 frames);
 
 	// Statistics; no operation reads them.
-	int32 ReadCount() const { return fReadCount.load(std::memory_order_relaxed); }
-	int32 WriteCount() const { return fWriteCount.load(std::memory_order_relaxed); }
 	int32 ResizeCount() const { return fResizeCount.load(std::memory_order_relaxed); }
-	int64 BytesRead() const { return fBytesRead.load(std::memory_order_relaxed); }
-	int64 BytesWritten() const { return fBytesWritten.load(std::memory_order_relaxed); }
 
 private:
 	uint8* _FrameAt(uint64 index) const;

@@ -62,7 +62,6 @@ public:
 	// The song position (song sample time) the next start may begin from.
 	void SetStartSample(uint64 sample) { fSongPosition.store(sample); }
 	int32 EndTick() const { return fTransport.endTick.load(std::memory_order_relaxed); }
-	int32 BlockCountdown() const { return fBlockCountdown.load(std::memory_order_relaxed); }
 
 	// Transport (user-interface threads; any number of them, never the render thread). Each
 	// call takes effect at the next block; the render thread never waits for one.
@@ -80,7 +79,6 @@ public:
 	{
 		return fStarting.load(std::memory_order_acquire) ? ~(uint64)0 : fSongPosition.load();
 	}
-	bool IsCurrentTickValid() const { return fCurrentTickValid.load(std::memory_order_relaxed); }
 	// After a tempo change: the run goes on at the same tick without all-notes-off.
 	void UpdateSamplePositions();
 	// Plays the composition when the current one ends; one already waiting is deleted.

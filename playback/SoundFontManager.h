@@ -64,7 +64,6 @@ public:
 	// Re-creates the synthesizer with worker threads of its own when cores is above 1, as
 	// SetSampleRate does.
 	status_t SetCores(int32 cores);
-	int32 Cores() const { return fCores; }
 	void SaveToPrefs(PMessage* settings) const;
 
 	// Folders and banks

@@ -111,7 +111,6 @@ public:
 	int32 InitialDelay() const { return fInitialDelay; }
 	bool HasEditor() const { return fHasEditor; }
 	bool UsesMidiProgramNames() const { return fUsesMidiProgramNames; }
-	bool ProgramsAreChunks() const { return fProgramsAreChunks; }
 	AEffect* Effect() const { return fEffect; }
 
 	// Programs and parameters
@@ -196,8 +195,6 @@ public:
 	void SetMeterView(UIAudioPeakView* view) { fMeterView = view; }
 
 	// Owners
-	void* OwnerTrack() const { return fOwnerTrack; }
-	void SetOwnerTrack(void* track) { fOwnerTrack = track; }
 	int32 ChunkId() const { return fChunkId; }
 	void SetChunkId(int32 id) { fChunkId = id; }
 	bool IsRestored() const { return fRestored; }
@@ -209,9 +206,6 @@ public:
 	// Selects the program, then sets the kept state again and forgets it; false (nothing done)
 	// when none is kept.
 	bool ApplyKeptState(int32 program);
-
-	// Has no effect.
-	void Nop() {}
 
 	// Parameter changes the plug-in reports of itself (its editor, audioMasterAutomate), which
 	// the song's version must take up. Noted from the host callback on whatever thread the

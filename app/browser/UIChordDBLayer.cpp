@@ -1,7 +1,6 @@
 // The chord browser panel.
 #include "UIChordDBLayer.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UITextControl.h"
-#include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIWindow.h"
 
 #include "BrowserDrags.h"
@@ -23,34 +21,14 @@
 
 const char* const kChordSelectedEvent = "ChordSelected";
 
-namespace {
-
-constexpr const char* kSettingsKey = "chordDB";
-
-}  // namespace
-
 UIChordDBLayer::UIChordDBLayer(Context* parent, const char* name) :
-	UIEditorDBLayer(parent, name, "Chords"),
+	UIEditorDBLayer(parent, name,
+		{"Chords", gChordDB, "chordDB", "chorddbeditor", kChordAdd, kChordEdit, kChordSelect,
+			nullptr, kChordSelectedEvent, BuildChordDragMessage, BuildChordDragPreview}),
 	fKeyboard(nullptr),
-	fRemove(nullptr),
-	fPreview(nullptr),
-	fName(nullptr),
-	fShortNames(nullptr),
-	fGroup(nullptr)
+	fShortNames(nullptr)
 {
-	const PMessage saved = SavedSettings(kSettingsKey);
 	const float width = (float)PanelWidth();
-	if (gChordDB != nullptr) {
-		SetView(CreateDatabaseView(gChordDB, 0, EditorWindowOf(), fBackground, this, width,
-					kChordAdd, kChordEdit, kChordSelect, "group", nullptr, nullptr, &saved),
-			"chorddbeditor");
-	}
-	if (fView != nullptr) {
-		fView->recordList->SetDragMessageHook(BuildChordDragMessage);
-		fView->recordList->SetDragPreviewHook(BuildChordDragPreview);
-	}
-
-	AddMoreButtonAndSeparator();
 	fName = MakePanelField(this, "chdname", "Name:", 0, 160, width,
 		"Chord long name.\nThis must be different from any other\nchord names in the same group.");
 	fShortNames = MakePanelField(this, "chdshortname", "Short:", 0, 160, width,
@@ -78,14 +56,6 @@ UIChordDBLayer::UIChordDBLayer(Context* parent, const char* name) :
 		true);
 	AddEditorElement(MakeRow(fRemove, change));
 	ViewPanel()->AddChild(MakeSpacer(1, 10));
-
-	RegisterEvent(kChordSelectedEvent);
-}
-
-UIChordDBLayer::~UIChordDBLayer()
-{
-	UnregisterEvent(kChordSelectedEvent);
-	StoreAndDestroyView(kSettingsKey);
 }
 
 bool UIChordDBLayer::MessageReceived(PMessage* message)
@@ -93,9 +63,6 @@ bool UIChordDBLayer::MessageReceived(PMessage* message)
 	if (message == nullptr)
 		return false;
 	switch (message->what) {
-		case kBrowserMore:
-			ShowEditor(message->GetInt32("state"));
-			return false;
 		case kChordGroupEntered:
 			return true;
 		case kChordPreview:
@@ -107,44 +74,22 @@ bool UIChordDBLayer::MessageReceived(PMessage* message)
 			_Selected(message);
 			return false;
 		default:
-			return UIDBLayer::MessageReceived(message);
+			return UIEditorDBLayer::MessageReceived(message);
 	}
-}
-
-void UIChordDBLayer::_MarkIntervals(int32 count, const int16* intervals)
-{
-	MarkKeys(fKeyboard, count, intervals);
 }
 
 void UIChordDBLayer::_Selected(const PMessage* message)
 {
 	const DBRecord* record = static_cast<const DBRecord*>(message->GetPointer("record"));
-	const Chord* chord = record != nullptr ? static_cast<const Chord*>(record->fPayload) : nullptr;
-	if (chord == nullptr) {
-		PublishEvent(kChordSelectedEvent, nullptr, nullptr, 0, nullptr, false);
-		{
-			UIHierarchyLocker locker(fRemove->Window());
-			fRemove->SetEnabled(false);
-		}
-		fName->SetText("");
-		fShortNames->SetText("");
-		fGroup->SetText("");
-		_MarkIntervals(0, nullptr);
-		return;
-	}
-	PublishEvent(kChordSelectedEvent, nullptr, (void*)chord, 1, nullptr, false);
-	fName->SetText(chord->GetName());
-	fShortNames->SetText(chord->GetShortNames());
-	char group[kGroupPathSize];
-	RecordGroupTag(record, group, sizeof(group));
-	fGroup->SetText(group);
+	Chord* chord = record != nullptr ? static_cast<Chord*>(record->fPayload) : nullptr;
 	std::vector<int16> intervals;
-	intervals.reserve((size_t)std::max(0, (int)chord->GetNoteCount()));
-	for (int32 i = 0; i < chord->GetNoteCount(); i++)
-		intervals.push_back(chord->IntervalAt(i));
-	_MarkIntervals((int32)intervals.size(), intervals.data());
-	UIHierarchyLocker locker(fRemove->Window());
-	fRemove->SetEnabled(true);
+	if (chord != nullptr) {
+		for (int32 i = 0; i < chord->GetNoteCount(); i++)
+			intervals.push_back(chord->IntervalAt(i));
+	}
+	ShowKeyboardRecord(record, chord, chord != nullptr ? chord->GetName() : nullptr, fKeyboard,
+		intervals);
+	fShortNames->SetText(chord != nullptr ? chord->GetShortNames() : "");
 }
 
 bool UIChordDBLayer::_Preview()
@@ -161,14 +106,10 @@ bool UIChordDBLayer::_Preview()
 		ReleaseButton(fPreview);
 		return false;
 	}
-	Instrument* instrument = UsablePreviewInstrument(kChordPreviewIndex);
-	if (instrument == nullptr) {
-		ReleaseButton(fPreview);
-		if (Editor() != nullptr)
-			Editor()->ShowErrorPopup(
-				"Chord Preview Instrument not found!\nCheck the Settings/Preview tab.");
+	Instrument* instrument = PreviewInstrumentOrTell(kChordPreviewIndex,
+		"Chord Preview Instrument not found!\nCheck the Settings/Preview tab.");
+	if (instrument == nullptr)
 		return false;
-	}
 	(void)fPlayer.Start(Composition::CreateChordPreview(chord, instrument));
 	return false;
 }
@@ -192,7 +133,7 @@ void UIChordDBLayer::_AddOrChange()
 		chord->SetKind(kKeyboardChord);
 		chord->SetOctaveEnabled(false);
 		chord->SetIntervals((int32)keys.size(), keys.data());
-		_MarkIntervals(chord->GetNoteCount(), keys.data());
+		MarkKeys(fKeyboard, chord->GetNoteCount(), keys.data());
 		chord->ComputeHarmony();
 		DBRecord* added = AddEditorRecord(gChordDB, chord->GetName(), chord, group);
 		char harmony[32];
@@ -208,13 +149,6 @@ void UIChordDBLayer::_AddOrChange()
 	chord->SetShortNames(shortNames);
 	chord->SetIntervals((int32)keys.size(), keys.data());
 	chord->fConsonance = consonance;
-	_MarkIntervals((int32)keys.size(), keys.data());
-	const bool moved = SetRecordGroup(gChordDB, record, group);
-	// The change reaches the chord file at the next save.
-	gChordDB->SetRecordFileDirty(record, true);
-	if (!moved)
-		return;
-	gChordDB->RefreshViews();
-	gChordDB->NotifyListeners();
-	(void)SelectRecordByName(View(), record->fName, record->fGroupPath, false);
+	MarkKeys(fKeyboard, (int32)keys.size(), keys.data());
+	StoreChangedRecord(gChordDB, record, group);
 }

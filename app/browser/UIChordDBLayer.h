@@ -4,7 +4,6 @@
 // "Add/Change". Chords leave it as 'DRch' drags with a keyboard picture fitted to their span.
 #pragma once
 
-#include "BrowserPreview.h"
 #include "UIEditorDBLayer.h"
 
 class UIKeyboard;
@@ -21,29 +20,17 @@ extern const char* const kChordSelectedEvent;
 class UIChordDBLayer : public UIEditorDBLayer {
 public:
 	UIChordDBLayer(Context* parent, const char* name);
-	~UIChordDBLayer() override;
 
 	bool MessageReceived(PMessage* message) override;
 
 	UIKeyboard* Keyboard() const { return fKeyboard; }
-	UITextControl* NameField() const { return fName; }
 	UITextControl* ShortNamesField() const { return fShortNames; }
-	UITextControl* GroupField() const { return fGroup; }
-	UIButton* PreviewButton() const { return fPreview; }
-	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
-	UIButton* RemoveButton() const { return fRemove; }
 
 private:
 	void _Selected(const PMessage* message);
 	bool _Preview();
 	void _AddOrChange();
-	void _MarkIntervals(int32 count, const int16* intervals);
 
 	UIKeyboard* fKeyboard;
-	UIButton* fRemove;
-	UIButton* fPreview;
-	UITextControl* fName;
 	UITextControl* fShortNames;
-	UITextControl* fGroup;
-	BrowserPreview fPlayer;
 };

@@ -18,7 +18,6 @@
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UITextControl.h"
-#include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIWindow.h"
 
 #include "BrowserDrags.h"
@@ -30,7 +29,6 @@ const char* const kUserCategoriesKey = "usercategories";
 
 namespace {
 
-constexpr const char* kSettingsKey = "instrDB";
 constexpr float kMenuLabelWidth = 75;
 constexpr int32 kTagTextLimit = 2048;
 constexpr float kCategoryBoxOffset = 104;
@@ -104,29 +102,17 @@ PMessage UIInstrumentDBLayer::UserCategories(PPreferenceFile* settings)
 }
 
 UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
-	UIEditorDBLayer(parent, name, "Instruments"),
-	fName(nullptr),
-	fGroup(nullptr),
+	UIEditorDBLayer(parent, name,
+		{"Instruments", gInstrumentDB, "instrDB", "instrumentdbeditor", kInstrumentAdd,
+			kInstrumentEdit, kInstrumentSelect, nullptr, kInstrumentSelectedEvent,
+			BuildInstrumentDragMessage, nullptr}),
 	fFunctions(nullptr),
 	fChordType(nullptr),
 	fCategory(nullptr),
 	fTags(nullptr),
-	fChange(nullptr),
-	fRemove(nullptr),
-	fPreview(nullptr)
+	fChange(nullptr)
 {
-	const PMessage saved = SavedSettings(kSettingsKey);
 	const float width = (float)PanelWidth();
-	if (gInstrumentDB != nullptr) {
-		SetView(CreateDatabaseView(gInstrumentDB, 0, EditorWindowOf(), fBackground, this, width,
-					kInstrumentAdd, kInstrumentEdit, kInstrumentSelect, "group", nullptr, nullptr,
-					&saved),
-			"instrumentdbeditor");
-	}
-	if (fView != nullptr)
-		fView->recordList->SetDragMessageHook(BuildInstrumentDragMessage);
-
-	AddMoreButtonAndSeparator();
 	fName = MakePanelField(this, "instname", "Name:", 0, 180, width,
 		"Preset name.\nThis must be different from any other\npreset names in the same group.");
 	fGroup = MakePanelField(this, "instgroup", "Group:", 0, 180, width, "Preset group (optional)");
@@ -148,8 +134,6 @@ UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 
 	_AddEditorButtons();
 	ViewPanel()->AddChild(MakeSpacer(1, 10));
-
-	RegisterEvent(kInstrumentSelectedEvent);
 }
 
 void UIInstrumentDBLayer::_MakeMenuFields(float width)
@@ -207,20 +191,11 @@ void UIInstrumentDBLayer::_AddEditorButtons()
 	AddEditorElement(fPreview);
 }
 
-UIInstrumentDBLayer::~UIInstrumentDBLayer()
-{
-	UnregisterEvent(kInstrumentSelectedEvent);
-	StoreAndDestroyView(kSettingsKey);
-}
-
 bool UIInstrumentDBLayer::MessageReceived(PMessage* message)
 {
 	if (message == nullptr)
 		return false;
 	switch (message->what) {
-		case kBrowserMore:
-			ShowEditor(message->GetInt32("state"));
-			return false;
 		case kInstrumentSelect:
 			_Selected(message);
 			return false;
@@ -242,7 +217,7 @@ bool UIInstrumentDBLayer::MessageReceived(PMessage* message)
 			return false;
 		}
 		default:
-			return UIDBLayer::MessageReceived(message);
+			return UIEditorDBLayer::MessageReceived(message);
 	}
 }
 
@@ -294,7 +269,7 @@ void UIInstrumentDBLayer::_ShowSelection(const std::vector<DBRecord*>& selected,
 		_EnableEditor(true);
 		fName->SetText("*");
 		Instrument* first = InstrumentOf(selected[0]);
-		PublishEvent(kInstrumentSelectedEvent, nullptr, first, 2, nullptr, false);
+		PublishSelection(first, 2);
 		bool sameGroup = true;
 		bool sameCategory = true;
 		bool sameChordType = true;
@@ -322,13 +297,13 @@ void UIInstrumentDBLayer::_ShowSelection(const std::vector<DBRecord*>& selected,
 		MarkIndex(fChordType, sameChordType && first != nullptr ? first->fChordType : -1);
 		_ShowTags(selected.data(), (int32)selected.size());
 	} else if (named == nullptr) {
-		PublishEvent(kInstrumentSelectedEvent, nullptr, nullptr, 0, nullptr, false);
+		PublishSelection(nullptr, 0);
 		fName->SetText("");
 		fGroup->SetText("");
 		_EnableEditor(false);
 	} else {
 		Instrument* instrument = InstrumentOf(named);
-		PublishEvent(kInstrumentSelectedEvent, nullptr, instrument, 1, nullptr, false);
+		PublishSelection(instrument, 1);
 		_EnableEditor(true);
 		fName->SetText(instrument != nullptr ? instrument->fName : named->fName);
 		char group[kGroupPathSize];

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "BrowserPreview.h"
 #include "UIEditorDBLayer.h"
 
 class PMenu;
@@ -33,7 +32,6 @@ extern const char* const kUserCategoriesKey;
 class UIInstrumentDBLayer : public UIEditorDBLayer {
 public:
 	UIInstrumentDBLayer(Context* parent, const char* name);
-	~UIInstrumentDBLayer() override;
 
 	bool MessageReceived(PMessage* message) override;
 
@@ -41,16 +39,11 @@ public:
 	static void ChordTypeFieldPicked(UIMenuField* field, PMenuItem* item);
 	static void CategoryFieldPicked(UIMenuField* field, PMenuItem* item);
 
-	UITextControl* NameField() const { return fName; }
-	UITextControl* GroupField() const { return fGroup; }
 	UIMenuField* FunctionField() const { return fFunctions; }
 	UIMenuField* ChordTypeField() const { return fChordType; }
 	UIMenuField* CategoryField() const { return fCategory; }
 	UITagMenu* TagField() const { return fTags; }
 	UIButton* ChangeButton() const { return fChange; }
-	UIButton* RemoveButton() const { return fRemove; }
-	UIButton* PreviewButton() const { return fPreview; }
-	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
 
 	// The user's categories from the settings; the sixteen General MIDI families stored there
 	// when there are none.
@@ -75,14 +68,9 @@ private:
 	void _Remove();
 	bool _Preview();
 
-	UITextControl* fName;
-	UITextControl* fGroup;
 	UIMenuField* fFunctions;
 	UIMenuField* fChordType;
 	UIMenuField* fCategory;
 	UITagMenu* fTags;
 	UIButton* fChange;
-	UIButton* fRemove;
-	UIButton* fPreview;
-	BrowserPreview fPlayer;
 };

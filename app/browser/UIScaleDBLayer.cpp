@@ -1,7 +1,6 @@
 // The scale browser panel.
 #include "UIScaleDBLayer.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "app/controls/UIKeyboard.h"
@@ -14,7 +13,6 @@
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UITextControl.h"
-#include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIWindow.h"
 
 #include "BrowserDrags.h"
@@ -23,33 +21,13 @@
 
 const char* const kScaleSelectedEvent = "ScaleSelected";
 
-namespace {
-
-constexpr const char* kSettingsKey = "scaleDB";
-
-}  // namespace
-
 UIScaleDBLayer::UIScaleDBLayer(Context* parent, const char* name) :
-	UIEditorDBLayer(parent, name, "Scales"),
-	fKeyboard(nullptr),
-	fRemove(nullptr),
-	fPreview(nullptr),
-	fName(nullptr),
-	fGroup(nullptr)
+	UIEditorDBLayer(parent, name,
+		{"Scales", gScaleDB, "scaleDB", "scaledbeditor", kScaleAdd, kScaleEdit, kScaleSelect,
+			"name", kScaleSelectedEvent, BuildScaleDragMessage, BuildScaleDragPreview}),
+	fKeyboard(nullptr)
 {
-	const PMessage saved = SavedSettings(kSettingsKey);
 	const float width = (float)PanelWidth();
-	if (gScaleDB != nullptr) {
-		SetView(CreateDatabaseView(gScaleDB, 0, EditorWindowOf(), fBackground, this, width,
-					kScaleAdd, kScaleEdit, kScaleSelect, "group", "name", nullptr, &saved),
-			"scaledbeditor");
-	}
-	if (fView != nullptr) {
-		fView->recordList->SetDragMessageHook(BuildScaleDragMessage);
-		fView->recordList->SetDragPreviewHook(BuildScaleDragPreview);
-	}
-
-	AddMoreButtonAndSeparator();
 	fName = MakePanelField(this, "sclname", "Name:", 0, 180, width,
 		"Scale name.\nThis must be different from any other\nscale names in the same group.");
 	fGroup = MakePanelField(this, "sclgroup", "Group:", kScaleGroupEntered, 180, width,
@@ -70,14 +48,6 @@ UIScaleDBLayer::UIScaleDBLayer(Context* parent, const char* name) :
 		82, 19, 19, 1, "Update the scale in the database\nor add a new scale.", true);
 	AddEditorElement(MakeRow(fRemove, change));
 	ViewPanel()->AddChild(MakeSpacer(1, 10));
-
-	RegisterEvent(kScaleSelectedEvent);
-}
-
-UIScaleDBLayer::~UIScaleDBLayer()
-{
-	UnregisterEvent(kScaleSelectedEvent);
-	StoreAndDestroyView(kSettingsKey);
 }
 
 bool UIScaleDBLayer::MessageReceived(PMessage* message)
@@ -85,9 +55,6 @@ bool UIScaleDBLayer::MessageReceived(PMessage* message)
 	if (message == nullptr)
 		return false;
 	switch (message->what) {
-		case kBrowserMore:
-			ShowEditor(message->GetInt32("state"));
-			return false;
 		case kScaleGroupEntered:
 			return true;
 		case kScalePreview:
@@ -99,51 +66,31 @@ bool UIScaleDBLayer::MessageReceived(PMessage* message)
 			_Selected(message);
 			return false;
 		default:
-			return UIDBLayer::MessageReceived(message);
+			return UIEditorDBLayer::MessageReceived(message);
 	}
 }
 
 void UIScaleDBLayer::_Selected(const PMessage* message)
 {
 	const DBRecord* record = static_cast<const DBRecord*>(message->GetPointer("record"));
-	const Scale* scale = record != nullptr ? static_cast<const Scale*>(record->fPayload) : nullptr;
-	if (scale == nullptr) {
-		PublishEvent(kScaleSelectedEvent, nullptr, nullptr, 0, nullptr, false);
-		{
-			UIHierarchyLocker locker(fRemove->Window());
-			fRemove->SetEnabled(false);
-		}
-		fName->SetText("");
-		fGroup->SetText("");
-		MarkKeys(fKeyboard, 0, nullptr);
-		return;
-	}
-	PublishEvent(kScaleSelectedEvent, nullptr, (void*)scale, 1, nullptr, false);
-	fName->SetText(scale->GetName());
-	char group[kGroupPathSize];
-	RecordGroupTag(record, group, sizeof(group));
-	fGroup->SetText(group);
+	Scale* scale = record != nullptr ? static_cast<Scale*>(record->fPayload) : nullptr;
 	std::vector<int16> notes;
-	notes.reserve((size_t)std::max(0, (int)scale->CountIntervals()));
-	for (int32 i = 0; i < scale->CountIntervals(); i++)
-		notes.push_back(scale->IntervalAt(i));
-	MarkKeys(fKeyboard, (int32)notes.size(), notes.data());
-	UIHierarchyLocker locker(fRemove->Window());
-	fRemove->SetEnabled(true);
+	if (scale != nullptr) {
+		for (int32 i = 0; i < scale->CountIntervals(); i++)
+			notes.push_back(scale->IntervalAt(i));
+	}
+	ShowKeyboardRecord(record, scale, scale != nullptr ? scale->GetName() : nullptr, fKeyboard,
+		notes);
 }
 
 bool UIScaleDBLayer::_Preview()
 {
 	if (fPlayer.StopIfPlaying())
 		return true;
-	Instrument* instrument = UsablePreviewInstrument(kScalePreviewIndex);
-	if (instrument == nullptr) {
-		ReleaseButton(fPreview);
-		if (Editor() != nullptr)
-			Editor()->ShowErrorPopup(
-				"Scale Preview Instrument not found!\nCheck the Settings/Preview tab.");
+	Instrument* instrument = PreviewInstrumentOrTell(kScalePreviewIndex,
+		"Scale Preview Instrument not found!\nCheck the Settings/Preview tab.");
+	if (instrument == nullptr)
 		return false;
-	}
 	const std::vector<int16> keys = MarkedKeys(fKeyboard);
 	Scale scale("", (int32)keys.size(), keys.data());
 	scale.SetRoot(0);
@@ -174,12 +121,5 @@ void UIScaleDBLayer::_AddOrChange()
 	// The stored name and root stay; the notes are the marked keys.
 	scale->SetIntervals((int32)keys.size(), keys.data());
 	MarkKeys(fKeyboard, (int32)keys.size(), keys.data());
-	const bool moved = SetRecordGroup(gScaleDB, record, group);
-	// The change reaches the scale file at the next save.
-	gScaleDB->SetRecordFileDirty(record, true);
-	if (!moved)
-		return;
-	gScaleDB->RefreshViews();
-	gScaleDB->NotifyListeners();
-	(void)SelectRecordByName(View(), record->fName, record->fGroupPath, false);
+	StoreChangedRecord(gScaleDB, record, group);
 }

@@ -4,7 +4,6 @@
 // 'DRsc' drags with a keyboard picture.
 #pragma once
 
-#include "BrowserPreview.h"
 #include "UIEditorDBLayer.h"
 
 class UIKeyboard;
@@ -22,16 +21,10 @@ extern const char* const kScaleSelectedEvent;
 class UIScaleDBLayer : public UIEditorDBLayer {
 public:
 	UIScaleDBLayer(Context* parent, const char* name);
-	~UIScaleDBLayer() override;
 
 	bool MessageReceived(PMessage* message) override;
 
 	UIKeyboard* Keyboard() const { return fKeyboard; }
-	UITextControl* NameField() const { return fName; }
-	UITextControl* GroupField() const { return fGroup; }
-	UIButton* PreviewButton() const { return fPreview; }
-	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
-	UIButton* RemoveButton() const { return fRemove; }
 
 private:
 	void _Selected(const PMessage* message);
@@ -39,9 +32,4 @@ private:
 	void _AddOrChange();
 
 	UIKeyboard* fKeyboard;
-	UIButton* fRemove;
-	UIButton* fPreview;
-	UITextControl* fName;
-	UITextControl* fGroup;
-	BrowserPreview fPlayer;
 };

@@ -17,24 +17,6 @@
 
 namespace {
 
-int32 LaneIndex(const Track* track, const MIDIController* lane)
-{
-	for (int32 i = 0; lane != nullptr && i < track->CountControllerLanes(); i++) {
-		if (track->ControllerLaneAt(i) == lane)
-			return i;
-	}
-	return -1;
-}
-
-int32 VariationIndex(const Track* track, const Modificator* variation)
-{
-	for (int32 i = 0; variation != nullptr && i < track->CountEnvelopes(); i++) {
-		if (track->EnvelopeAt(i) == variation)
-			return i;
-	}
-	return -1;
-}
-
 // What a list command took out of a track is deleted at the next such command: the views that
 // may still hold it until the command's event has them rebuilt are rebuilt by then.
 struct RetiredProcessors {
@@ -53,6 +35,137 @@ void Retire(std::unique_ptr<Modificator> variation)
 {
 	sRetired = RetiredProcessors();
 	sRetired.variation = std::move(variation);
+}
+
+// What the history records for a move up, a move down and a removal.
+struct ListTexts {
+	const char* movedUp;
+	const char* movedDown;
+	const char* removed;
+};
+
+// The lists the Move and Remove commands work on, each found again in the song of an edit: the
+// track whose lock guards the list (null when it is gone), the index of the item a row names (-1
+// when the list holds no such item) and the texts the history records. Remove hands back what
+// is to be retired, null when the list deletes the item itself.
+template <class Element, int32 (Track::*Count)() const, Element* (Track::*At)(int32) const,
+	void (Track::*MoveUp)(Element*), void (Track::*MoveDown)(Element*),
+	void (Track::*Take)(Element*)>
+class TrackList {
+public:
+	using Item = Element;
+	static constexpr ListTexts kTexts = {"Controller moved up", "Controller moved down",
+		"Controller removed"};
+
+	TrackList(const SongEdit& edit, int32 trackID) :
+		fTrack(edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr)
+	{
+	}
+	static int32 IndexIn(const Track* track, const Item* item)
+	{
+		for (int32 i = 0; item != nullptr && i < (track->*Count)(); i++) {
+			if ((track->*At)(i) == item)
+				return i;
+		}
+		return -1;
+	}
+	Track* GuardingTrack() const { return fTrack; }
+	int32 IndexOf(const Item* item) const { return fTrack != nullptr ? IndexIn(fTrack, item) : -1; }
+	void Move(int32 index, bool up) const
+	{
+		Item* own = (fTrack->*At)(index);
+		(fTrack->*(up ? MoveUp : MoveDown))(own);
+		fTrack->Invalidate(0, kWholeSongEnd);
+	}
+	std::unique_ptr<Item> Remove(int32 index) const
+	{
+		std::unique_ptr<Item> removed((fTrack->*At)(index));
+		(fTrack->*Take)(removed.get());
+		fTrack->Invalidate(0, kWholeSongEnd);
+		return removed;
+	}
+
+private:
+	Track* fTrack;
+};
+
+using TrackLanes = TrackList<MIDIController, &Track::CountControllerLanes, &Track::ControllerLaneAt,
+	&Track::MoveControllerLaneUp, &Track::MoveControllerLaneDown, &Track::RemoveControllerLane>;
+using TrackVariations = TrackList<Modificator, &Track::CountEnvelopes, &Track::EnvelopeAt,
+	&Track::MoveEnvelopeUp, &Track::MoveEnvelopeDown, &Track::RemoveEnvelope>;
+
+class PhraseVariations {
+public:
+	using Item = Modificator;
+	static constexpr ListTexts kTexts = {"Variation moved up", "Variation moved down",
+		"Variation removed"};
+
+	PhraseVariations(const SongEdit& edit, const PlacedPhrase* placement) :
+		fTrack(edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr),
+		fPlacement(const_cast<PlacedPhrase*>(placement))
+	{
+	}
+	Track* GuardingTrack() const { return fTrack; }
+	int32 IndexOf(const Item* variation) const
+	{
+		return fTrack != nullptr ? fPlacement->IndexOfVariation(variation) : -1;
+	}
+	void Move(int32 index, bool up) const
+	{
+		if (up)
+			fPlacement->MoveVariationUp(index);
+		else
+			fPlacement->MoveVariationDown(index);
+		fTrack->InvalidateAll();
+	}
+	std::unique_ptr<Item> Remove(int32 index) const
+	{
+		fPlacement->RemoveVariation(index);
+		fTrack->InvalidateAll();
+		return nullptr;
+	}
+
+private:
+	Track* fTrack;
+	PlacedPhrase* fPlacement;
+};
+
+enum class ListChange {
+	kMoveUp,
+	kMoveDown,
+	kRemove
+};
+
+ListChange MoveChange(bool up)
+{
+	return up ? ListChange::kMoveUp : ListChange::kMoveDown;
+}
+
+// Moves or removes the item of the list an owner (a track's ID, a placement) names, under the
+// song lock and its track's lock.
+template <class List, class Owner>
+bool ChangeList(Owner owner, const typename List::Item* item, ListChange change)
+{
+	std::unique_ptr<typename List::Item> removed;
+	{
+		SongEdit edit;
+		const List list(edit, owner);
+		const int32 index = list.IndexOf(item);
+		if (index < 0)
+			return false;
+		PAutoLocker trackLock(list.GuardingTrack()->Locker());
+		if (change == ListChange::kRemove) {
+			removed = list.Remove(index);
+			edit.Record(List::kTexts.removed);
+		} else {
+			const bool up = change == ListChange::kMoveUp;
+			list.Move(index, up);
+			edit.Record(up ? List::kTexts.movedUp : List::kTexts.movedDown);
+		}
+	}
+	if (removed != nullptr)
+		Retire(std::move(removed));
+	return true;
 }
 
 // A copy of the registered variation of that name, null when there is none.
@@ -119,41 +232,12 @@ bool ToggleControllerLane(int32 trackID, const ControllerEntry& entry, const MID
 
 bool MoveControllerLane(int32 trackID, const MIDIController* lane, bool up)
 {
-	{
-		SongEdit edit;
-		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
-		const int32 index = track != nullptr ? LaneIndex(track, lane) : -1;
-		if (index < 0)
-			return false;
-		PAutoLocker trackLock(track->Locker());
-		MIDIController* own = track->ControllerLaneAt(index);
-		if (up)
-			track->MoveControllerLaneUp(own);
-		else
-			track->MoveControllerLaneDown(own);
-		track->Invalidate(0, kWholeSongEnd);
-		edit.Record(up ? "Controller moved up" : "Controller moved down");
-	}
-	return true;
+	return ChangeList<TrackLanes>(trackID, lane, MoveChange(up));
 }
 
 bool RemoveControllerLane(int32 trackID, const MIDIController* lane)
 {
-	std::unique_ptr<MIDIController> removed;
-	{
-		SongEdit edit;
-		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
-		const int32 index = track != nullptr ? LaneIndex(track, lane) : -1;
-		if (index < 0)
-			return false;
-		PAutoLocker trackLock(track->Locker());
-		removed.reset(track->ControllerLaneAt(index));
-		track->RemoveControllerLane(removed.get());
-		track->Invalidate(0, kWholeSongEnd);
-		edit.Record("Controller removed");
-	}
-	Retire(std::move(removed));
-	return true;
+	return ChangeList<TrackLanes>(trackID, lane, ListChange::kRemove);
 }
 
 bool AddTrackVariation(int32 trackID, const char* name, const Modificator* after,
@@ -168,7 +252,7 @@ bool AddTrackVariation(int32 trackID, const char* name, const Modificator* after
 		std::unique_ptr<Modificator> copy = CopyRegisteredVariation(name);
 		if (track == nullptr || copy == nullptr)
 			return false;
-		const int32 index = VariationIndex(track, after);
+		const int32 index = TrackVariations::IndexIn(track, after);
 		StrCopy(shown, copy->GetName(), sizeof(shown));
 		PAutoLocker trackLock(track->Locker());
 		if (added != nullptr)
@@ -182,41 +266,12 @@ bool AddTrackVariation(int32 trackID, const char* name, const Modificator* after
 
 bool MoveTrackVariation(int32 trackID, const Modificator* variation, bool up)
 {
-	{
-		SongEdit edit;
-		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
-		const int32 index = track != nullptr ? VariationIndex(track, variation) : -1;
-		if (index < 0)
-			return false;
-		PAutoLocker trackLock(track->Locker());
-		Modificator* own = track->EnvelopeAt(index);
-		if (up)
-			track->MoveEnvelopeUp(own);
-		else
-			track->MoveEnvelopeDown(own);
-		track->Invalidate(0, kWholeSongEnd);
-		edit.Record(up ? "Controller moved up" : "Controller moved down");
-	}
-	return true;
+	return ChangeList<TrackVariations>(trackID, variation, MoveChange(up));
 }
 
 bool RemoveTrackVariation(int32 trackID, const Modificator* variation)
 {
-	std::unique_ptr<Modificator> removed;
-	{
-		SongEdit edit;
-		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
-		const int32 index = track != nullptr ? VariationIndex(track, variation) : -1;
-		if (index < 0)
-			return false;
-		PAutoLocker trackLock(track->Locker());
-		removed.reset(track->EnvelopeAt(index));
-		track->RemoveEnvelope(removed.get());
-		track->Invalidate(0, kWholeSongEnd);
-		edit.Record("Controller removed");
-	}
-	Retire(std::move(removed));
-	return true;
+	return ChangeList<TrackVariations>(trackID, variation, ListChange::kRemove);
 }
 
 bool AddPhraseVariation(const PlacedPhrase* placement, const char* name, const Modificator* after)
@@ -241,37 +296,10 @@ bool AddPhraseVariation(const PlacedPhrase* placement, const char* name, const M
 
 bool MovePhraseVariation(const PlacedPhrase* placement, const Modificator* variation, bool up)
 {
-	{
-		SongEdit edit;
-		Track* track = edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr;
-		PlacedPhrase* own = const_cast<PlacedPhrase*>(placement);
-		const int32 index = track != nullptr ? own->IndexOfVariation(variation) : -1;
-		if (index < 0)
-			return false;
-		PAutoLocker trackLock(track->Locker());
-		if (up)
-			own->MoveVariationUp(index);
-		else
-			own->MoveVariationDown(index);
-		track->InvalidateAll();
-		edit.Record(up ? "Variation moved up" : "Variation moved down");
-	}
-	return true;
+	return ChangeList<PhraseVariations>(placement, variation, MoveChange(up));
 }
 
 bool RemovePhraseVariation(const PlacedPhrase* placement, const Modificator* variation)
 {
-	{
-		SongEdit edit;
-		Track* track = edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr;
-		PlacedPhrase* own = const_cast<PlacedPhrase*>(placement);
-		const int32 index = track != nullptr ? own->IndexOfVariation(variation) : -1;
-		if (index < 0)
-			return false;
-		PAutoLocker trackLock(track->Locker());
-		own->RemoveVariation(index);
-		track->InvalidateAll();
-		edit.Record("Variation removed");
-	}
-	return true;
+	return ChangeList<PhraseVariations>(placement, variation, ListChange::kRemove);
 }

@@ -114,7 +114,6 @@ public:
 	void HandleItemMouseDown(UIListItem* row, bool toggle, bool report);
 	void SelectRangeTo(UIListItem* row, bool report);
 	void DeliverPendingNotice();
-	int32 PendingCode() const { return fPendingCode; }
 
 	// Placement and scrolling.
 	void Relayout(bool force);
@@ -153,7 +152,6 @@ public:
 	void GetSpacing(float* contentIndent, float* levelIndent, float* rowGap) const;
 	ColorCode BackgroundColor() const { return fBackground; }
 	void SetBackgroundColor(ColorCode colour) { fBackground = colour; }
-	PColor MarkerColor() const { return fMarkerColor; }
 	// Rows shown in the view now; only they are in the element tree.
 	int32 CountRowsInView() const { return (int32)fInView.size(); }
 

@@ -70,7 +70,6 @@ public:
 	UIListItem* SetDragMode(int32 mode);
 	int32 SelectionMode() const { return fSelectionMode; }
 	UIListItem* SetSelectionMode(int32 mode);
-	bool IsItemEnabled() const { return fItemEnabled; }
 	bool IsExpanded() const { return fExpanded; }
 	UIListItem* SetExpanded(bool expanded);
 	bool IsVisible() const { return fVisible; }

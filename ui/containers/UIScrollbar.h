@@ -63,7 +63,6 @@ public:
 	PRect StartArrowZone() const { return fStartZone; }
 	PRect EndArrowZone() const { return fEndZone; }
 	PRect ThumbZone() const { return fThumbZone; }
-	PRect TrackZone() const { return fTrackZone; }
 
 	// The smallest and largest scroll offsets along the axis for the bar's model.
 	float MinimumOffset();

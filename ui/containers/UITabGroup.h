@@ -89,7 +89,6 @@ public:
 
 	void LayoutTabs(PRect frame);
 	float TabHeight() const { return fTabHeight; }
-	float LastRowWidth() const { return fLastRowWidth; }
 	int32 RowCount() const { return fRowCount; }
 	// The tab under the point (window coordinates) by the alpha of its image, -1 for none.
 	int32 TabAtPoint(PPoint point) const;

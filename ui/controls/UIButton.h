@@ -94,7 +94,6 @@ public:
 	// The button owns the four from then on (a second call frees the previous four).
 	void SetDecorations(PDirectRenderer* normal, PDirectRenderer* disabled, PDirectRenderer* on,
 		PDirectRenderer* disabledOn);
-	PDirectRenderer* DecorationAt(int32 index) const { return fDecorations[index]; }
 	// The value box relative to the frame's left-top (the frame's size where none is set).
 	void MenuArrowRect(float* x, float* y, float* width, float* height) const;
 	void SetHighlightedSpinArrow(int32 arrow) { fSpinArrow = arrow; }

@@ -52,7 +52,6 @@ public:
 	PMenu* Menu() const { return fMenu; }
 	// The value box in window coordinates.
 	PRect ArrowRect(PRect* out) const;
-	uint32 SelectorFlags() const { return fFlags; }
 
 	// Items
 	void AddItem(const char* label, int32 value, const char* shortLabel = nullptr);

@@ -73,7 +73,6 @@ public:
 	int32 SelectedItem() const { return fSelected; }
 	void SetSelectedItem(int32 index) { fSelected = index; }
 	// Items ascend with their index: a step up moves to the next item.
-	bool ItemsAscend() const { return fAscending; }
 	void SetItemsAscend(bool on) { fAscending = on; }
 	// A number that identifies the current value for change detection.
 	double ValueKey() const;

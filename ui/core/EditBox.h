@@ -84,7 +84,6 @@ public:
 	void* Cookie() const { return fCookie; }
 	// -1 until something accepts the edit.
 	int32 Result() const { return fResult.load(); }
-	bool IsCancelled() const { return fCancelled; }
 	// The open box, null before OpenEditBox and after it ends; from any thread (the box is
 	// whole before it is set here).
 	UIEditBox* Box() const { return fBox.load(std::memory_order_acquire); }

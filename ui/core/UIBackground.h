@@ -21,7 +21,6 @@ public:
 	void SetColor(ColorCode colour, bool invalidate);
 	ColorCode Color() const { return fFirstColor; }
 	void SetWindowGrip(bool on);
-	bool HasWindowGrip() const { return fWindowGrip; }
 
 private:
 	int32 fFillMode;

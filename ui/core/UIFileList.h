@@ -27,7 +27,6 @@ public:
 	const UIFileEntry* ItemAt(int32 index) const;
 	// Index of the entry of that name, -1 when it is not listed.
 	int32 IndexOf(const char* name) const;
-	bool WasCut() const { return fCut; }
 
 	// True when the name matches one of the ';'-separated patterns (case-blind wildcards).
 	static bool Matches(const char* name, const char* patterns);

@@ -19,7 +19,6 @@ public:
 
 	// Plain stores: nothing is redrawn.
 	void SetCornerRadius(int32 radius) { fCornerRadius = radius; }
-	int32 CornerRadius() const { return fCornerRadius; }
 	// Style 0 none, 1 solid in the colour (used as stored, not resolved), 2 bevel.
 	UIRoundedBackground* SetBorder(uint32 colour, int32 style);
 	// Posts a message of this what code to the target on every press, and makes the element

@@ -314,7 +314,6 @@ public:
 	// Hierarchy lock held.
 	void Composite(PRect rect);
 	PRect DirtyRect() const { return fDirtyRect; }
-	bool CompositeNeeded() const { return fCompositeNeeded; }
 
 	// Geometry (client coordinates). Any thread; none waits for the window thread.
 	PRect ClientRect() const;
@@ -392,7 +391,6 @@ public:
 	void SetServiceSlot(int32 index, void* data);
 	// The element whose help was shown last (the help request does not repeat it).
 	UIElement* HelpElement() const { return fHelpElement; }
-	void SetHelpElement(UIElement* element) { fHelpElement = element; }
 
 protected:
 	// PlatWindowProc: the window procedure, on the window thread.
