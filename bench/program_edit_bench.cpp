@@ -1,0 +1,586 @@
+// The real program's edits, measured from outside as a user meets them: from the key or the press
+// to the window's change on the screen, or to the first sound at a JACK capture client, with a
+// song of 32 tracks x 100 bars and one of 32 tracks x 1,000 bars opened at the start. A track
+// added (the first edit after the start, and a later one), a placement deleted, copied and
+// pasted, the paste undone and redone, a placement dragged a bar on, Space to the first sound at
+// 256 frames (the test services' server) and at 64 (a dummy server of its own), and the chord
+// palette's first opening. Each figure beside its target, one frame (sound: two periods), at
+// both sizes, and the 1,000-bar figure beside 1.5 times the 100-bar one. Runs on the test
+// services' X server (MELVANTA_TEST_DISPLAY) and JACK server (MELVANTA_TEST_JACK_SERVER).
+// Full mode: three runs in a row, each printed with the machine's load. --quick: one run on the
+// 100-bar song at 256 frames, judged on nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "app/AppDriver.h"
+#include "app/ProgramHistory.h"
+#include "app/shell/ChordCardsOnScreen.h"
+#include "app/songview/SongView.h"
+#include "framework/PPreferenceFile.h"
+#include "support/SketchSong.h"
+
+#include "BenchSupport.h"
+#include "JackBenchSupport.h"
+
+namespace {
+
+constexpr double kFrameTargetMs = 16;
+constexpr double kSoundTargetPeriods = 2;
+constexpr double kGrowthTarget = 1.5;
+constexpr int32_t kSongTracks = 32;
+constexpr const char* kSongName = "Long Song";
+// The waits of a start and of an edit: a song of 1,000 bars on a loaded machine takes its time.
+constexpr int32_t kStartTimeoutMs = 120000;
+constexpr int32_t kChangeTimeoutMs = 5000;
+// The screen holds still this long before an input: what changes after it is the input's.
+constexpr int32_t kStillMs = 400;
+// A bar at the song view's first zoom (a beat is 32 pixels), the song's placements of four
+// bars, and the first track's placements 18 pixels into its lane.
+constexpr int32_t kBarWidth = 128;
+constexpr int32_t kPlacementWidth = 4 * kBarWidth;
+constexpr int32_t kLaneY = 18;
+// The palette's window painted: its texts' near-white pixels, fewer than its title and labels.
+constexpr int32_t kPaintedPalette = 400;
+
+// What a run measures, in the order it prints them.
+enum Action {
+	kFirstAdd,
+	kLaterAdd,
+	kDelete,
+	kPaste,
+	kUndo,
+	kRedo,
+	kMove,
+	kSound256,
+	kSound64,
+	kPalette,
+	kActionCount
+};
+
+struct ActionInfo {
+	const char* what;
+	bool sound;
+};
+
+const ActionInfo kActions[kActionCount] = {
+	{"add a track (A), the first edit after the start", false},
+	{"add a track (A), a later one", false},
+	{"delete a placement (a press on it, then Delete)", false},
+	{"paste a placement (C on one, a press on a free bar, V)", false},
+	{"undo the paste (Z)", false},
+	{"redo the paste (Y)", false},
+	{"move a placement a bar on (drag; from the release)", false},
+	{"Space to the first sound, 256 frames", true},
+	{"Space to the first sound, 64 frames", true},
+	{"the chord palette's first opening (press on the card)", false},
+};
+
+// The actions that cannot be driven reliably yet, and why.
+const char* const kNotDriven[][2] = {
+	{"a note drag step in a lane",
+		"the drag's steps paint while the press is held: no release marks one step's end"},
+	{"a History revert", "the History page's version list has no driver of its own yet"},
+};
+
+// One run's figures in milliseconds, -1 where the action did not reach the screen or the ears;
+// the reason beside each that did not.
+struct Run {
+	double ms[kActionCount];
+	std::string why[kActionCount];
+	std::string load;
+	Run()
+	{
+		for (double& value : ms)
+			value = -1;
+	}
+};
+
+std::string LoadAverage()
+{
+	std::ifstream file("/proc/loadavg");
+	std::string a, b, c;
+	file >> a >> b >> c;
+	return a + " " + b + " " + c;
+}
+
+// The song of beats, written into the folder, and the settings that open it at the next start
+// in the home's program folder: its path, empty when either could not be written.
+std::string PrepareSong(const std::string& folder, const std::string& programFolder, int32_t bars)
+{
+	const std::string path = folder + "/" + kSongName + " " + std::to_string(bars) + ".mvCOMP";
+	if (SaveBeatSong(path.c_str(), kSongName, kSongTracks, bars) != P_OK)
+		return std::string();
+	PPreferenceFile settings("settings", (programFolder + "/SettingsV2").c_str(), true);
+	settings.SetInt32("open_last", 1, true);
+	settings.SetString("lastsession", path.c_str(), true);
+	return settings.Save() == P_OK ? path : std::string();
+}
+
+// Polls the window's picture as fast as it can be read, from the input's time on, until the
+// area differs from before: the milliseconds from the input to the capture that showed it
+// (which ended at most one capture after the change), -1 when nothing changed in time.
+double UntilChange(AppDriver& driver, const AppWindow& window, const ScreenPicture& before,
+	const ScreenArea& area, double inputAt)
+{
+	for (;;) {
+		const ScreenPicture now = driver.Capture(window);
+		const double seen = MonotonicMilliseconds();
+		if (now.width == before.width && now.height == before.height && !area.Same(before, now))
+			return seen - inputAt;
+		if (seen - inputAt > kChangeTimeoutMs || now.width == 0)
+			return -1;
+	}
+}
+
+void Dump(const ScreenPicture& p, const std::string& name)
+{
+	static int n = 0;
+	if (getenv("DUMP") != nullptr)
+		(void)p.WritePng(std::string(getenv("DUMP")) + "/" + std::to_string(n++) + "-" + name + ".png");
+}
+
+ScreenArea Whole(const ScreenPicture& picture)
+{
+	return ScreenArea{0, 0, picture.width, picture.height};
+}
+
+// The window's picture once it has held still for a moment; an empty picture when it does not.
+ScreenPicture Still(AppDriver& driver, const AppWindow& window)
+{
+	ScreenPicture shown = driver.Capture(window);
+	ScreenPicture last;
+	if (!driver.WaitForStill(window, Whole(shown), kStillMs, kChangeTimeoutMs, &last))
+		return ScreenPicture();
+	return last;
+}
+
+// A key's figure: from the key's events at the X server to the window's change.
+double TimedKey(AppDriver& driver, const AppWindow& window, const char* key, std::string* why)
+{
+	const ScreenPicture before = Still(driver, window);
+	if (before.width == 0) {
+		*why = "the window did not hold still before the key";
+		return -1;
+	}
+	Dump(before, std::string("before-") + key);
+	driver.Key(key, false, false, false);
+	const double ms = UntilChange(driver, window, before, Whole(before), driver.InputAt());
+	Dump(driver.Capture(window), std::string("after-") + key);
+	if (ms < 0)
+		*why = "the window did not change in time";
+	return ms;
+}
+
+// Presses and lets go of the first button through XTest on a connection of its own, so that the
+// release can be timed alone; the driver holds the X server's input turn all along.
+class Buttons {
+public:
+	explicit Buttons(const char* display) : fDisplay(XOpenDisplay(display)) {}
+	~Buttons()
+	{
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+	}
+	Buttons(const Buttons&) = delete;
+	Buttons& operator=(const Buttons&) = delete;
+
+	bool IsOpen() const { return fDisplay != nullptr; }
+	void Button(bool down)
+	{
+		XTestFakeButtonEvent(fDisplay, 1, down ? True : False, 0);
+		XSync(fDisplay, False);
+	}
+	void MoveTo(int32_t x, int32_t y)
+	{
+		XTestFakeMotionEvent(fDisplay, -1, x, y, 0);
+		XSync(fDisplay, False);
+	}
+
+private:
+	Display* fDisplay;
+};
+
+// The first track's first placement dragged a bar on: pressed in its first bar, held still for a
+// second, moved in steps. The moved placement is on the screen before the release, which ends
+// the edit with nothing more to show; so D (deselect) follows the release at once, and the
+// figure runs from the release to the window's change by the D, which the window takes once the
+// edit's end is done.
+double TimedMove(AppDriver& driver, const AppWindow& window, int32_t cellX, int32_t laneY,
+	std::string* why)
+{
+	Buttons buttons(getenv("MELVANTA_TEST_DISPLAY"));
+	if (!buttons.IsOpen()) {
+		*why = "no connection of its own to the X server";
+		return -1;
+	}
+	const AppWindow now = driver.Refresh(window);
+	const int32_t fromX = cellX + kBarWidth / 2;
+	driver.MoveTo(window, fromX, laneY);
+	buttons.Button(true);
+	(void)driver.WaitForIdle(window);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	constexpr int32_t kSteps = 8;
+	for (int32_t i = 1; i <= kSteps; i++) {
+		buttons.MoveTo(now.x + fromX + kBarWidth * i / kSteps, now.y + laneY);
+		(void)driver.WaitForIdle(window);
+	}
+	const ScreenPicture before = Still(driver, window);
+	if (before.width == 0) {
+		buttons.Button(false);
+		*why = "the window did not hold still before the release";
+		return -1;
+	}
+	Dump(before, "before-release");
+	buttons.Button(false);
+	const double released = MonotonicMilliseconds();
+	driver.Key("d", false, false, false);
+	const double ms = UntilChange(driver, window, before, Whole(before), released);
+	Dump(driver.Capture(window), "after-release");
+	if (ms < 0)
+		*why = "neither the release nor the D after it changed the screen";
+	return ms;
+}
+
+// The capture client connected to the program's outputs, whatever number the server gave its
+// client; null when it cannot be.
+std::unique_ptr<bench::OnsetCapture> Ears(const char* server)
+{
+	const double end = MonotonicMilliseconds() + 20000;
+	while (MonotonicMilliseconds() < end) {
+		for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
+			auto ears = std::make_unique<bench::OnsetCapture>();
+			const std::string name(client);
+			if (ears->Open(server, (name + ":out_1").c_str(), (name + ":out_2").c_str()))
+				return ears;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	return nullptr;
+}
+
+// Space to the first sound at the capture client; the song stopped again after it.
+double TimedSound(AppDriver& driver, const AppWindow& window, const char* server,
+	std::string* why)
+{
+	std::unique_ptr<bench::OnsetCapture> ears = Ears(server);
+	if (ears == nullptr) {
+		*why = "no capture client at the program's outputs";
+		return -1;
+	}
+	// The program is silent before the key.
+	const double quietEnd = MonotonicMilliseconds() + 10000;
+	while (ears->QuietCycles() < 20 && MonotonicMilliseconds() < quietEnd)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	driver.Focus(window);
+	ears->Arm();
+	driver.Key("space", false, false, false);
+	const double pressed = driver.InputAt();
+	const double end = pressed + kChangeTimeoutMs;
+	while (ears->Onset() < 0 && MonotonicMilliseconds() < end)
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+	const int64_t onset = ears->Onset();
+	driver.Key("space");
+	if (onset < 0) {
+		*why = "nothing sounded in time";
+		return -1;
+	}
+	return (double)onset / 1000.0 - pressed;
+}
+
+// The near-white pixels of a picture: the palette's texts, once it is painted.
+int32_t LightPixels(const ScreenPicture& picture)
+{
+	int32_t count = 0;
+	for (int32_t y = 0; y < picture.height; y++)
+		for (int32_t x = 0; x < picture.width; x++)
+			count += IsLightFace(picture.At(x, y)) ? 1 : 0;
+	return count;
+}
+
+// A press on the song's chord card to the palette's window painted (its texts shown).
+double TimedPalette(AppDriver& driver, const AppWindow& window, std::string* why)
+{
+	const ScreenPicture page = Still(driver, window);
+	Dump(page, "palette-page");
+	const std::vector<PixelRun> cards =
+		FirstRowOfRuns(page, 1, 40, [](uint32_t p) { return p == kCardColour; });
+	if (cards.empty()) {
+		*why = "no chord card on the screen";
+		return -1;
+	}
+	driver.Click(window, cards[0].Centre(), cards[0].y + kCardHeight / 2 - 4, 1, false);
+	const double pressed = driver.InputAt();
+	const double end = pressed + kChangeTimeoutMs;
+	AppWindow palette;
+	while (!palette && MonotonicMilliseconds() < end)
+		palette = driver.FindWindow("chordpalette");
+	while (palette && MonotonicMilliseconds() < end) {
+		const ScreenPicture shown = driver.Capture(palette);
+		const double seen = MonotonicMilliseconds();
+		Dump(shown, "palette");
+		if (LightPixels(shown) > kPaintedPalette) {
+			driver.Key("Escape");
+			return seen - pressed;
+		}
+	}
+	*why = palette ? "the palette's window stayed unpainted" : "no palette window in time";
+	return -1;
+}
+
+// The song's history as it stands: its versions' names and the current one's.
+struct Versions {
+	std::vector<std::string> names;
+	std::string current;
+	bool operator==(const Versions&) const = default;
+};
+
+Versions ReadVersions(AppDriver& driver, const std::string& song)
+{
+	Versions versions;
+	versions.names = ProgramVersions(driver.UserFolder(), &versions.current, song);
+	return versions;
+}
+
+// Waits until the history holds what test finds in it; false when it does not in time.
+bool WaitForHistory(AppDriver& driver, const std::string& song,
+	const std::function<bool(const Versions&)>& test)
+{
+	const double end = MonotonicMilliseconds() + kChangeTimeoutMs;
+	while (MonotonicMilliseconds() < end) {
+		if (test(ReadVersions(driver, song)))
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	return false;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// One start of the program on the song: every action in turn, each checked in the song's history
+// (a figure whose edit the history does not show is dropped), then the end of the program.
+// sound64 names a server at 64 frames for a second start that measures Space alone, or is null.
+Run RunOnce(AppDriver& driver, const std::string& song, const char* server, const char* sound64)
+{
+	Run run;
+	run.load = LoadAverage();
+	const std::string title = std::string(kSongName) + " - ";
+	driver.SetEnvironment("JACK_DEFAULT_SERVER", nullptr);
+	AppWindow window = driver.StartEditor({}, title, kStartTimeoutMs);
+	int32_t cellX = -1, cellY = -1;
+	if (!window || !FindFirstSongCell(driver, window, &cellX, &cellY)) {
+		for (std::string& why : run.why)
+			why = "the program did not show the song";
+		driver.Signal(SIGKILL);
+		(void)driver.WaitForExit(20000);
+		return run;
+	}
+	const int32_t laneY = cellY + kSongViewRulerHeight + kLaneY;
+	Versions last;
+	(void)WaitForHistory(driver, song, [&](const Versions& v) {
+		last = v;
+		return !v.names.empty();
+	});
+	// A new version whose name ends so, the current one.
+	auto recorded = [&](Action action, const char* name) {
+		const size_t count = last.names.size();
+		if (run.ms[action] >= 0
+			&& !WaitForHistory(driver, song, [&](const Versions& v) {
+				   last = v;
+				   return v.names.size() > count && EndsWith(v.names.back(), name)
+					   && v.current == v.names.back();
+			   })) {
+			run.ms[action] = -1;
+			run.why[action] = std::string("no version '") + name + "' came";
+		}
+	};
+	// The current version moved to the one before or after it.
+	auto stepped = [&](Action action, int32_t step) {
+		const Versions before = last;
+		const auto at = std::find(before.names.begin(), before.names.end(), before.current);
+		const int32_t index = (int32_t)(at - before.names.begin()) + step;
+		if (run.ms[action] >= 0
+			&& !WaitForHistory(driver, song, [&](const Versions& v) {
+				   last = v;
+				   return index >= 0 && index < (int32_t)v.names.size()
+					   && v.current == v.names[(size_t)index];
+			   })) {
+			run.ms[action] = -1;
+			run.why[action] = step < 0 ? "the history went back no step" : "the history went on no step";
+		}
+	};
+
+	run.ms[kFirstAdd] = TimedKey(driver, window, "a", &run.why[kFirstAdd]);
+	recorded(kFirstAdd, "' added");
+	run.ms[kLaterAdd] = TimedKey(driver, window, "a", &run.why[kLaterAdd]);
+	recorded(kLaterAdd, "' added");
+
+	// The first track's second placement goes: its bars are free for the paste and the move.
+	const int32_t second = cellX + kPlacementWidth + kBarWidth;
+	driver.Click(window, second, laneY);
+	run.ms[kDelete] = TimedKey(driver, window, getenv("DELKEY") ? getenv("DELKEY") : "Delete", &run.why[kDelete]);
+	recorded(kDelete, "Phrases deleted");
+	// The first placement copied, and pasted where the second was.
+	driver.WaitOutDoubleClick();
+	driver.Click(window, cellX + kBarWidth, laneY);
+	driver.Key("c");
+	driver.WaitOutDoubleClick();
+	driver.Click(window, cellX + kPlacementWidth + 2, cellY - kSongViewRulerHeight / 2);
+	run.ms[kPaste] = TimedKey(driver, window, "v", &run.why[kPaste]);
+	recorded(kPaste, "Phrases pasted");
+	run.ms[kUndo] = TimedKey(driver, window, "z", &run.why[kUndo]);
+	stepped(kUndo, -1);
+	run.ms[kRedo] = TimedKey(driver, window, "y", &run.why[kRedo]);
+	stepped(kRedo, 1);
+	// The paste undone again: the first placement moves a bar on, into the free bars.
+	driver.Key("z");
+	stepped(kMove, -1);
+	driver.WaitOutDoubleClick();
+	run.ms[kMove] = TimedMove(driver, window, cellX, laneY, &run.why[kMove]);
+	recorded(kMove, "Phrases moved");
+
+	if (server != nullptr)
+		run.ms[kSound256] = TimedSound(driver, window, server, &run.why[kSound256]);
+	else
+		run.why[kSound256] = "no JACK server (MELVANTA_TEST_JACK_SERVER)";
+	run.ms[kPalette] = TimedPalette(driver, window, &run.why[kPalette]);
+	// The song is unsaved work: the close would ask, so the driver ends the program.
+	driver.Signal(SIGKILL);
+	(void)driver.WaitForExit(20000);
+
+	if (sound64 == nullptr)
+		return run;
+	driver.SetEnvironment("JACK_DEFAULT_SERVER", sound64);
+	window = driver.StartEditor({}, title, kStartTimeoutMs);
+	if (window)
+		run.ms[kSound64] = TimedSound(driver, window, sound64, &run.why[kSound64]);
+	else
+		run.why[kSound64] = "the program did not start on the server at 64 frames";
+	driver.Signal(SIGKILL);
+	(void)driver.WaitForExit(20000);
+	driver.SetEnvironment("JACK_DEFAULT_SERVER", nullptr);
+	return run;
+}
+
+double TargetMs(Action action, int32_t period)
+{
+	return kActions[action].sound ? kSoundTargetPeriods * period * 1000.0 / bench::kJackRate
+								  : kFrameTargetMs;
+}
+
+void Print(const Run& run, Action action, int32_t bars, const Run* smaller)
+{
+	char what[120];
+	snprintf(what, sizeof(what), "%s, %d bars", kActions[action].what, (int)bars);
+	const int32_t period = action == kSound64 ? 64 : 256;
+	const double target = TargetMs(action, period);
+	const double ms = run.ms[action];
+	if (ms < 0) {
+		printf("  %-72s %9s   target <= %.1f ms   (%s)\n", what, "n/a", target,
+			run.why[action].c_str());
+		return;
+	}
+	printf("  %-72s %7.1f ms   target <= %.1f ms   %s", what, ms, target,
+		bench::Verdict(ms <= target));
+	if (kActions[action].sound)
+		printf("   (%.1f periods)", ms * bench::kJackRate / 1000.0 / period);
+	if (smaller != nullptr && smaller->ms[action] > 0)
+		printf("   x%.2f of 100 bars, target <= x%.1f   %s", ms / smaller->ms[action],
+			kGrowthTarget, bench::Verdict(ms <= kGrowthTarget * smaller->ms[action]));
+	printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	(void)bench::TakeQuick(&argc, argv);
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty()) {
+		printf("program_edit_bench: skipped: %s\n", missing.c_str());
+		return 0;
+	}
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server != nullptr && server[0] == '\0')
+		server = nullptr;
+	if (server == nullptr)
+		printf("program_edit_bench: no JACK server (MELVANTA_TEST_JACK_SERVER): no figure of "
+			   "sound\n");
+	// The server at 64 frames is the benchmark's own, in full mode.
+	std::unique_ptr<bench::JackServerChoice> small;
+	if (server != nullptr)
+		small = std::make_unique<bench::JackServerChoice>(64);
+	const char* sound64 = small != nullptr && small->IsReady() ? small->Name() : nullptr;
+	const std::string why64 = small == nullptr ? "no JACK server"
+		: small->IsReady()                     ? ""
+												: small->Reason();
+
+	AppDriver driver;
+	if (!driver.HasInputTurn()) {
+		printf("program_edit_bench: the X server's input turn could not be had\n");
+		return 1;
+	}
+	// A first start makes the program's folder and the instruments it keeps there; every run
+	// after it is a warm one.
+	{
+		const AppWindow first = driver.StartEditor({}, "Untitled - ", kStartTimeoutMs);
+		if (first) {
+			driver.RequestClose(first);
+			(void)driver.WaitForExit(20000);
+		}
+		if (driver.IsRunning()) {
+			driver.Signal(SIGKILL);
+			(void)driver.WaitForExit(20000);
+		}
+	}
+	const bench::TempFolder songs("program-edit");
+	const std::vector<int32_t> sizes =
+		bench::QuickPass() ? std::vector<int32_t>{100} : std::vector<int32_t>{100, 1000};
+	const int32_t runs = bench::Pick(3, 1);
+
+	printf("program_edit_bench (%s; %d tracks; from the input to the window's change, or to the "
+		   "first sound at a JACK capture client)\n",
+		AppDriver::ProgramPath().c_str(), (int)kSongTracks);
+	for (int32_t r = 0; r < runs; r++) {
+		std::map<int32_t, Run> bySize;
+		for (int32_t bars : sizes) {
+			const std::string song = PrepareSong(songs.Path(), driver.UserFolder(), bars);
+			if (song.empty()) {
+				printf("the song of %d bars could not be written\n", (int)bars);
+				continue;
+			}
+			bySize[bars] = RunOnce(driver, song, server, sound64);
+		}
+		printf("run %d of %d (load average at its start: %s)\n", (int)r + 1, (int)runs,
+			bySize.empty() ? LoadAverage().c_str() : bySize.begin()->second.load.c_str());
+		for (auto& [bars, run] : bySize) {
+			if (sound64 == nullptr && run.why[kSound64].empty())
+				run.why[kSound64] = why64;
+			if (bars != 100)
+				printf("  (load average at the %d-bar start: %s)\n", (int)bars, run.load.c_str());
+			for (int32_t a = 0; a < kActionCount; a++) {
+				const auto smaller = bySize.find(100);
+				Print(run, (Action)a, bars,
+					bars != 100 && smaller != bySize.end() ? &smaller->second : nullptr);
+			}
+		}
+	}
+	for (const auto& entry : kNotDriven)
+		printf("  %-72s %9s   (%s)\n", entry[0], "n/a", entry[1]);
+	printf("load average at the end: %s\n", LoadAverage().c_str());
+	return 0;
+}
