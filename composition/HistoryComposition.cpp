@@ -2,7 +2,6 @@
 // version back into one.
 #include "History.h"
 
-#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -62,7 +61,6 @@ std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 
 status_t History::_WriteVersion(Composition* composition, ChunkStream* stream)
 {
-	const bool withStates = composition->IncludesPluginStates();
 	// Growing a large stream step by step would copy it over and over.
 	if (fLastStoreSize > 0)
 		stream->Reserve(fLastStoreSize + fLastStoreSize / 8);
@@ -74,14 +72,16 @@ status_t History::_WriteVersion(Composition* composition, ChunkStream* stream)
 	fLastStoreSize = size;
 #ifndef NDEBUG
 	// A debug build checks every version against a write of the whole song: a change a track
-	// was not told of would store its bytes from before the change.
-	if (!withStates)
-		composition->ClearIncludePluginStates();
+	// was not told of would store its bytes from before the change. The plug-ins' states are
+	// left out of both, as a plug-in may answer two askings with different bytes.
+	ChunkStream kept;
 	ChunkStream whole;
+	composition->ClearIncludePluginStates();
+	(void)composition->WriteChunks(&kept, true);
+	composition->ClearIncludePluginStates();
 	(void)composition->WriteChunks(&whole);
-	assert(whole.Position() == size && SameComposition(whole.Buffer(), stream->Buffer(), size));
-#else
-	(void)withStates;
+	P_VERIFY(whole.Position() == kept.Position()
+		&& SameComposition(whole.Buffer(), kept.Buffer(), kept.Position()));
 #endif
 	return 0;
 }
