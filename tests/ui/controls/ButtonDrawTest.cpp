@@ -101,14 +101,14 @@ TEST_F(DrawFixture, FaceColoursFollowTheState)
 				<< s.value << s.enabled << " at " << p.x << "," << p.y;
 	}
 
-	// A custom colour and a bottom line; the line is drawn in every state.
+	// A custom colour its label reads on and a bottom line; the line is drawn in every state.
 	button->SetEnabled(true);
 	button->SetValue(0);
-	button->SetColor(0xFF4080C0)->SetBottomLineColor(0xFF000000);
+	button->SetColor(0xFF80B0E0)->SetBottomLineColor(0xFF000000);
 	TestCanvas custom(200, 100, 0xFFFFFFFF);
 	DrawLocked(button, &custom);
 	TestCanvas expected =
-		ExpectedFace(B, t.edgeShade, 0xFF4080C0, PackedRGBToHSV(0xFF4080C0), false);
+		ExpectedFace(B, t.edgeShade, 0xFF80B0E0, PackedRGBToHSV(0xFF80B0E0), false);
 	EXPECT_EQ(custom.At(12, 12), expected.At(12, 12));
 	for (int32 x = 10; x < 110; x += 9)
 		EXPECT_EQ(custom.At(x, 33), 0xFF000000u);
