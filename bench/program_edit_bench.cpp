@@ -148,7 +148,8 @@ void Dump(const ScreenPicture& p, const std::string& name)
 {
 	static int n = 0;
 	if (getenv("DUMP") != nullptr)
-		(void)p.WritePng(std::string(getenv("DUMP")) + "/" + std::to_string(n++) + "-" + name + ".png");
+		(void)p.WritePng(
+			std::string(getenv("DUMP")) + "/" + std::to_string(n++) + "-" + name + ".png");
 }
 
 ScreenArea Whole(const ScreenPicture& picture)
@@ -271,8 +272,7 @@ std::unique_ptr<bench::OnsetCapture> Ears(const char* server)
 }
 
 // Space to the first sound at the capture client; the song stopped again after it.
-double TimedSound(AppDriver& driver, const AppWindow& window, const char* server,
-	std::string* why)
+double TimedSound(AppDriver& driver, const AppWindow& window, const char* server, std::string* why)
 {
 	std::unique_ptr<bench::OnsetCapture> ears = Ears(server);
 	if (ears == nullptr) {
@@ -368,7 +368,8 @@ bool WaitForHistory(AppDriver& driver, const std::string& song,
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+	return text.size() >= end.size()
+		&& text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // One start of the program on the song: every action in turn, each checked in the song's history
@@ -398,12 +399,11 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	// A new version whose name ends so, the current one.
 	auto recorded = [&](Action action, const char* name) {
 		const size_t count = last.names.size();
-		if (run.ms[action] >= 0
-			&& !WaitForHistory(driver, song, [&](const Versions& v) {
-				   last = v;
-				   return v.names.size() > count && EndsWith(v.names.back(), name)
-					   && v.current == v.names.back();
-			   })) {
+		if (run.ms[action] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
+				last = v;
+				return v.names.size() > count && EndsWith(v.names.back(), name)
+					&& v.current == v.names.back();
+			})) {
 			run.ms[action] = -1;
 			run.why[action] = std::string("no version '") + name + "' came";
 		}
@@ -413,14 +413,14 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 		const Versions before = last;
 		const auto at = std::find(before.names.begin(), before.names.end(), before.current);
 		const int32_t index = (int32_t)(at - before.names.begin()) + step;
-		if (run.ms[action] >= 0
-			&& !WaitForHistory(driver, song, [&](const Versions& v) {
-				   last = v;
-				   return index >= 0 && index < (int32_t)v.names.size()
-					   && v.current == v.names[(size_t)index];
-			   })) {
+		if (run.ms[action] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
+				last = v;
+				return index >= 0 && index < (int32_t)v.names.size()
+					&& v.current == v.names[(size_t)index];
+			})) {
 			run.ms[action] = -1;
-			run.why[action] = step < 0 ? "the history went back no step" : "the history went on no step";
+			run.why[action] =
+				step < 0 ? "the history went back no step" : "the history went on no step";
 		}
 	};
 
@@ -432,7 +432,8 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	// The first track's second placement goes: its bars are free for the paste and the move.
 	const int32_t second = cellX + kPlacementWidth + kBarWidth;
 	driver.Click(window, second, laneY);
-	run.ms[kDelete] = TimedKey(driver, window, getenv("DELKEY") ? getenv("DELKEY") : "Delete", &run.why[kDelete]);
+	run.ms[kDelete] =
+		TimedKey(driver, window, getenv("DELKEY") ? getenv("DELKEY") : "Delete", &run.why[kDelete]);
 	recorded(kDelete, "Phrases deleted");
 	// The first placement copied, and pasted where the second was.
 	driver.WaitOutDoubleClick();
@@ -527,7 +528,7 @@ int main(int argc, char** argv)
 	const char* sound64 = small != nullptr && small->IsReady() ? small->Name() : nullptr;
 	const std::string why64 = small == nullptr ? "no JACK server"
 		: small->IsReady()                     ? ""
-												: small->Reason();
+											   : small->Reason();
 
 	AppDriver driver;
 	if (!driver.HasInputTurn()) {
