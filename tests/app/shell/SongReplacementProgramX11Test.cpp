@@ -1,7 +1,9 @@
 // The real program's panels, pages and browsers across the replacements of its song (undo, redo,
 // a revert on the history page, New, Open, a recovery after a kill): whatever was opened and
-// closed before, or left open, the program runs on with no sanitizer report, and a panel opened
-// again shows the new song.
+// closed before (the panels, the browsers, the pages, the help panel and the chord palette), or
+// left open, the program runs on with no sanitizer report, and a panel opened again shows the
+// new song.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewProgramSupport.h"
 
+#include "ChordCardsOnScreen.h"
 #include "ProgramCommandRow.h"
+#include "ToolbarIconsOnScreen.h"
 
 namespace {
 
@@ -53,10 +57,10 @@ void ExpectAlive(AppDriver& driver, const AppWindow& window, const char* step)
 // Opens the panel a right press at (x, y) brings up and closes it with its close button; false
 // when no panel comes or it does not go.
 bool OpenAndClosePanel(AppDriver& driver, const AppWindow& window, int32_t x, int32_t y,
-	bool close = true)
+	bool close = true, uint32_t button = 3)
 {
 	const ScreenPicture before = driver.Capture(window);
-	driver.Click(window, x, y, 3);
+	driver.Click(window, x, y, button);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
 	if (!FindNewEditingPanel(driver, window, before, &left, &top, &panel, 4000))
@@ -141,6 +145,44 @@ TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementO
 	}
 	(void)driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-browsers.png");
+	// The structure panel by its toolbar button, closed by its close box; the help panel by its
+	// button, closed by a second press; the chord palette from a chord card, closed by Escape.
+	driver.MoveTo(window, 400, 500);
+	ScreenPicture bare = StillPicture(driver, window);
+	int32_t iconX = -1, iconY = -1;
+	FindToolbarIcon(bare, kIconStructure, &iconX, &iconY);
+	ASSERT_GE(iconX, 0);
+	EXPECT_TRUE(OpenAndClosePanel(driver, window, iconX, iconY, true, 1)) << "structure";
+	driver.WaitOutDoubleClick();
+	driver.MoveTo(window, 400, 500);
+	bare = StillPicture(driver, window);
+	FindToolbarIcon(bare, kIconMouseHelp, &iconX, &iconY);
+	ASSERT_GE(iconX, 0);
+	const auto differs = [&](const ScreenPicture& p) {
+		int32_t count = 0;
+		for (int32_t y = 0; y < std::min(p.height, bare.height); y++)
+			for (int32_t x = 0; x < std::min(p.width, bare.width); x++)
+				count += p.At(x, y) != bare.At(x, y) ? 1 : 0;
+		return count;
+	};
+	driver.Click(window, iconX, iconY);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return differs(p) > 20000; }, 5000))
+		<< "the help panel did not open";
+	driver.WaitOutDoubleClick();
+	driver.Click(window, iconX, iconY);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return differs(p) < 5000; }, 5000))
+		<< "the help panel did not close";
+	driver.WaitOutDoubleClick();
+	const std::vector<PixelRun> cards = FirstRowOfRuns(StillPicture(driver, window), 4, 40,
+		[](uint32_t pixel) { return pixel == kCardColour; });
+	ASSERT_GE(cards.size(), 4u);
+	driver.Click(window, cards[0].Centre(), cards[0].y + 20);
+	EXPECT_TRUE(driver.WaitForWindow("chordpalette", 10000)) << "the chord palette did not open";
+	driver.Key("Escape");
+	EXPECT_TRUE(WaitUntil([&] { return !driver.FindWindow("chordpalette"); }))
+		<< "the chord palette did not close";
 	for (int32_t x : kTabX) {
 		driver.Click(window, x, kTabY);
 		ASSERT_TRUE(driver.WaitForIdle(window));
