@@ -957,9 +957,10 @@ TEST_F(DesktopProgramX11, TheSongViewFillsAMaximisedWindow)
 	EXPECT_TRUE(page.WritePng(PicturePath("song-view-maximised", Desktop())));
 	ASSERT_TRUE(filled) << "the master track stops at the song's end";
 	const int32_t left = FirstCellLeft(page, &top);
-	// The ruler counts on in grey; the track's lane runs on with its beat lines.
+	// The ruler counts on in a grey that still reads; the track's lane runs on with its beat
+	// lines.
 	const PRect ruler(strip.left, (float)top - 19, strip.right, (float)top - 5);
-	EXPECT_GT(CountColour(page, ruler, 0xFF8C8C8C), 40) << "no numbers past the end";
+	EXPECT_GT(CountColour(page, ruler, 0xFF666666), 40) << "no numbers past the end";
 	const PRect lane(strip.left, (float)top + 30, strip.right, (float)top + 40);
 	EXPECT_GT(CountColour(page, lane, 0xFFE6E6E6), (int32_t)(lane.Width() * lane.Height() * 0.8));
 	// The song of sixteen beats still ends at its end marker. (The cells' left column is shaded.)
