@@ -248,11 +248,11 @@ void EditorWindow::_UpdateSoundStatus()
 			fLibraries->PluginStatus());
 	}
 	// Without real-time priority a busy machine can hold the sound up: the user is told (the
-	// start says why on the standard error).
+	// start says why on the standard error), first, so that a narrow window still shows it.
 	const bool realtime = fAudio->HasRealtimePriority();
 	if (!realtime) {
-		const size_t used = strlen(text);
-		snprintf(text + used, sizeof(text) - used, "%s", "   \xC2\xB7   no real-time priority");
+		const std::string rest = text;
+		snprintf(text, sizeof(text), "No real-time priority   \xC2\xB7   %s", rest.c_str());
 	}
 	// A plug-in the start left unloaded stays named while its tracks hold it.
 	VstHost* host = VstHost::Existing();

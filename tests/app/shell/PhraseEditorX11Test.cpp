@@ -38,9 +38,9 @@ struct Spot {
 constexpr Spot kPhraseEditorTab = {145, 8};
 constexpr Spot kAddToBrowser = {450, 517};
 constexpr Spot kRecordButton = {193, 543};
-constexpr Spot kPreviewButton = {62, 481};
+constexpr Spot kPreviewButton = {62, 452};
 // The recorded C of two beats, as the piano roll draws it.
-constexpr Spot kRecordedNote = {150, 343};
+constexpr Spot kRecordedNote = {150, 329};
 // The selected note's tools, on their own line under the phrase's at this width.
 constexpr int32_t kNoteToolsTop = 156, kNoteToolsBottom = 171;
 

@@ -178,14 +178,15 @@ AppWindow StartAfterCrash(AppDriver& driver, const std::vector<std::string>& arg
 TEST_F(ProgramX11, AnAudioThreadRefusedRealTimePriorityIsToldOnTheStatusLine)
 {
 	AppDriver& driver = *fDriver;
-	// The status line's error text is dark red; its information text is not red.
+	// The status line's error text is red, as light as reads on the line's grey; its
+	// information text is a grey.
 	auto redPixels = [](const ScreenPicture& picture) {
 		int32_t count = 0;
 		for (int32_t y = std::max(0, picture.height - 40); y < picture.height; y++) {
 			for (int32_t x = 0; x < picture.width; x++) {
 				const uint32_t pixel = picture.At(x, y);
 				const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-				count += r > 120 && g < 80 && b < 80 ? 1 : 0;
+				count += r > 150 && r - g > 30 && r - b > 30 ? 1 : 0;
 			}
 		}
 		return count;
