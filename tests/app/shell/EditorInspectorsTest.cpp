@@ -465,9 +465,11 @@ TEST_F(EditorInspectorsTest, APhraseDroppedOnALineFillsTheTrackTheSongViewSelect
 	line = fEditor->CurrentComposition()->RootUnit()->ChildAt(0)->ChildAt(0);
 	UnlockSongForTest(fEditor);
 
-	// A press on a track header's name selects that track.
+	// A press on a track header's name selects that track. A press comes under the window's
+	// hierarchy lock, as the window's press threads take it.
 	auto pressHeader = [&](int32 trackID) {
 		OnWindow([&] {
+			UIHierarchyLocker locker(fEditor->Window());
 			SongView* view = fEditor->GetSongView();
 			ASSERT_NE(view, nullptr);
 			PPoint point(-1, -1);
