@@ -134,9 +134,13 @@ run_again() {
   local name=$1 build=$2 again
   again=$(python3 tools/test_report.py failed "$results/$name.xml")
   [ -n "$again" ] || return 0
-  echo "$name: running again, each on its own: $(echo $again)"
+  # A name a line; a parameterised test's name ends in "  # GetParam() = ...", which the regex
+  # leaves to its optional tail.
+  local names
+  names=$(sed -E 's/ +#.*$//' <<<"$again")
+  echo "$name: running again, each on its own: $(paste -sd ' ' <<<"$names")"
   local regex
-  regex="^($(printf '%s\n' $again | sed 's/[.[\*^$()+?{|]/\\&/g' | paste -sd '|'))\$"
+  regex="^($(sed 's/[.[\*^$()+?{|]/\\&/g' <<<"$names" | paste -sd '|'))( .*)?\$"
   run_ctest "$name.rerun" "$build" -j 1 -R "$regex"
 }
 
