@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "app/browser/UIInspector.h"
 #include "app/chordpalette/ChordPalette.h"
@@ -239,7 +240,12 @@ void EditorWindow::_DeselectAll()
 		changed = SongEditor::DeselectAllNotes(fSongView) || changed;
 		fSongEditor->Toolbar()->Update(nullptr, nullptr, -1);
 	}
-	if (changed && fRootContext != nullptr)
+	if (!changed)
+		return;
+	// The marks are drawn by the view.
+	if (fSongView != nullptr)
+		fSongView->Invalidate(false);
+	if (fRootContext != nullptr)
 		fRootContext->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, nullptr, true);
 }
 
@@ -259,11 +265,18 @@ void EditorWindow::_DeleteSelection()
 		SongEdit edit;
 		if (!edit.IsOpen())
 			return;
-		// Only placements a track still holds are taken: the list may name one an edit removed.
+		// The selection is what the song marks selected, as the view shows it (a press marks a
+		// placement and fills no list); a repeat goes with its source.
+		std::vector<PlacedPhrase*> marked;
 		for (int32 i = 0; i < edit.Song()->CountTracks(); i++) {
 			Track* track = edit.Song()->TrackAt(i);
-			for (int32 j = 0; j < fSelectedPlacements.CountItems(); j++) {
-				PlacedPhrase* placement = (PlacedPhrase*)fSelectedPlacements.ItemAt(j);
+			marked.clear();
+			for (int32 j = 0; j < track->CountPhrases(); j++) {
+				PlacedPhrase* placement = track->PhraseAt(j);
+				if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+					marked.push_back(placement);
+			}
+			for (PlacedPhrase* placement : marked) {
 				if (!track->HasPhrase(placement))
 					continue;
 				(void)track->RemovePhrase(placement, true, true);

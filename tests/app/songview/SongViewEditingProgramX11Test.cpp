@@ -657,6 +657,59 @@ TEST(SongViewEditingProgramX11, EnvelopePointsAreAddedDraggedAndRemoved)
 	EXPECT_NEAR(end, 59.0f, 2.0f);
 }
 
+// A press on a placement selects it: D deselects it as the view shows, and Delete, after the
+// placement is pressed again, deletes it with its version.
+TEST(SongViewEditingProgramX11, APressedPlacementIsDeselectedByDAndDeletedByDelete)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	int32 cellX = -1, cellY = -1;
+	std::vector<std::string> names;
+	const AppWindow window = StartOnTallSong(driver, &cellX, &cellY, &names);
+	ASSERT_TRUE(window) << Joined(names) << driver.StandardError();
+	driver.Key("F1");
+	ScreenPicture picture;
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	// A press on one of the placement's notes takes the placement (one between them draws a
+	// band over the lane instead).
+	const std::vector<NoteBox> notes =
+		FindNoteBoxes(picture, cellX, cellY + kSongViewRulerHeight, cellX + 4 * 32, cellY + 200);
+	ASSERT_EQ(notes.size(), 4u);
+	const int32 x = (notes[2].left + notes[2].right) / 2, y = notes[2].top + 2;
+	// The placement, where its selection shows.
+	const ScreenArea strip = {cellX, cellY + kSongViewRulerHeight, cellX + 4 * 32, cellY + 200};
+	ScreenPicture plain;
+	ASSERT_TRUE(driver.WaitForStill(window, strip, 300, 10000, &plain));
+	driver.Click(window, x, y);
+	driver.WaitOutDoubleClick();
+	ScreenPicture selected;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return !strip.Same(p, plain); }, 5000, &selected))
+		<< "the press showed no selection";
+	driver.Key("d");
+	ScreenPicture deselected;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return strip.Same(p, plain); }, 5000, &deselected))
+		<< "D left the selection shown"
+		<< deselected.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-deselect.png");
+
+	driver.Click(window, x, y);
+	driver.WaitOutDoubleClick();
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return !strip.Same(p, plain); }, 5000));
+	driver.Key("Delete");
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases deleted", &names, 2))
+		<< Joined(names);
+	Composition song;
+	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+	ASSERT_EQ(song.CountTracks(), 1);
+	EXPECT_EQ(song.TrackAt(0)->CountPhrases(), 0);
+}
+
 TEST(SongViewEditingProgramX11, TheViewOptionsOutliveASaveAndAReopen)
 {
 	const std::string missing = AppDriver::MissingServices(false);
