@@ -62,11 +62,11 @@ constexpr int32_t kPlacementWidth = 4 * kBarWidth;
 constexpr int32_t kLaneY = 18;
 constexpr int32_t kLaneHeight = 40;
 // The main window's places the benchmark presses (its first size, 800 x 600): the tabs of the
-// Composition and History pages, and on the History page its first version's row, its list and
-// the Revert button.
+// Composition and History pages, and on the History page its version rows (the oldest at the
+// top), its list and the Revert button.
 constexpr int32_t kTabY = 8;
 constexpr int32_t kCompositionTabX = 45, kHistoryTabX = 487;
-constexpr int32_t kFirstVersionX = 240, kFirstVersionY = 51;
+constexpr int32_t kVersionX = 240, kFirstVersionY = 51, kVersionRowHeight = 23;
 constexpr ScreenArea kVersionList{24, 40, 760, 480};
 constexpr int32_t kRevertX = 255, kRevertY = 520;
 // The palette's window painted: its texts' near-white pixels, fewer than its title and labels.
@@ -101,16 +101,17 @@ const ActionInfo kActions[kActionCount] = {
 	{"undo the delete (Z)", false},
 	{"redo the delete (Y)", false},
 	{"move a placement a bar back (drag; from the release)", false},
-	{"revert to the first version (History page, Revert)", false},
+	{"revert to the cut's version (History page, Revert)", false},
 	{"Space to the first sound, 256 frames", true},
 	{"Space to the first sound, 64 frames", true},
 	{"the chord palette's first opening (press on the card)", false},
 };
 
-// The actions that cannot be driven reliably yet, and why.
+// The actions that cannot be driven on these songs, and why.
 const char* const kNotDriven[][2] = {
 	{"a note drag step in a lane",
-		"the drag's steps paint while the press is held: no release marks one step's end"},
+		"the song's lanes of 40 pixels draw its notes a pixel high, in note editing too: no "
+		"press takes one"},
 };
 
 // One run's figures in milliseconds, -1 where the action did not reach the screen or the ears;
@@ -268,13 +269,13 @@ double TimedMove(AppDriver& driver, const AppWindow& window, int32_t fromX, int3
 	return ms;
 }
 
-// A revert on the History page: its first version's row pressed, then Revert; the figure runs
-// from the Revert's release to the version list's change (the current version marked anew), the
-// button's own painting left out. Back on the Composition page after it.
-double TimedRevert(AppDriver& driver, const AppWindow& window, std::string* why)
+// A revert on the History page: the row of the version at index pressed, then Revert; the
+// figure runs from the Revert's release to the version list's change (the current version
+// marked anew), the button's own painting left out. Back on the Composition page after it.
+double TimedRevert(AppDriver& driver, const AppWindow& window, int32_t index, std::string* why)
 {
 	driver.Click(window, kHistoryTabX, kTabY);
-	driver.Click(window, kFirstVersionX, kFirstVersionY);
+	driver.Click(window, kVersionX, kFirstVersionY + index * kVersionRowHeight);
 	const ScreenPicture before = Still(driver, window);
 	double ms = -1;
 	if (before.width == 0)
@@ -476,6 +477,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 		});
 		at = (int32_t)last.names.size() - 1;
 	}
+	const int32_t cut = at;
 	// The edits of placements show in the first track's lane.
 	const ScreenArea lane{cellX, laneY - kLaneY, window.width - 20, laneY - kLaneY + kLaneHeight};
 	// The second placement copied, and pasted where the first was. Delete takes the placements
@@ -500,14 +502,15 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	driver.WaitOutDoubleClick();
 	run.ms[kMove] = TimedMove(driver, window, second, -kBarWidth, laneY, &run.why[kMove]);
 	recorded(kMove, "Phrases moved");
-	// The song as the first version holds it again.
-	run.ms[kRevert] = TimedRevert(driver, window, &run.why[kRevert]);
+	// The song as the cut left it, before the paste.
+	run.ms[kRevert] = TimedRevert(driver, window, cut, &run.why[kRevert]);
 	if (run.ms[kRevert] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
 			last = v;
-			return !v.names.empty() && v.current == v.names.front();
+			return cut >= 0 && cut < (int32_t)v.names.size()
+				&& v.names[(size_t)cut] == "Phrases cut" && v.current == v.names[(size_t)cut];
 		})) {
 		run.ms[kRevert] = -1;
-		run.why[kRevert] = "the history's current version did not become the first";
+		run.why[kRevert] = "the cut's version did not become the current one";
 	}
 
 	if (server != nullptr)
