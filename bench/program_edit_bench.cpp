@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -69,6 +70,8 @@ constexpr int32_t kCompositionTabX = 45, kHistoryTabX = 487;
 constexpr int32_t kVersionX = 240, kFirstVersionY = 51, kVersionRowHeight = 23;
 constexpr ScreenArea kVersionList{24, 40, 760, 480};
 constexpr int32_t kRevertX = 255, kRevertY = 520;
+// The "No" of the question whether to save the song, in its window.
+constexpr int32_t kNoX = 169, kNoY = 70;
 // The palette's window painted: its texts' near-white pixels, fewer than its title and labels.
 constexpr int32_t kPaintedPalette = 400;
 
@@ -401,6 +404,30 @@ bool WaitForHistory(AppDriver& driver, const std::string& song,
 	return false;
 }
 
+// Ends the program as a user does: the window closed, and the question whether to save the
+// changed song answered No. A program ended otherwise would recover its song at the next start
+// in place of the one the settings open. The end of one that does not go is forced.
+void EndProgram(AppDriver& driver, const AppWindow& window)
+{
+	if (window) {
+		driver.RequestClose(window);
+		const double end = MonotonicMilliseconds() + kChangeTimeoutMs;
+		while (driver.IsRunning() && MonotonicMilliseconds() < end) {
+			const AppWindow question = driver.FindWindow("alert");
+			if (question && driver.WaitForIdle(question)) {
+				driver.Click(question, kNoX, kNoY);
+				break;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		(void)driver.WaitForExit(kStartTimeoutMs);
+	}
+	if (driver.IsRunning()) {
+		driver.Signal(SIGKILL);
+		(void)driver.WaitForExit(20000);
+	}
+}
+
 bool EndsWith(const std::string& text, const std::string& end)
 {
 	return text.size() >= end.size()
@@ -418,11 +445,13 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	driver.SetEnvironment("JACK_DEFAULT_SERVER", nullptr);
 	AppWindow window = driver.StartEditor({}, title, kStartTimeoutMs);
 	int32_t cellX = -1, cellY = -1;
-	if (!window || !FindFirstSongCell(driver, window, &cellX, &cellY)) {
+	// The song's history beside it is made when the program opens it: without it the program
+	// showed another song of that name.
+	const bool opened = std::filesystem::exists(song + ".history");
+	if (!window || !opened || !FindFirstSongCell(driver, window, &cellX, &cellY)) {
 		for (std::string& why : run.why)
-			why = "the program did not show the song";
-		driver.Signal(SIGKILL);
-		(void)driver.WaitForExit(20000);
+			why = opened ? "the program did not show the song" : "the program opened another song";
+		EndProgram(driver, window);
 		return run;
 	}
 	const int32_t laneY = cellY + kSongViewRulerHeight + kLaneY;
@@ -518,9 +547,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	else
 		run.why[kSound256] = "no JACK server (MELVANTA_TEST_JACK_SERVER)";
 	run.ms[kPalette] = TimedPalette(driver, window, &run.why[kPalette]);
-	// The song is unsaved work: the close would ask, so the driver ends the program.
-	driver.Signal(SIGKILL);
-	(void)driver.WaitForExit(20000);
+	EndProgram(driver, window);
 
 	if (sound64 == nullptr)
 		return run;
@@ -530,8 +557,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 		run.ms[kSound64] = TimedSound(driver, window, sound64, &run.why[kSound64]);
 	else
 		run.why[kSound64] = "the program did not start on the server at 64 frames";
-	driver.Signal(SIGKILL);
-	(void)driver.WaitForExit(20000);
+	EndProgram(driver, window);
 	driver.SetEnvironment("JACK_DEFAULT_SERVER", nullptr);
 	return run;
 }
@@ -598,14 +624,7 @@ int main(int argc, char** argv)
 	// after it is a warm one.
 	{
 		const AppWindow first = driver.StartEditor({}, "Untitled - ", kStartTimeoutMs);
-		if (first) {
-			driver.RequestClose(first);
-			(void)driver.WaitForExit(20000);
-		}
-		if (driver.IsRunning()) {
-			driver.Signal(SIGKILL);
-			(void)driver.WaitForExit(20000);
-		}
+		EndProgram(driver, first);
 	}
 	const bench::TempFolder songs("program-edit");
 	const std::vector<int32_t> sizes =
@@ -638,6 +657,8 @@ int main(int argc, char** argv)
 					bars != 100 && smaller != bySize.end() ? &smaller->second : nullptr);
 			}
 		}
+		// A run takes minutes: each is shown when it ends.
+		fflush(stdout);
 	}
 	for (const auto& entry : kNotDriven)
 		printf("  %-72s %9s   (%s)\n", entry[0], "n/a", entry[1]);
