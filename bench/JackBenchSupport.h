@@ -4,6 +4,7 @@
 // the engine, so that the machine's disturbances can be told from the engine's own.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -145,7 +146,6 @@ private:
 	{
 		OnsetCapture* self = static_cast<OnsetCapture*>(argument);
 		const int64_t start = MonotonicMicroseconds();
-		const int64_t rate = jack_get_sample_rate(self->fClient);
 		const float* left = (const float*)jack_port_get_buffer(self->fPorts[0], frames);
 		const float* right = (const float*)jack_port_get_buffer(self->fPorts[1], frames);
 		int64_t first = -1;
@@ -159,9 +159,12 @@ private:
 		if (loudest > self->fLoudest.load())
 			self->fLoudest.store(loudest);
 		self->fQuietCycles.store(first < 0 ? self->fQuietCycles.load() + 1 : 0);
+		// The client is known here only once armed: the first cycles run before the open has
+		// returned it.
 		if (first >= 0 && self->fArmed.load()) {
 			self->fArmed.store(false);
-			self->fOnset.store(start + first * 1000000 / rate);
+			const int64_t rate = jack_get_sample_rate(self->fClient);
+			self->fOnset.store(start + first * 1000000 / std::max<int64_t>(rate, 1));
 		}
 		return 0;
 	}

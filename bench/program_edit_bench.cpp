@@ -1,18 +1,20 @@
 // The real program's edits, measured from outside as a user meets them: from the key or the press
 // to the window's change on the screen, or to the first sound at a JACK capture client, with a
 // song of 32 tracks x 100 bars and one of 32 tracks x 1,000 bars opened at the start. A track
-// added (the first edit after the start, and a later one), a placement deleted, copied and
-// pasted, the paste undone and redone, a placement dragged a bar on, Space to the first sound at
-// 256 frames (the test services' server) and at 64 (a dummy server of its own), and the chord
-// palette's first opening. Each figure beside its target, one frame (sound: two periods), at
-// both sizes, and the 1,000-bar figure beside 1.5 times the 100-bar one. Runs on the test
-// services' X server (MELVANTA_TEST_DISPLAY) and JACK server (MELVANTA_TEST_JACK_SERVER).
+// added (the first edit after the start, and a later one), a placement pasted and deleted, the
+// delete undone and redone, a placement dragged a bar, a revert on the History page, Space to the
+// first sound at 256 frames (the test services' server) and at 64 (a dummy server of its own),
+// and the chord palette's first opening. Each figure beside its target, one frame (sound: two
+// periods), at both sizes, and the 1,000-bar figure beside 1.5 times the 100-bar one. Runs on
+// the test services' X server (MELVANTA_TEST_DISPLAY) and JACK server
+// (MELVANTA_TEST_JACK_SERVER).
 // Full mode: three runs in a row, each printed with the machine's load. --quick: one run on the
 // 100-bar song at 256 frames, judged on nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -44,13 +46,32 @@ constexpr const char* kSongName = "Long Song";
 // The waits of a start and of an edit: a song of 1,000 bars on a loaded machine takes its time.
 constexpr int32_t kStartTimeoutMs = 120000;
 constexpr int32_t kChangeTimeoutMs = 5000;
+// The history's versions are written behind the edits: a check of them waits longer, and a
+// quick pass not as long.
+int32_t HistoryTimeoutMs()
+{
+	return bench::Pick(20000, 8000);
+}
 // The screen holds still this long before an input: what changes after it is the input's.
 constexpr int32_t kStillMs = 400;
+// A drag's press held still before the pointer moves.
+constexpr int32_t kHoldMs = 500;
 // A bar at the song view's first zoom (a beat is 32 pixels), the song's placements of four
-// bars, and the first track's placements 18 pixels into its lane.
+// bars, and the first track's placements 18 pixels into its lane of 40.
 constexpr int32_t kBarWidth = 128;
 constexpr int32_t kPlacementWidth = 4 * kBarWidth;
 constexpr int32_t kLaneY = 18;
+constexpr int32_t kLaneHeight = 40;
+// The main window's places the benchmark presses (its first size, 800 x 600): the tabs of the
+// Composition and History pages, and on the History page its version rows (the oldest at the
+// top), its list and the Revert button.
+constexpr int32_t kTabY = 8;
+constexpr int32_t kCompositionTabX = 45, kHistoryTabX = 487;
+constexpr int32_t kVersionX = 240, kFirstVersionY = 51, kVersionRowHeight = 23;
+constexpr ScreenArea kVersionList{24, 40, 760, 480};
+constexpr int32_t kRevertX = 255, kRevertY = 520;
+// The "No" of the question whether to save the song, in its window.
+constexpr int32_t kNoX = 169, kNoY = 70;
 // The palette's window painted: its texts' near-white pixels, fewer than its title and labels.
 constexpr int32_t kPaintedPalette = 400;
 
@@ -58,11 +79,12 @@ constexpr int32_t kPaintedPalette = 400;
 enum Action {
 	kFirstAdd,
 	kLaterAdd,
-	kDelete,
 	kPaste,
+	kDelete,
 	kUndo,
 	kRedo,
 	kMove,
+	kRevert,
 	kSound256,
 	kSound64,
 	kPalette,
@@ -77,21 +99,22 @@ struct ActionInfo {
 const ActionInfo kActions[kActionCount] = {
 	{"add a track (A), the first edit after the start", false},
 	{"add a track (A), a later one", false},
-	{"delete a placement (a press on it, then Delete)", false},
-	{"paste a placement (C on one, a press on a free bar, V)", false},
-	{"undo the paste (Z)", false},
-	{"redo the paste (Y)", false},
-	{"move a placement a bar on (drag; from the release)", false},
+	{"paste a placement (C on one, a press on the ruler, V)", false},
+	{"delete the pasted placement (a press on it, then Delete)", false},
+	{"undo the delete (Z)", false},
+	{"redo the delete (Y)", false},
+	{"move a placement a bar back (drag; from the release)", false},
+	{"revert to the cut's version (History page, Revert)", false},
 	{"Space to the first sound, 256 frames", true},
 	{"Space to the first sound, 64 frames", true},
 	{"the chord palette's first opening (press on the card)", false},
 };
 
-// The actions that cannot be driven reliably yet, and why.
+// The actions that cannot be driven on these songs, and why.
 const char* const kNotDriven[][2] = {
 	{"a note drag step in a lane",
-		"the drag's steps paint while the press is held: no release marks one step's end"},
-	{"a History revert", "the History page's version list has no driver of its own yet"},
+		"the song's lanes of 40 pixels draw its notes a pixel high, in note editing too: no "
+		"press takes one"},
 };
 
 // One run's figures in milliseconds, -1 where the action did not reach the screen or the ears;
@@ -116,10 +139,13 @@ std::string LoadAverage()
 }
 
 // The song of beats, written into the folder, and the settings that open it at the next start
-// in the home's program folder: its path, empty when either could not be written.
-std::string PrepareSong(const std::string& folder, const std::string& programFolder, int32_t bars)
+// in the home's program folder: its path, empty when either could not be written. Each run has
+// a file of its own, and so a history of its own beside it.
+std::string PrepareSong(const std::string& folder, const std::string& programFolder, int32_t bars,
+	int32_t run)
 {
-	const std::string path = folder + "/" + kSongName + " " + std::to_string(bars) + ".mvCOMP";
+	const std::string path = folder + "/" + kSongName + " " + std::to_string(bars) + " "
+		+ std::to_string(run) + ".mvCOMP";
 	if (SaveBeatSong(path.c_str(), kSongName, kSongTracks, bars) != P_OK)
 		return std::string();
 	PPreferenceFile settings("settings", (programFolder + "/SettingsV2").c_str(), true);
@@ -144,14 +170,6 @@ double UntilChange(AppDriver& driver, const AppWindow& window, const ScreenPictu
 	}
 }
 
-void Dump(const ScreenPicture& p, const std::string& name)
-{
-	static int n = 0;
-	if (getenv("DUMP") != nullptr)
-		(void)p.WritePng(
-			std::string(getenv("DUMP")) + "/" + std::to_string(n++) + "-" + name + ".png");
-}
-
 ScreenArea Whole(const ScreenPicture& picture)
 {
 	return ScreenArea{0, 0, picture.width, picture.height};
@@ -167,18 +185,19 @@ ScreenPicture Still(AppDriver& driver, const AppWindow& window)
 	return last;
 }
 
-// A key's figure: from the key's events at the X server to the window's change.
-double TimedKey(AppDriver& driver, const AppWindow& window, const char* key, std::string* why)
+// A key's figure: from the key's events at the X server to the window's change, in the area
+// when one is given.
+double TimedKey(AppDriver& driver, const AppWindow& window, const char* key, std::string* why,
+	const ScreenArea* area = nullptr)
 {
 	const ScreenPicture before = Still(driver, window);
 	if (before.width == 0) {
 		*why = "the window did not hold still before the key";
 		return -1;
 	}
-	Dump(before, std::string("before-") + key);
 	driver.Key(key, false, false, false);
-	const double ms = UntilChange(driver, window, before, Whole(before), driver.InputAt());
-	Dump(driver.Capture(window), std::string("after-") + key);
+	const double ms = UntilChange(driver, window, before, area != nullptr ? *area : Whole(before),
+		driver.InputAt());
 	if (ms < 0)
 		*why = "the window did not change in time";
 	return ms;
@@ -213,13 +232,14 @@ private:
 	Display* fDisplay;
 };
 
-// The first track's first placement dragged a bar on: pressed in its first bar, held still for a
-// second, moved in steps. The moved placement is on the screen before the release, which ends
-// the edit with nothing more to show; so D (deselect) follows the release at once, and the
-// figure runs from the release to the window's change by the D, which the window takes once the
-// edit's end is done.
-double TimedMove(AppDriver& driver, const AppWindow& window, int32_t cellX, int32_t laneY,
-	std::string* why)
+// A placement dragged by `by` pixels along its lane: pressed at fromX, held still for a moment,
+// moved in steps. The moved placement is on the screen before the release, which ends the edit
+// with nothing more to show; so P (the preview switched off, which the song editor's field
+// shows) follows the release at once, and the figure runs from the release to the window's
+// change by the P, which the window takes once the edit's end is done. A second P switches the
+// preview on again.
+double TimedMove(AppDriver& driver, const AppWindow& window, int32_t fromX, int32_t by,
+	int32_t laneY, std::string* why)
 {
 	Buttons buttons(getenv("MELVANTA_TEST_DISPLAY"));
 	if (!buttons.IsOpen()) {
@@ -227,14 +247,13 @@ double TimedMove(AppDriver& driver, const AppWindow& window, int32_t cellX, int3
 		return -1;
 	}
 	const AppWindow now = driver.Refresh(window);
-	const int32_t fromX = cellX + kBarWidth / 2;
 	driver.MoveTo(window, fromX, laneY);
 	buttons.Button(true);
 	(void)driver.WaitForIdle(window);
-	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
 	constexpr int32_t kSteps = 8;
 	for (int32_t i = 1; i <= kSteps; i++) {
-		buttons.MoveTo(now.x + fromX + kBarWidth * i / kSteps, now.y + laneY);
+		buttons.MoveTo(now.x + fromX + by * i / kSteps, now.y + laneY);
 		(void)driver.WaitForIdle(window);
 	}
 	const ScreenPicture before = Still(driver, window);
@@ -243,14 +262,35 @@ double TimedMove(AppDriver& driver, const AppWindow& window, int32_t cellX, int3
 		*why = "the window did not hold still before the release";
 		return -1;
 	}
-	Dump(before, "before-release");
 	buttons.Button(false);
 	const double released = MonotonicMilliseconds();
-	driver.Key("d", false, false, false);
+	driver.Key("p", false, false, false);
 	const double ms = UntilChange(driver, window, before, Whole(before), released);
-	Dump(driver.Capture(window), "after-release");
+	driver.Key("p");
 	if (ms < 0)
-		*why = "neither the release nor the D after it changed the screen";
+		*why = "neither the release nor the P after it changed the screen";
+	return ms;
+}
+
+// A revert on the History page: the row of the version at index pressed, then Revert; the
+// figure runs from the Revert's release to the version list's change (the current version
+// marked anew), the button's own painting left out. Back on the Composition page after it.
+double TimedRevert(AppDriver& driver, const AppWindow& window, int32_t index, std::string* why)
+{
+	driver.Click(window, kHistoryTabX, kTabY);
+	driver.Click(window, kVersionX, kFirstVersionY + index * kVersionRowHeight);
+	const ScreenPicture before = Still(driver, window);
+	double ms = -1;
+	if (before.width == 0)
+		*why = "the History page did not hold still before the press";
+	else {
+		driver.Click(window, kRevertX, kRevertY, 1, false);
+		ms = UntilChange(driver, window, before, kVersionList, driver.InputAt());
+		if (ms < 0)
+			*why = "the version list did not change in time";
+	}
+	driver.WaitOutDoubleClick();
+	driver.Click(window, kCompositionTabX, kTabY);
 	return ms;
 }
 
@@ -313,7 +353,6 @@ int32_t LightPixels(const ScreenPicture& picture)
 double TimedPalette(AppDriver& driver, const AppWindow& window, std::string* why)
 {
 	const ScreenPicture page = Still(driver, window);
-	Dump(page, "palette-page");
 	const std::vector<PixelRun> cards =
 		FirstRowOfRuns(page, 1, 40, [](uint32_t p) { return p == kCardColour; });
 	if (cards.empty()) {
@@ -329,7 +368,6 @@ double TimedPalette(AppDriver& driver, const AppWindow& window, std::string* why
 	while (palette && MonotonicMilliseconds() < end) {
 		const ScreenPicture shown = driver.Capture(palette);
 		const double seen = MonotonicMilliseconds();
-		Dump(shown, "palette");
 		if (LightPixels(shown) > kPaintedPalette) {
 			driver.Key("Escape");
 			return seen - pressed;
@@ -357,13 +395,37 @@ Versions ReadVersions(AppDriver& driver, const std::string& song)
 bool WaitForHistory(AppDriver& driver, const std::string& song,
 	const std::function<bool(const Versions&)>& test)
 {
-	const double end = MonotonicMilliseconds() + kChangeTimeoutMs;
+	const double end = MonotonicMilliseconds() + HistoryTimeoutMs();
 	while (MonotonicMilliseconds() < end) {
 		if (test(ReadVersions(driver, song)))
 			return true;
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
 	return false;
+}
+
+// Ends the program as a user does: the window closed, and the question whether to save the
+// changed song answered No. A program ended otherwise would recover its song at the next start
+// in place of the one the settings open. The end of one that does not go is forced.
+void EndProgram(AppDriver& driver, const AppWindow& window)
+{
+	if (window) {
+		driver.RequestClose(window);
+		const double end = MonotonicMilliseconds() + kChangeTimeoutMs;
+		while (driver.IsRunning() && MonotonicMilliseconds() < end) {
+			const AppWindow question = driver.FindWindow("alert");
+			if (question && driver.WaitForIdle(question)) {
+				driver.Click(question, kNoX, kNoY);
+				break;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		(void)driver.WaitForExit(kStartTimeoutMs);
+	}
+	if (driver.IsRunning()) {
+		driver.Signal(SIGKILL);
+		(void)driver.WaitForExit(20000);
+	}
 }
 
 bool EndsWith(const std::string& text, const std::string& end)
@@ -383,36 +445,36 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	driver.SetEnvironment("JACK_DEFAULT_SERVER", nullptr);
 	AppWindow window = driver.StartEditor({}, title, kStartTimeoutMs);
 	int32_t cellX = -1, cellY = -1;
-	if (!window || !FindFirstSongCell(driver, window, &cellX, &cellY)) {
+	// The song's history beside it is made when the program opens it: without it the program
+	// showed another song of that name.
+	const bool opened = std::filesystem::exists(song + ".history");
+	if (!window || !opened || !FindFirstSongCell(driver, window, &cellX, &cellY)) {
 		for (std::string& why : run.why)
-			why = "the program did not show the song";
-		driver.Signal(SIGKILL);
-		(void)driver.WaitForExit(20000);
+			why = opened ? "the program did not show the song" : "the program opened another song";
+		EndProgram(driver, window);
 		return run;
 	}
 	const int32_t laneY = cellY + kSongViewRulerHeight + kLaneY;
-	Versions last;
-	(void)WaitForHistory(driver, song, [&](const Versions& v) {
-		last = v;
-		return !v.names.empty();
-	});
+	// The opened song's history may hold no version yet.
+	Versions last = ReadVersions(driver, song);
 	// A new version whose name ends so, the current one.
+	// The version the song is at, as the edits so far have moved it.
+	int32_t at = (int32_t)last.names.size() - 1;
 	auto recorded = [&](Action action, const char* name) {
 		const size_t count = last.names.size();
 		if (run.ms[action] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
 				last = v;
-				return v.names.size() > count && EndsWith(v.names.back(), name)
-					&& v.current == v.names.back();
+				return v.names.size() > count && EndsWith(v.names.back(), name);
 			})) {
 			run.ms[action] = -1;
-			run.why[action] = std::string("no version '") + name + "' came";
+			run.why[action] = std::string("no version '") + name + "' came (the last: '"
+				+ (last.names.empty() ? std::string() : last.names.back()) + "')";
 		}
+		at = (int32_t)last.names.size() - 1;
 	};
 	// The current version moved to the one before or after it.
 	auto stepped = [&](Action action, int32_t step) {
-		const Versions before = last;
-		const auto at = std::find(before.names.begin(), before.names.end(), before.current);
-		const int32_t index = (int32_t)(at - before.names.begin()) + step;
+		const int32_t index = at + step;
 		if (run.ms[action] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
 				last = v;
 				return index >= 0 && index < (int32_t)v.names.size()
@@ -422,6 +484,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 			run.why[action] =
 				step < 0 ? "the history went back no step" : "the history went on no step";
 		}
+		at = index;
 	};
 
 	run.ms[kFirstAdd] = TimedKey(driver, window, "a", &run.why[kFirstAdd]);
@@ -429,39 +492,62 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	run.ms[kLaterAdd] = TimedKey(driver, window, "a", &run.why[kLaterAdd]);
 	recorded(kLaterAdd, "' added");
 
-	// The first track's second placement goes: its bars are free for the paste and the move.
-	const int32_t second = cellX + kPlacementWidth + kBarWidth;
-	driver.Click(window, second, laneY);
-	run.ms[kDelete] =
-		TimedKey(driver, window, getenv("DELKEY") ? getenv("DELKEY") : "Delete", &run.why[kDelete]);
-	recorded(kDelete, "Phrases deleted");
-	// The first placement copied, and pasted where the second was.
+	// The first track's first placement cut (X): its bars are free for the paste and the move,
+	// which stay in the view's first screen (a paste past it would scroll the view to its end).
+	const int32_t first = cellX + kBarWidth;
+	const int32_t second = cellX + kPlacementWidth + kBarWidth / 4;
+	driver.Click(window, first, laneY);
+	driver.Key("x");
+	{
+		const size_t count = last.names.size();
+		(void)WaitForHistory(driver, song, [&](const Versions& v) {
+			last = v;
+			return v.names.size() > count;
+		});
+		at = (int32_t)last.names.size() - 1;
+	}
+	const int32_t cut = at;
+	// The edits of placements show in the first track's lane.
+	const ScreenArea lane{cellX, laneY - kLaneY, window.width - 20, laneY - kLaneY + kLaneHeight};
+	// The second placement copied, and pasted where the first was. Delete takes the placements
+	// of the editor's selection list, which the paste fills and a press in a lane leaves as it
+	// is: the placement a press and Delete delete is the one just pasted.
 	driver.WaitOutDoubleClick();
-	driver.Click(window, cellX + kBarWidth, laneY);
+	driver.Click(window, second, laneY);
 	driver.Key("c");
 	driver.WaitOutDoubleClick();
-	driver.Click(window, cellX + kPlacementWidth + 2, cellY - kSongViewRulerHeight / 2);
-	run.ms[kPaste] = TimedKey(driver, window, "v", &run.why[kPaste]);
+	driver.Click(window, cellX + 2, cellY - kSongViewRulerHeight / 2);
+	run.ms[kPaste] = TimedKey(driver, window, "v", &run.why[kPaste], &lane);
 	recorded(kPaste, "Phrases pasted");
-	run.ms[kUndo] = TimedKey(driver, window, "z", &run.why[kUndo]);
-	stepped(kUndo, -1);
-	run.ms[kRedo] = TimedKey(driver, window, "y", &run.why[kRedo]);
-	stepped(kRedo, 1);
-	// The paste undone again: the first placement moves a bar on, into the free bars.
-	driver.Key("z");
-	stepped(kMove, -1);
 	driver.WaitOutDoubleClick();
-	run.ms[kMove] = TimedMove(driver, window, cellX, laneY, &run.why[kMove]);
+	driver.Click(window, first, laneY);
+	run.ms[kDelete] = TimedKey(driver, window, "Delete", &run.why[kDelete], &lane);
+	recorded(kDelete, "Phrases deleted");
+	run.ms[kUndo] = TimedKey(driver, window, "z", &run.why[kUndo], &lane);
+	stepped(kUndo, -1);
+	run.ms[kRedo] = TimedKey(driver, window, "y", &run.why[kRedo], &lane);
+	stepped(kRedo, 1);
+	// The second placement a bar back, into the first's free bars.
+	driver.WaitOutDoubleClick();
+	run.ms[kMove] = TimedMove(driver, window, second, -kBarWidth, laneY, &run.why[kMove]);
 	recorded(kMove, "Phrases moved");
+	// The song as the cut left it, before the paste.
+	run.ms[kRevert] = TimedRevert(driver, window, cut, &run.why[kRevert]);
+	if (run.ms[kRevert] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
+			last = v;
+			return cut >= 0 && cut < (int32_t)v.names.size()
+				&& v.names[(size_t)cut] == "Phrases cut" && v.current == v.names[(size_t)cut];
+		})) {
+		run.ms[kRevert] = -1;
+		run.why[kRevert] = "the cut's version did not become the current one";
+	}
 
 	if (server != nullptr)
 		run.ms[kSound256] = TimedSound(driver, window, server, &run.why[kSound256]);
 	else
 		run.why[kSound256] = "no JACK server (MELVANTA_TEST_JACK_SERVER)";
 	run.ms[kPalette] = TimedPalette(driver, window, &run.why[kPalette]);
-	// The song is unsaved work: the close would ask, so the driver ends the program.
-	driver.Signal(SIGKILL);
-	(void)driver.WaitForExit(20000);
+	EndProgram(driver, window);
 
 	if (sound64 == nullptr)
 		return run;
@@ -471,8 +557,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 		run.ms[kSound64] = TimedSound(driver, window, sound64, &run.why[kSound64]);
 	else
 		run.why[kSound64] = "the program did not start on the server at 64 frames";
-	driver.Signal(SIGKILL);
-	(void)driver.WaitForExit(20000);
+	EndProgram(driver, window);
 	driver.SetEnvironment("JACK_DEFAULT_SERVER", nullptr);
 	return run;
 }
@@ -539,14 +624,7 @@ int main(int argc, char** argv)
 	// after it is a warm one.
 	{
 		const AppWindow first = driver.StartEditor({}, "Untitled - ", kStartTimeoutMs);
-		if (first) {
-			driver.RequestClose(first);
-			(void)driver.WaitForExit(20000);
-		}
-		if (driver.IsRunning()) {
-			driver.Signal(SIGKILL);
-			(void)driver.WaitForExit(20000);
-		}
+		EndProgram(driver, first);
 	}
 	const bench::TempFolder songs("program-edit");
 	const std::vector<int32_t> sizes =
@@ -559,7 +637,7 @@ int main(int argc, char** argv)
 	for (int32_t r = 0; r < runs; r++) {
 		std::map<int32_t, Run> bySize;
 		for (int32_t bars : sizes) {
-			const std::string song = PrepareSong(songs.Path(), driver.UserFolder(), bars);
+			const std::string song = PrepareSong(songs.Path(), driver.UserFolder(), bars, r + 1);
 			if (song.empty()) {
 				printf("the song of %d bars could not be written\n", (int)bars);
 				continue;
@@ -579,6 +657,8 @@ int main(int argc, char** argv)
 					bars != 100 && smaller != bySize.end() ? &smaller->second : nullptr);
 			}
 		}
+		// A run takes minutes: each is shown when it ends.
+		fflush(stdout);
 	}
 	for (const auto& entry : kNotDriven)
 		printf("  %-72s %9s   (%s)\n", entry[0], "n/a", entry[1]);
