@@ -196,8 +196,19 @@ void OpenChordPalette(int32 flags, PPoint position, StructureUnit* section, cons
 	const Chord* chord, uint32 what, PMessageCallback handler, void* cookie);
 // Hides the window.
 void CloseChordPalette();
-// Builds the hidden window on its first request; OpenChordPalette calls it.
+// Builds the hidden window on its first request; OpenChordPalette calls it. It takes the window
+// PrepareChordPaletteWindow made, when there is one.
 void BuildChordPaletteWindow();
+// Asks the looper for the palette's window ahead of its first opening: kPreparePaletteWhat, whose
+// handler calls PrepareChordPaletteWindow. A teardown before it runs cancels it.
+void RequestChordPaletteWindow(UIWindow* looper);
+// Makes the palette's window, hidden, and keeps it for the first build; the palette counts as
+// unbuilt until then. Once, after the editor window's first picture, on its looper (with the
+// song lock free); nothing when no request is pending.
+void PrepareChordPaletteWindow();
+// Ends the window PrepareChordPaletteWindow kept, if no build took it, and cancels a pending
+// request. The palette's teardown.
+void ForgetPreparedChordPaletteWindow();
 // At program end (and between tests): ends the window and the context and forgets the state.
 // Not on the palette window's threads, nor with the song lock held.
 void DestroyChordPalette();

@@ -23,6 +23,7 @@ void TearDownPalette()
 	DeleteRetiredElements(true);
 	if (UIWindow* window = ChordPalette::window.exchange(nullptr))
 		window->Quit();
+	ForgetPreparedChordPaletteWindow();
 	ChordPaletteState& state = ChordPalette::state;
 	for (int32 i = 0; i < state.degreeChords.CountItems(); i++)
 		delete (Chord*)state.degreeChords.ItemAt(i);

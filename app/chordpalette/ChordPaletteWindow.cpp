@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/GlyphImages.h"
@@ -32,6 +33,7 @@ constexpr int32 kCloseButtonAlignment = 0x94;
 
 const char* const kRootName = "root";
 const char* const kViewName = "root2";
+const char* const kPaletteFirstTitle = "Chords";
 
 // Chord colour modes of the List and Scale Degrees views go up to 2, the Palette view's to 4.
 constexpr int32 kHighestListColorMode = 2;
@@ -46,9 +48,9 @@ UIButton* MakeViewButton(const char* name, const char* label, uint32 what, bool 
 	return button;
 }
 
-UIElement* MakeHeader()
+// The header shows the List view chosen: every build starts the palette in it.
+UIElement* MakeHeader(UIString** title)
 {
-	ChordPaletteState& state = ChordPalette::state;
 	UIElement* header = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 
 	UIButton* close = new UIButton("", "X", kClosePaletteWhat);
@@ -59,16 +61,15 @@ UIElement* MakeHeader()
 	close->SetSizing(20, 20, 20, 20, UI_SIZE_FIXED, 0);
 	close->SetHelpText("Close inspector");
 
-	state.titleLabel =
-		new UIString(state.title, kThemeContrastText, 2, 0xFFFFFFFF, nullptr, 0xC3000);
-	state.titleLabel->SetSizing(1, 4096, 1, 4096, UI_SIZE_FIXED, 0.5f);
+	*title = new UIString(kPaletteFirstTitle, kThemeContrastText, 2, 0xFFFFFFFF, nullptr, 0xC3000);
+	(*title)->SetSizing(1, 4096, 1, 4096, UI_SIZE_FIXED, 0.5f);
 
 	UIElement* stretch = new UIElement(PRect(0, 0, 1, 1), "", 0, 1, 2000, 1, 1, 0, 0);
 
 	UIElement* showAs = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 	UIString* label = new UIString("Show As", nullptr, kThemeContrastText);
 	label->SetSizing(-1, -1, -1, -1, UI_SIZE_FIXED, 0.5f);
-	const int32 view = PaletteSettings().viewMode.load();
+	const int32 view = kPaletteViewList;
 	showAs->AddChildren(label,
 		MakeViewButton("mode3", "Scale Degrees", kShowScaleDegreesWhat,
 			view == kPaletteViewScaleDegrees),
@@ -78,7 +79,7 @@ UIElement* MakeHeader()
 	column->SetSpacing(0);
 	column->AddChildren(MakeSpacer(1, 1, UI_SIZE_FIXED), showAs);
 
-	header->AddChildren(close, state.titleLabel, stretch, column);
+	header->AddChildren(close, *title, stretch, column);
 	return header;
 }
 
@@ -396,6 +397,88 @@ bool WindowHandler(void* cookie, PMessage* message)
 
 }  // namespace ChordPalette
 
+namespace {
+
+// A window built ahead of the palette's first opening, hidden and running, with its header's
+// title label: the first build takes it instead of making one. Only its maker and its taker
+// touch it, under the lock; a teardown clears the request, and a window made meanwhile ends.
+std::mutex sPreparedLock;
+bool sPrepareRequested = false;
+UIWindow* sPreparedWindow = nullptr;
+UIString* sPreparedTitle = nullptr;
+
+// The hidden window with its header, its looper running; the palette's state is left alone.
+UIWindow* MakePaletteWindow(UIString** title)
+{
+	UIWindow* window = new UIWindow(PRect(100, 100, 116, 116), "chordpalette", kPaletteFirstTitle,
+		kToolWindowLook, kPaletteWindowFlags);
+	(void)window->AddHandler(P_ANY_WHAT, ChordPalette::WindowHandler, window);
+	(void)window->AddHandler(P_QUIT_REQUESTED, ChordPalette::OnWindowQuitRequested, window);
+	window->SetUserData(&ChordPalette::state);
+
+	UIBackground* root = new UIBackground(PRect(0, 0, 300, 200), "root", kColorBase, 0);
+	root->SetLayoutMode(UI_LAYOUT_COLUMN);
+	root->SetSizing(120, -1, -1, -1, -4, 0);
+	root->SetWindowGrip(true);
+	window->SetRootElement(root, false, true);
+	root->AddChild(MakeHeader(title));
+	AllowHelp(window, true);
+	(void)window->Run();
+	return window;
+}
+
+}  // namespace
+
+void RequestChordPaletteWindow(UIWindow* looper)
+{
+	if (looper == nullptr)
+		return;
+	{
+		std::lock_guard<std::mutex> hold(sPreparedLock);
+		sPrepareRequested = true;
+	}
+	(void)looper->PostWhat(kPreparePaletteWhat);
+}
+
+void PrepareChordPaletteWindow()
+{
+	{
+		std::lock_guard<std::mutex> hold(sPreparedLock);
+		if (!sPrepareRequested || sPreparedWindow != nullptr
+			|| ChordPalette::window.load() != nullptr)
+			return;
+	}
+	UIString* title = nullptr;
+	UIWindow* window = MakePaletteWindow(&title);
+	{
+		std::lock_guard<std::mutex> hold(sPreparedLock);
+		const bool wanted = sPrepareRequested && sPreparedWindow == nullptr
+			&& ChordPalette::window.load() == nullptr;
+		sPrepareRequested = false;
+		if (wanted) {
+			sPreparedWindow = window;
+			sPreparedTitle = title;
+			return;
+		}
+	}
+	// A palette was built or torn down meanwhile: this one is not needed.
+	window->Quit();
+}
+
+void ForgetPreparedChordPaletteWindow()
+{
+	UIWindow* window = nullptr;
+	{
+		std::lock_guard<std::mutex> hold(sPreparedLock);
+		sPrepareRequested = false;
+		window = sPreparedWindow;
+		sPreparedWindow = nullptr;
+		sPreparedTitle = nullptr;
+	}
+	if (window != nullptr)
+		window->Quit();
+}
+
 void BuildChordPaletteWindow()
 {
 	ChordPaletteState& state = ChordPalette::state;
@@ -411,33 +494,30 @@ void BuildChordPaletteWindow()
 		ChordPalette::context.store(
 			new ChordPaletteContext(parent != nullptr ? parent : root, "chordpopup"));
 	}
-	snprintf(state.title, sizeof(state.title), "Chords");
+	snprintf(state.title, sizeof(state.title), "%s", kPaletteFirstTitle);
 
-	UIWindow* window = new UIWindow(PRect(100, 100, 116, 116), "chordpalette", state.title,
-		kToolWindowLook, kPaletteWindowFlags);
-	(void)window->AddHandler(P_ANY_WHAT, ChordPalette::WindowHandler, window);
-	(void)window->AddHandler(P_QUIT_REQUESTED, ChordPalette::OnWindowQuitRequested, window);
-	window->SetUserData(&state);
+	UIWindow* window = nullptr;
+	{
+		std::lock_guard<std::mutex> hold(sPreparedLock);
+		window = sPreparedWindow;
+		state.titleLabel = sPreparedTitle;
+		sPreparedWindow = nullptr;
+		sPreparedTitle = nullptr;
+	}
+	if (window == nullptr)
+		window = MakePaletteWindow(&state.titleLabel);
+	// The theme and the help mode in force now, as if the window were made now.
 	if (UIWindow* editorWindow = editor != nullptr ? editor->Window() : nullptr)
 		CopyWindowTheme(window, editorWindow);
 	SetHelpMode(window, PaletteSettings().enableHelp.load() != 0 ? kHelpModeTips : kHelpModeNone, 0,
 		0, nullptr);
-
-	UIBackground* root = new UIBackground(PRect(0, 0, 300, 200), "root", kColorBase, 0);
-	root->SetLayoutMode(UI_LAYOUT_COLUMN);
-	root->SetSizing(120, -1, -1, -1, -4, 0);
-	root->SetWindowGrip(true);
-	window->SetRootElement(root, false, true);
 	PaletteSettings().viewMode.store(kPaletteViewList);
-	root->AddChild(MakeHeader());
 
 	if (window->LockHierarchy()) {
-		root->CalcSizeLimits(true);
+		window->RootElement()->CalcSizeLimits(true);
 		window->UnlockHierarchy();
 	}
-	AllowHelp(window, true);
 	ChordPalette::window.store(window);
-	(void)window->Run();
 }
 
 void OpenChordPalette(int32 flags, PPoint position, StructureUnit* section, const Scale* scale,

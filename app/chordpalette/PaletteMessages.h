@@ -28,6 +28,8 @@ constexpr uint32 kProgressionChordWhat = FourCC('P', 'R', 'p', 'c');
 // posts to it): the section by its path of child indices from the root unit ("unitpath") and,
 // optionally, the screen point to open at ("position").
 constexpr uint32 kOpenSectionPaletteWhat = FourCC('C', 'P', 's', 'e');
+// The editor window makes the palette's window ahead of its first opening (posted by its start).
+constexpr uint32 kPreparePaletteWhat = FourCC('C', 'P', 'p', 'r');
 
 // Option messages of the views.
 constexpr uint32 kMidiInWhat = FourCC('m', 'i', 'd', 'i');

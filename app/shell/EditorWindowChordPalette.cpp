@@ -83,6 +83,9 @@ bool EditorWindow::_HandleChordPaletteMessage(PMessage* message)
 		case kOpenSectionPaletteWhat:
 			_OpenChordPaletteOnSection(message);
 			return true;
+		case kPreparePaletteWhat:
+			PrepareChordPaletteWindow();
+			return true;
 		default:
 			// The deliveries to the phrase editor (kPhraseEditorChordWhat) are its page's.
 			return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/browser/BrowserPanels.h"
+#include "app/chordpalette/ChordPalette.h"
 #include "app/controls/SongEdit.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
@@ -400,6 +401,9 @@ status_t EditorWindow::Start(bool skipRecovery)
 	fMixer->StartMeterThread();
 	// Off the window's thread, after everything the window shows first.
 	fLibraries->StartPluginLibrary();
+	// The palette's window costs its first opening a frame and more: the looper makes it now,
+	// behind the first picture.
+	RequestChordPaletteWindow(fWindow);
 	return P_OK;
 }
 

@@ -2,6 +2,9 @@
 // view switch with the options handed between the views, closing, and the deliveries of a chosen
 // chord to a section of the song (under the song lock, with a history version), to the phrase
 // editor and to the progression editor.
+#include "ui/core/UITheme.h"
+#include "ui/core/UIToolkitServices.h"
+
 #include "PaletteTestSupport.h"
 
 using namespace palettetest;
@@ -109,6 +112,51 @@ TEST_F(PaletteWindowTest, TheFirstShowBuildsTheWindowInTheListViewAndARetargetAl
 	EXPECT_FALSE(State().paletteOpen.load());
 	EXPECT_EQ(Window(), window);
 	EXPECT_TRUE(Window()->IsRunning());
+}
+
+// The start makes the window ahead on the editor's looper; the palette stays unbuilt until the
+// first show takes that window, with the theme the editor has by then.
+TEST_F(PaletteWindowTest, AWindowMadeAheadIsTakenByTheFirstShowAsAFreshOneWouldBe)
+{
+	UIWindow* editorWindow = editor->Window();
+	RequestChordPaletteWindow(editorWindow);
+	ASSERT_TRUE(RunOnLooper(editorWindow, [] { PrepareChordPaletteWindow(); }));
+	EXPECT_EQ(Window(), nullptr);
+	EXPECT_EQ(State().titleLabel, nullptr);
+	OpenChordPalette(kPaletteTargetPhraseEditor, PPoint(-1, -1), nullptr, nullptr, nullptr,
+		kPhraseEditorChordWhat, nullptr, nullptr);
+	EXPECT_EQ(Window(), nullptr) << "a retarget alone built the palette";
+
+	// A theme chosen after the window was made.
+	const uint32 before = editorWindow->ResolveColor(kColorBase, 0);
+	for (const char* preset : UITheme::kPresetNames) {
+		SetWindowThemePreset(editorWindow, preset);
+		if (editorWindow->ResolveColor(kColorBase, 0) != before)
+			break;
+	}
+	const uint32 base = editorWindow->ResolveColor(kColorBase, 0);
+	ASSERT_NE(base, before);
+
+	PaletteSettings().viewMode.store(kPaletteViewPalette);
+	Open(kPaletteShow | kPaletteTargetPhraseEditor);
+	ASSERT_NE(Window(), nullptr);
+	EXPECT_FALSE(Window()->IsHidden());
+	EXPECT_EQ(PaletteSettings().viewMode.load(), kPaletteViewList);
+	EXPECT_TRUE(Window()->HasElement(State().listRoot));
+	ASSERT_NE(State().titleLabel, nullptr);
+	EXPECT_TRUE(Window()->HasElement(State().titleLabel));
+	EXPECT_STREQ(State().titleLabel->Text(), "Phrase Editor");
+	EXPECT_STREQ(Window()->Title(), "Phrase Editor");
+	EXPECT_EQ(static_cast<UIButton*>(Element("mode0"))->Value(), 1);
+	EXPECT_EQ(Window()->ResolveColor(kColorBase, 0), base);
+
+	// A request after the build makes nothing: the palette keeps its window.
+	UIWindow* window = Window();
+	RequestChordPaletteWindow(editorWindow);
+	ASSERT_TRUE(RunOnLooper(editorWindow, [] { PrepareChordPaletteWindow(); }));
+	CloseChordPalette();
+	Open(kPaletteShow | kPaletteTargetPhraseEditor);
+	EXPECT_EQ(Window(), window);
 }
 
 TEST_F(PaletteWindowTest, ARequestMovesTheWindowToTheCallersPointOnlyWithTheSettingOn)
