@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,4 +74,18 @@ void PlatMarkDescriptorsCloseOnExec()
 			(void)fcntl((int)fd, F_SETFD, flags | FD_CLOEXEC);
 	}
 	closedir(folder);
+}
+
+void PlatNameAbsentSessionBus()
+{
+	const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+	if (address != nullptr && address[0] != '\0')
+		return;
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	struct stat bus;
+	if (runtime != nullptr && runtime[0] == '/'
+		&& stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode))
+		return;
+	// A socket path that cannot be there: a connection to it fails at once.
+	(void)setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/melvanta-no-session-bus", 1);
 }

@@ -17,3 +17,10 @@ void PlatCloseDescriptorsFrom(int lowest);
 // Marks every open descriptor from 3 up close-on-exec: for the connections libraries open without
 // the flag (libjack's sockets). Any thread.
 void PlatMarkDescriptorsCloseOnExec();
+
+// A process without a session message bus to talk to (no DBUS_SESSION_BUS_ADDRESS and no bus
+// socket in XDG_RUNTIME_DIR) is given an address where none listens, so that no library it loads
+// starts a bus by forking it. A plug-in's toolkit does so as its editor first opens: a fork
+// holds the process's whole memory map while it copies it, and every page the audio thread
+// touches meanwhile waits for it, periods long. Before any other thread runs.
+void PlatNameAbsentSessionBus();

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -28,6 +29,8 @@
 #include "platform/PlatTime.h"
 #include "playback/VstInstance.h"
 #include "playback/VstInstrumentFile.h"
+
+extern char** environ;
 
 namespace {
 
@@ -87,6 +90,38 @@ bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline, const std::at
 	}
 	return true;
 }
+
+// Starts the probe program with the report on kProbeReport and no other descriptor of the
+// parent's. The child shares the parent's memory until the program runs (no copy of the memory
+// map, which would hold up the audio thread's next page meanwhile). Its process ID, or -1.
+pid_t _StartProbeProgram(const char* program, char* const* arguments, int report)
+{
+	// A report on kProbeReport itself is moved first: the child's copy onto it must not be
+	// close-on-exec.
+	if (report == kProbeReport) {
+		const int moved = fcntl(report, F_DUPFD_CLOEXEC, kProbeReport + 1);
+		close(report);
+		if (moved < 0)
+			return -1;
+		report = moved;
+	}
+	posix_spawn_file_actions_t actions;
+	if (posix_spawn_file_actions_init(&actions) != 0) {
+		close(report);
+		return -1;
+	}
+	int result = posix_spawn_file_actions_adddup2(&actions, report, kProbeReport);
+	if (result == 0)
+		result = posix_spawn_file_actions_addclosefrom_np(&actions, kProbeReport + 1);
+	pid_t child = -1;
+	if (result == 0)
+		result = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(report);
+	return result == 0 ? child : -1;
+}
+
+int32 _AwaitProbe(pid_t child, int report, VstProbeResult* result, const std::atomic<bool>* cancel);
 
 }  // namespace
 
@@ -337,6 +372,19 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 fla
 	if (pipe2(pipes, O_CLOEXEC) != 0)
 		return kVstStatusMissing;
 	sProbes.fetch_add(1);
+	// The child keeps the standard descriptors and the report, nothing of the parent's (a sound
+	// server waits on every client connection that stays open, even in a child that never uses
+	// it). With the probe program it starts afresh: a process forked from one of many threads
+	// holds the locks the other threads held at that moment, and a plug-in that takes one of
+	// them there would wait for ever. The report's write end is the child's alone from here.
+	if (!program.empty()) {
+		const pid_t started = _StartProbeProgram(program.c_str(), arguments, pipes[1]);
+		if (started < 0) {
+			close(pipes[0]);
+			return kVstStatusCrashed;
+		}
+		return _AwaitProbe(started, pipes[0], result, cancel);
+	}
 	pid_t child = fork();
 	if (child < 0) {
 		close(pipes[0]);
@@ -344,31 +392,30 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 fla
 		return kVstStatusMissing;
 	}
 	if (child == 0) {
-		// The child keeps the standard descriptors and the report, nothing of the parent's (a
-		// sound server waits on every client connection that stays open, even in a child that
-		// never uses it). With the probe program it starts afresh: a process forked from one of
-		// many threads holds the locks the other threads held at that moment, and a plug-in
-		// that takes one of them there would wait for ever. Without it the child probes itself
-		// and ends without running the parent's exit handlers.
-		// The report made close-on-exec stays open across the probe program's start.
-		if (pipes[1] == kProbeReport ? fcntl(kProbeReport, F_SETFD, 0) != 0
-									 : dup2(pipes[1], kProbeReport) != kProbeReport)
+		// Without the probe program the child probes itself and ends without running the
+		// parent's exit handlers. The report made close-on-exec stays open in it.
+		if (pipes[1] != kProbeReport && dup2(pipes[1], kProbeReport) != kProbeReport)
 			_exit(1);
 		PlatCloseDescriptorsFrom(kProbeReport + 1);
-		if (!program.empty()) {
-			execv(program.c_str(), arguments);
-			_exit(127);
-		}
 		VstProbeResult found;
 		ProbeHere(path, folder.c_str(), &found);
 		ssize_t written = write(kProbeReport, &found, sizeof(found));
 		_exit(written == (ssize_t)sizeof(found) ? 0 : 1);
 	}
 	close(pipes[1]);
+	return _AwaitProbe(child, pipes[0], result, cancel);
+}
+
+namespace {
+
+// The child's report read to the deadline from the read end, which it closes; a child that
+// misses it is killed. The child is reaped.
+int32 _AwaitProbe(pid_t child, int report, VstProbeResult* result, const std::atomic<bool>* cancel)
+{
 	VstProbeResult found;
-	bool complete = _ReadAll(pipes[0], &found, sizeof(found),
+	bool complete = _ReadAll(report, &found, sizeof(found),
 		PlatMonotonicMicroseconds() + (int64_t)kVstProbeTimeoutMs * 1000, cancel);
-	close(pipes[0]);
+	close(report);
 	if (!complete)
 		kill(child, SIGKILL);
 	int childStatus = 0;
@@ -383,3 +430,5 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 fla
 	*result = found;
 	return found.status;
 }
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "framework/PEntry.h"
 #include "platform/PlatEditorWindow.h"
+#include "platform/PlatProcess.h"
 #include "platform/PlatWindow.h"
 #include "platform/PlatWindowX11.h"
 #include "playback/MidiDevices.h"
@@ -25,6 +26,7 @@ int32 StartToolkit()
 
 int main(int argc, char** argv)
 {
+	PlatNameAbsentSessionBus();
 	const char* display = getenv("DISPLAY");
 	if (display == nullptr || display[0] == '\0') {
 		fprintf(stderr, "melvanta: no X display to open a window on (DISPLAY is not set)\n");

@@ -3,16 +3,20 @@
 #include "platform/PlatProcess.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "framework/TempFolder.h"
 #include "platform/PlatJackAudio.h"
 
 namespace {
@@ -73,4 +77,68 @@ TEST(PlatProcessTest, AChildHoldsOnlyTheStandardDescriptorsWhileAJackClientIsOpe
 
 	const char* missing[] = {"melvanta-no-such-program", nullptr};
 	EXPECT_EQ(PlatSpawnDetached(missing), -1);
+}
+
+// A session bus is named only where the process has none: an address given, or a bus socket in
+// the runtime folder, stays as it is; without either (or with a mere file there) the address
+// names a socket that is not there.
+TEST(PlatProcessTest, AnAbsentSessionBusIsNamedAndAPresentOneKept)
+{
+	TempFolder withBus;
+	TempFolder withFile;
+	ASSERT_TRUE(withBus.IsValid() && withFile.IsValid());
+	const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+	ASSERT_GE(listener, 0);
+	sockaddr_un name = {};
+	name.sun_family = AF_UNIX;
+	const std::string socketPath = withBus / "bus";
+	ASSERT_LT(socketPath.size(), sizeof(name.sun_path));
+	socketPath.copy(name.sun_path, socketPath.size());
+	ASSERT_EQ(bind(listener, (const sockaddr*)&name, sizeof(name)), 0);
+	withFile.WriteFile("bus", "not a socket");
+
+	auto saved = [](const char* variable) {
+		const char* value = getenv(variable);
+		return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+	};
+	const std::optional<std::string> address = saved("DBUS_SESSION_BUS_ADDRESS");
+	const std::optional<std::string> runtime = saved("XDG_RUNTIME_DIR");
+	const struct {
+		const char* address;
+		std::string runtime;
+		const char* expected;
+	} cases[] = {
+		{"unix:path=/run/user/1000/bus", "", "unix:path=/run/user/1000/bus"},
+		{nullptr, withBus.Path(), nullptr},
+		{"", withBus.Path(), ""},
+		{nullptr, withFile.Path(), "unix:path=/nonexistent/melvanta-no-session-bus"},
+		{nullptr, "", "unix:path=/nonexistent/melvanta-no-session-bus"},
+		{"", "relative/folder", "unix:path=/nonexistent/melvanta-no-session-bus"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(
+			std::string(c.address != nullptr ? c.address : "(unset)") + " in " + c.runtime);
+		if (c.address != nullptr)
+			setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
+		else
+			unsetenv("DBUS_SESSION_BUS_ADDRESS");
+		if (!c.runtime.empty())
+			setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+		else
+			unsetenv("XDG_RUNTIME_DIR");
+		PlatNameAbsentSessionBus();
+		const char* now = getenv("DBUS_SESSION_BUS_ADDRESS");
+		if (c.expected == nullptr)
+			EXPECT_EQ(now, nullptr);
+		else
+			EXPECT_STREQ(now, c.expected);
+	}
+	close(listener);
+	for (const auto& [variable, value] :
+		{std::pair("DBUS_SESSION_BUS_ADDRESS", address), std::pair("XDG_RUNTIME_DIR", runtime)}) {
+		if (value)
+			setenv(variable, value->c_str(), 1);
+		else
+			unsetenv(variable);
+	}
 }

@@ -80,6 +80,53 @@ public:
 		return -1;
 	}
 
+	// The longest run of exact silence among the frames [from, to), in frames, and where it
+	// starts (at, when given): a client that did not fill its period leaves zeros.
+	int64 LongestSilence(int64 from, int64 to, int64* at = nullptr) const
+	{
+		int64 longest = 0, start = -1;
+		to = std::min(to, Frames());
+		for (int64 i = std::max<int64>(from, 0), run = 0; i < to; i++) {
+			run = fLeft[i] == 0.0f ? run + 1 : 0;
+			if (run > longest) {
+				longest = run;
+				start = i - run + 1;
+			}
+		}
+		if (at != nullptr)
+			*at = start;
+		return longest;
+	}
+	// The most frames of the server's clock that went by uncaptured between two cycles
+	// captured within the frames [from, to), and the captured frame after them (at, when
+	// given): cycles the server skipped, or ran without this client.
+	int64 LongestSkip(int64 from, int64 to, int64* at = nullptr) const
+	{
+		int64 longest = 0, where = -1;
+		const int64 count = fCycleCount.load();
+		for (int64 i = 1; i < count; i++) {
+			const Cycle& before = fCycles[i - 1];
+			const Cycle& cycle = fCycles[i];
+			if (cycle.index < from || cycle.index >= to)
+				continue;
+			const int64 skipped =
+				(int64)(uint32)(cycle.frameTime - before.frameTime) - (int64)before.frames;
+			if (skipped > longest) {
+				longest = skipped;
+				where = cycle.index;
+			}
+		}
+		if (at != nullptr)
+			*at = where;
+		return longest;
+	}
+	// The frames of the last cycle captured; 0 before the first.
+	int64 PeriodFrames() const
+	{
+		const int64 count = fCycleCount.load();
+		return count > 0 ? fCycles[count - 1].frames : 0;
+	}
+
 private:
 	static void _Process(void* cookie, uint32_t frames)
 	{

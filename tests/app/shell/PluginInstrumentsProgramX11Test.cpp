@@ -211,14 +211,16 @@ protected:
 	// The program started on the song, once its plug-in library is in: the track's panel open
 	// (its top left in fLeft, fTop). The track's plug-in, when given, is its file name and the
 	// instrument's name.
-	void StartOnSong(const char* plugin = nullptr, const char* instrument = nullptr)
+	// The song's bars and its notes' length in ticks (eight notes a bar) may be given.
+	void StartOnSong(const char* plugin = nullptr, const char* instrument = nullptr,
+		int32_t bars = kSongBars, int32_t noteLength = 96)
 	{
 		const std::string folder = fDriver->UserFolder();
 		fs::create_directories(folder);
 		std::vector<SongNote> notes;
-		for (int32_t i = 0; i < 8 * kSongBars; i++)
-			notes.push_back({i * 128, 96, 60 + (i % 4) * 3});
-		WriteSong(folder + "/default.mvCOMP", notes, 1024 * kSongBars, plugin, instrument,
+		for (int32_t i = 0; i < 8 * bars; i++)
+			notes.push_back({i * 128, noteLength, 60 + (i % 4) * 3});
+		WriteSong(folder + "/default.mvCOMP", notes, 1024 * bars, plugin, instrument,
 			plugin != nullptr ? kInstrumentKindVST : kInstrumentKindMIDI);
 		ASSERT_NO_FATAL_FAILURE(StartAgain());
 		ASSERT_NO_FATAL_FAILURE(WaitForLibrary());
@@ -765,4 +767,71 @@ TEST_F(PluginInstrumentsX11, AmsynthsEditorOpensTenTimesAcrossInstrumentChanges)
 	ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
 	EXPECT_EQ(fDriver->StandardError().find("it is no longer called"), std::string::npos)
 		<< fDriver->StandardError();
+}
+
+// amsynth's editor opened, drawn and closed ten times while a song of notes that follow one
+// another without a rest plays on it: what the server hears of the program never stops for
+// longer than a period, neither as a run of silence nor as periods it went on without the
+// program. (The first opening's toolkit, without a session bus, once forked the program to
+// start one, and the audio thread waited out the fork: two to five periods missed at every
+// start.) The test's server is not a real-time one, and on a busy machine a cycle it wakes
+// late for goes by unheard too, whichever client it waits for: a gap counts as the program's
+// when each of three starts shows one (killed and started again, the song comes back).
+TEST_F(PluginInstrumentsX11, AmsynthPlaysOnWithoutAGapWhileItsEditorOpensTenTimes)
+{
+	// A minute of notes, each ending where the next begins.
+	ASSERT_NO_FATAL_FAILURE(StartOnSong(nullptr, nullptr, 32, 128));
+	const std::string folder = fDriver->UserFolder();
+	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry),
+		"Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
+	std::string gaps;
+	for (int32_t start = 0; start < 3; start++) {
+		SCOPED_TRACE("start " + std::to_string(start));
+		if (start > 0) {
+			fDriver->Signal(SIGKILL);
+			ASSERT_TRUE(fDriver->WaitForExit(20000));
+			ASSERT_NO_FATAL_FAILURE(StartAgain());
+			ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
+		}
+		const std::vector<RowControl> row = Controls(fDriver->Capture(fWindow), kInstrumentRowY);
+		ASSERT_EQ(row.size(), 2u);
+		const int64 pressed = fCapture->Frames();
+		fDriver->Key("space");
+		ASSERT_TRUE(WaitFor([&] { return fCapture->FirstSoundAfter(pressed) >= 0; }, 10000))
+			<< "amsynth sounded nothing";
+		// From the first note's third period on: the first sound may start within a period.
+		const int64 from = fCapture->FirstSoundAfter(pressed) + 2 * fCapture->PeriodFrames();
+		for (int32_t round = 0; round < 10; round++) {
+			SCOPED_TRACE(round);
+			fDriver->Click(fWindow, row[1].Middle(), fTop + kInstrumentRowY);
+			const AppWindow editor = fDriver->WaitForWindow("vstieditor", 10000);
+			ASSERT_TRUE(editor) << "the editor did not open" << fDriver->StandardError();
+			usleep(600000);
+			fDriver->RequestClose(editor);
+			ASSERT_TRUE(WaitFor([&] { return !fDriver->FindWindow("vstieditor"); }, 10000))
+				<< "the editor did not close";
+			ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+		}
+		usleep(300000);
+		const int64 to = fCapture->Frames();
+		Stop();
+		EXPECT_EQ(fDriver->StandardError().find("it is no longer called"), std::string::npos)
+			<< fDriver->StandardError();
+		const int64 period = fCapture->PeriodFrames();
+		ASSERT_GT(period, 0);
+		int64 silenceAt = -1, skipAt = -1;
+		const int64 silence = fCapture->LongestSilence(from, to, &silenceAt);
+		const int64 skip = fCapture->LongestSkip(from, to, &skipAt);
+		if (silence <= period && skip <= period)
+			return;
+		gaps += "\n  start " + std::to_string(start) + ": the longest silence "
+			+ std::to_string(silence) + " frames, the most frames unheard " + std::to_string(skip);
+		if (silence > period)
+			gaps += ", silent from " + std::to_string(silenceAt - from);
+		if (skip > period)
+			gaps += ", unheard before " + std::to_string(skipAt - from);
+		gaps += " frames into the openings (" + std::to_string(to - from) + " in all, periods of "
+			+ std::to_string(period) + ")";
+	}
+	ADD_FAILURE() << "a gap longer than a period at every start:" << gaps;
 }
