@@ -70,11 +70,13 @@ public:
 			sum += (double)fLeft[i] * fLeft[i];
 		return n > 0 ? sum / (double)n : 0.0;
 	}
+	// A frame further from nought than this is sound.
+	static constexpr float kSoundLevel = 1e-3f;
 	// The first frame at or after from that is not silent; -1 for none.
 	int64 FirstSoundAfter(int64 from) const
 	{
 		for (int64 i = std::max<int64>(from, 0); i < Frames(); i++) {
-			if (std::fabs(fLeft[i]) > 1e-3f)
+			if (std::fabs(fLeft[i]) > kSoundLevel)
 				return i;
 		}
 		return -1;

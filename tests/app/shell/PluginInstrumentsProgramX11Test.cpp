@@ -5,7 +5,8 @@
 // from the panel and closes five times while the song plays; a preset chosen for it comes back,
 // sounding the same and shown the same, after the song is saved, the program quit and started
 // again and the song opened; a control turned in amsynth's own editor comes back with the preset
-// when the killed program recovers; and the track's row on the Mixer page sets the level heard.
+// when the killed program recovers; the track's row on the Mixer page sets the level heard; and
+// each instrument's song exported as a WAV file sounds as it is heard.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -43,6 +44,8 @@ constexpr const char* kEffect = "3BandEQ-vst.so";
 // The instrument menu over the General MIDI groups and the first start's two SoundFonts: the
 // first plug-in's entry is the fifth.
 constexpr int32_t kFirstPluginEntry = 4;
+// The command row's WAV export.
+constexpr size_t kExportWav = 5;
 // The middles of the track panel's Instrument and Preset rows, from its top left. The menus
 // are as wide as their choices and the Edit and Save buttons stand after them: each row's
 // controls are found on the screen (ControlsInRow).
@@ -61,6 +64,8 @@ constexpr int32_t kSongBars = 4;
 constexpr int32_t kEnvelopeStep = kRate / 200;
 constexpr int32_t kEnvelopeWindow = kRate / 20;
 constexpr int32_t kEnvelopeLags = 10;
+// The most takes of a play held against its export.
+constexpr int32_t kTakes = 4;
 
 std::string PicturePathOf(const char* leaf)
 {
@@ -439,6 +444,65 @@ std::vector<SliderField> SliderFields(const ScreenPicture& picture)
 	return bands;
 }
 
+// A WAV file's format and its first channel, read from its RIFF chunks wherever they stand and
+// scaled as the export scales: full scale is 32767.
+struct WavSound {
+	int32_t format = 0;
+	int32_t channels = 0;
+	int32_t rate = 0;
+	int32_t bits = 0;
+	std::vector<float> first;
+};
+
+// What keeps the file from being a whole 16-bit PCM WAV file; empty when nothing does.
+std::string ReadWav(const std::string& path, WavSound* sound)
+{
+	std::ifstream in(path, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	auto word = [&](size_t at) {
+		return (uint32_t)(uint8_t)bytes[at] | (uint32_t)(uint8_t)bytes[at + 1] << 8;
+	};
+	auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
+	if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+		return "no RIFF WAVE header";
+	if (dword(4) != bytes.size() - 8)
+		return "the RIFF size is " + std::to_string(dword(4)) + " in a file of "
+			+ std::to_string(bytes.size()) + " bytes";
+	size_t blockAlign = 0;
+	for (size_t at = 12; at + 8 <= bytes.size();) {
+		const std::string id = bytes.substr(at, 4);
+		const size_t size = dword(at + 4);
+		const size_t body = at + 8;
+		if (size > bytes.size() - body)
+			return "the '" + id + "' chunk runs past the file's end";
+		if (id == "fmt ") {
+			if (size < 16)
+				return "a fmt chunk of " + std::to_string(size) + " bytes";
+			sound->format = (int32_t)word(body);
+			sound->channels = (int32_t)word(body + 2);
+			sound->rate = (int32_t)dword(body + 4);
+			blockAlign = word(body + 12);
+			sound->bits = (int32_t)word(body + 14);
+		} else if (id == "data") {
+			if (blockAlign == 0)
+				return "no fmt chunk before the data";
+			if (sound->format != 1 || sound->bits != 16 || sound->channels < 1
+				|| blockAlign != 2 * (size_t)sound->channels)
+				return "format " + std::to_string(sound->format) + ", "
+					+ std::to_string(sound->channels) + " channels of "
+					+ std::to_string(sound->bits) + " bits in blocks of "
+					+ std::to_string(blockAlign) + " bytes";
+			if (size % blockAlign != 0)
+				return "a part frame at the data's end";
+			for (size_t frame = body; frame < body + size; frame += blockAlign)
+				sound->first.push_back((float)(int16_t)word(frame) / 32767.0f);
+			return std::string();
+		}
+		at = body + size + (size & 1);
+	}
+	return "no data chunk";
+}
+
 }  // namespace
 
 TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetComesBack)
@@ -580,6 +644,62 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 	const Take lowered = Play();
 	EXPECT_GT(lowered.Rms(), 0.02 * after.Rms());
 	EXPECT_LT(lowered.Rms(), 0.4 * after.Rms()) << "the row's slider left the level";
+}
+
+// Each instrument chosen for the song's track, the song played and heard, then exported from the
+// command row as a WAV file: from its first sound on, found as the take's is, the file's first
+// channel holds the take's course at the take's level.
+TEST_F(PluginInstrumentsX11, EachInstrumentsWavExportSoundsAsItsPlay)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnSong());
+	const std::string folder = fDriver->UserFolder();
+	std::vector<int32_t> commands;
+	int32_t row = 0;
+	ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
+	for (int32_t i = 0; i < (int32_t)std::size(kInstruments); i++) {
+		SCOPED_TRACE(kInstruments[i]);
+		EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry + i),
+			"Instrument '" + PresetOf(folder, kInstruments[i]) + "' selected");
+		// The take after the one that follows the change: a voice of the old instrument may
+		// still ring into the first.
+		ASSERT_GT(Play().Rms(), 0.003);
+		// A take in which the server missed a cycle lost what the program played in it, which
+		// the machine's load can make come late: it is taken again, and the last is judged
+		// whatever the server missed.
+		Take played;
+		int32_t missed = 0;
+		for (int32_t takes = 0; takes < kTakes; takes++) {
+			const int32_t before = fCapture->Client().Xruns();
+			played = Play();
+			missed = fCapture->Client().Xruns() - before;
+			if (missed == 0)
+				break;
+		}
+		ASSERT_EQ(played.samples.size(), (size_t)(kTakeSeconds * kRate))
+			<< "the take was cut short";
+
+		const std::string path = folder + "/Export " + std::to_string(i + 1) + ".wav";
+		fDriver->Click(fWindow, commands[kExportWav], row);
+		ASSERT_TRUE(AnswerPanel(*fDriver, path));
+		ASSERT_TRUE(WaitForFile(path)) << fDriver->StandardError();
+		WavSound sound;
+		ASSERT_EQ(ReadWav(path, &sound), "") << path;
+		EXPECT_EQ(sound.channels, 2);
+		ASSERT_EQ(sound.rate, kRate);
+		const auto first = std::find_if(sound.first.begin(), sound.first.end(),
+			[](float s) { return std::fabs(s) > JackCapture::kSoundLevel; });
+		ASSERT_GE(sound.first.end() - first, (long)played.samples.size())
+			<< "the export's sound is shorter than the take";
+		Take exported;
+		exported.samples.assign(first, first + (long)played.samples.size());
+		const double course = EnvelopeCorrelation(exported, played);
+		const double decibels = 20.0 * std::log10(exported.Rms() / played.Rms());
+		printf("%s: the export's envelope correlation with the play %.4f, its level %+.3f dB "
+			   "(%d cycles missed in the take)\n",
+			kInstruments[i], course, decibels, (int)missed);
+		EXPECT_GT(course, 0.95) << "the export's course is another";
+		EXPECT_LT(std::fabs(decibels), 0.5) << "the export is " << decibels << " dB from the play";
+	}
 }
 
 // amsynth's preset chosen from the panel, then its Volume turned down in amsynth's own editor:
