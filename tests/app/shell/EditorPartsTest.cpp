@@ -130,7 +130,7 @@ TEST_F(EditorPartsTest, PanelsStackFromEitherEdgeAndCloseTheirGaps)
 		editor->CloseBrowserPanel(panel);
 }
 
-TEST_F(EditorPartsTest, HistoryTextsAndEveryVersionReachesTheDiskAtOnce)
+TEST_F(EditorPartsTest, HistoryTextsAndEveryVersionReachesTheDiskBehindItsEdit)
 {
 	EditorWindow* editor = fProgram.Editor();
 	// Each case changes the composer, so that there is something to keep.
@@ -152,6 +152,10 @@ TEST_F(EditorPartsTest, HistoryTextsAndEveryVersionReachesTheDiskAtOnce)
 			"Fragment length set to 8"},
 	};
 	int32 n = 0;
+	int32 before = -1;
+	const auto fileOf = [&](int32 id) {
+		return std::string(editor->RecoveryPath()) + ".history\\" + std::to_string(id);
+	};
 	for (const Case& test : cases) {
 		{
 			SongEdit edit;
@@ -160,11 +164,15 @@ TEST_F(EditorPartsTest, HistoryTextsAndEveryVersionReachesTheDiskAtOnce)
 			test.record(&edit);
 		}
 		EXPECT_EQ(LastVersionText(), test.expected);
-		// The version's file is there before the edit ends: a crash now loses nothing.
-		int32 id = TheHistory().CurrentVersionID();
-		const std::string file =
-			std::string(editor->RecoveryPath()) + ".history\\" + std::to_string(id);
-		EXPECT_TRUE(std::filesystem::exists(PlatToSystemPath(file.c_str()))) << file;
+		// The version before is on disk once the edit has ended, the edit's own once the
+		// history's writer is through: a crash loses at most the last version.
+		if (before >= 0)
+			EXPECT_TRUE(std::filesystem::exists(PlatToSystemPath(fileOf(before).c_str())))
+				<< fileOf(before);
+		const int32 id = TheHistory().CurrentVersionID();
+		TheHistory().WaitForWrites();
+		EXPECT_TRUE(std::filesystem::exists(PlatToSystemPath(fileOf(id).c_str()))) << fileOf(id);
+		before = id;
 	}
 	// An edit that changed nothing records nothing, whatever it was told.
 	const int32 versions = TheHistory().CountVersions();

@@ -677,6 +677,11 @@ TEST_F(PluginInstrumentsX11, EachInstrumentsWavExportSoundsAsItsPlay)
 		}
 		ASSERT_EQ(played.samples.size(), (size_t)(kTakeSeconds * kRate))
 			<< "the take was cut short";
+		// An instrument whose notes start from fresh noise (Kars) plays the bar otherwise each
+		// time: its export can be held only to the level of a play.
+		const Take again = Play();
+		const double repeat = EnvelopeCorrelation(again, played);
+		const bool repeatable = repeat > 0.95;
 
 		const std::string path = folder + "/Export " + std::to_string(i + 1) + ".wav";
 		fDriver->Click(fWindow, commands[kExportWav], row);
@@ -695,10 +700,18 @@ TEST_F(PluginInstrumentsX11, EachInstrumentsWavExportSoundsAsItsPlay)
 		const double course = EnvelopeCorrelation(exported, played);
 		const double decibels = 20.0 * std::log10(exported.Rms() / played.Rms());
 		printf("%s: the export's envelope correlation with the play %.4f, its level %+.3f dB "
-			   "(%d cycles missed in the take)\n",
-			kInstruments[i], course, decibels, (int)missed);
-		EXPECT_GT(course, 0.95) << "the export's course is another";
-		EXPECT_LT(std::fabs(decibels), 0.5) << "the export is " << decibels << " dB from the play";
+			   "(%d cycles missed in the take; two plays correlate %.4f)\n",
+			kInstruments[i], course, decibels, (int)missed, repeat);
+		if (repeatable) {
+			EXPECT_GT(course, 0.95) << "the export's course is another";
+			EXPECT_LT(std::fabs(decibels), 0.5)
+				<< "the export is " << decibels << " dB from the play";
+		} else {
+			// Two of its plays differ by up to about 2.5 dB; an export at another level than
+			// the play (twice as loud is 6 dB) is still told.
+			EXPECT_LT(std::fabs(decibels), 4.0)
+				<< "the export is " << decibels << " dB from the play";
+		}
 	}
 }
 
