@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr uint32 kViewButtonLabelColour = 0xFF5DC1FF;
+// A light blue that reads at 4.5:1 on the dark face and on faces as light as #515151.
+constexpr uint32 kViewButtonLabelColour = 0xFF7FD0FF;
 constexpr int32 kToolWindowLook = 3;
 constexpr uint32 kPaletteWindowFlags = 0x33;
 constexpr int32 kCloseButtonAlignment = 0x94;
