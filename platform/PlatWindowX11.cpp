@@ -597,16 +597,26 @@ void PlatWindowX11::_ApplyHints()
 	XSizeHints* hints = XAllocSizeHints();
 	if (hints == nullptr)
 		return;
+	// The geometry under the lock its other writers (a move asked from another thread, the
+	// server's reports) take; the limits are the window thread's own.
+	int32_t x = 0, y = 0, width = 0, height = 0;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		x = fX;
+		y = fY;
+		width = fWidth;
+		height = fHeight;
+	}
 	hints->flags = PPosition | USPosition | PWinGravity;
-	hints->x = fX;
-	hints->y = fY;
+	hints->x = x;
+	hints->y = y;
 	hints->win_gravity = StaticGravity;
 	int32_t minWidth = fMinWidth, maxWidth = fMaxWidth, minHeight = fMinHeight,
 			maxHeight = fMaxHeight;
 	if (!fUserWidth)
-		minWidth = maxWidth = fWidth;
+		minWidth = maxWidth = width;
 	if (!fUserHeight)
-		minHeight = maxHeight = fHeight;
+		minHeight = maxHeight = height;
 	// A window never asks for more than the screen's work area leaves beside the manager's
 	// frame, as the system's tracking sizes are cut to the work area.
 	int32_t areaWidth = 0, areaHeight = 0;
