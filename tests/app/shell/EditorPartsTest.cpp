@@ -166,9 +166,10 @@ TEST_F(EditorPartsTest, HistoryTextsAndEveryVersionReachesTheDiskBehindItsEdit)
 		EXPECT_EQ(LastVersionText(), test.expected);
 		// The version before is on disk once the edit has ended, the edit's own once the
 		// history's writer is through: a crash loses at most the last version.
-		if (before >= 0)
+		if (before >= 0) {
 			EXPECT_TRUE(std::filesystem::exists(PlatToSystemPath(fileOf(before).c_str())))
 				<< fileOf(before);
+		}
 		const int32 id = TheHistory().CurrentVersionID();
 		TheHistory().WaitForWrites();
 		EXPECT_TRUE(std::filesystem::exists(PlatToSystemPath(fileOf(id).c_str()))) << fileOf(id);
