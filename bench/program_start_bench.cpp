@@ -39,6 +39,8 @@
 namespace {
 
 constexpr double kUsableTargetMs = 250;
+// The usable window ahead of the desktop's other music programs (the fastest took 130 ms).
+constexpr double kUsableAheadTargetMs = 120;
 constexpr double kIdleMemoryTargetMiB = 70;
 constexpr double kSongMemoryTargetMiB = 110;
 constexpr double kSoundTargetMs = 1500;
@@ -415,6 +417,8 @@ int main(int argc, char** argv)
 		false);
 	Print("exec to the usable window (pages and title), warm", Median(usables), kUsableTargetMs,
 		"ms");
+	Print("  the same, ahead of the other music programs", Median(usables), kUsableAheadTargetMs,
+		"ms");
 	Print("own resident memory 5 s after, first start", cold.OwnMemory(), kIdleMemoryTargetMiB,
 		"MiB", false);
 	Print("own resident memory 5 s after, idle", Median(memories), kIdleMemoryTargetMiB, "MiB");
@@ -426,6 +430,8 @@ int main(int argc, char** argv)
 		snprintf(what, sizeof(what), "exec to the usable window, %d x %d song, warm",
 			(int)kSongTracks, (int)kSongBars);
 		Print(what, Median(songUsables), kUsableTargetMs, "ms");
+		Print("  the same, ahead of the other music programs", Median(songUsables),
+			kUsableAheadTargetMs, "ms");
 		snprintf(what, sizeof(what), "own resident memory 5 s after, %d x %d song",
 			(int)kSongTracks, (int)kSongBars);
 		Print(what, Median(songMemories), kSongMemoryTargetMiB, "MiB");
