@@ -281,13 +281,6 @@ void InspectorPanel::Open(UIWindow* window, PPoint position, uint32 flags)
 		fRoot->GetPreferredSize(&preferredWidth, &preferredHeight);
 		if ((flags & kInspectorKeepPlace) != 0 && IsOpen())
 			position = fRoot->Frame().LeftTop();
-		// Inside the window above its status line.
-		const PRect placed =
-			window->PlaceFloatingPanel(PRect(position.x, position.y, position.x + preferredWidth,
-										   position.y + preferredHeight),
-				fRoot, fOwner->KeepsClearOfPanels());
-		position = placed.LeftTop();
-		fRoot->MoveTo(position, false);
 		if (!IsOpen()) {
 			const PRect remembered = fOwner->PageFrame(fOwner->CurrentPage());
 			if (remembered.IsValid()) {
@@ -299,10 +292,17 @@ void InspectorPanel::Open(UIWindow* window, PPoint position, uint32 flags)
 					corner.y + Fitted(remembered.Height(), minHeight, maxHeight, preferredHeight));
 			}
 		}
-		if (frame.IsValid())
-			fRoot->ResizeTo(frame.Width(), frame.Height(), false);
-		else
-			fRoot->ResizeTo(preferredWidth, preferredHeight, false);
+		const float width = frame.IsValid() ? frame.Width() : preferredWidth;
+		const float height = frame.IsValid() ? frame.Height() : preferredHeight;
+		// Inside the window above its status line, shorter where the room below the position
+		// is less.
+		const PRect placed =
+			window->PlaceFloatingPanel(PRect(position.x, position.y, position.x + width,
+										   position.y + height),
+				fRoot, fOwner->KeepsClearOfPanels());
+		position = placed.LeftTop();
+		fRoot->MoveTo(position, false);
+		fRoot->ResizeTo(width, std::min(height, placed.Height()), false);
 		fRoot->Layout(fRoot->Frame().Width(), fRoot->Frame().Height(), true);
 		window->UnlockHierarchy();
 	}

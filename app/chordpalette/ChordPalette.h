@@ -93,6 +93,9 @@ struct ChordPaletteState {
 	int32 colorMode = 0;
 	int32 constrainToScale = 0;
 	std::atomic<bool> paletteOpen{false};
+	// Set once the palette has been shown at a place its caller asked for: from then on it
+	// moves to its caller only when the settings say so.
+	std::atomic<bool> placed{false};
 	std::atomic<int32> midiHighMark{0};
 };
 

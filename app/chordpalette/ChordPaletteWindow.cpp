@@ -2,6 +2,7 @@
 // the fit onto the screen.
 #include "ChordPalette.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -140,10 +141,20 @@ void ShowPaletteFamily(UIWindow* window)
 
 void MoveAndShow(UIWindow* window, PMessage* message)
 {
-	const PPoint position = message->GetPoint("position");
+	PPoint position = message->GetPoint("position");
 	const bool show = message->GetBool("force_open");
-	if (position.x >= 0)
+	if (position.x >= 0) {
+		// Whole on the screen, as near the place asked for as it fits.
+		const PRect screen = GetScreenFrame();
+		const PRect client = window->ScreenClientRect();
+		if (screen.IsValid() && client.IsValid()) {
+			position.x = std::max(screen.left, std::min(position.x, screen.right - client.Width()));
+			position.y =
+				std::max(screen.top, std::min(position.y, screen.bottom - client.Height()));
+		}
 		window->MoveTo(position);
+		ChordPalette::state.placed.store(true);
+	}
 	if (show) {
 		window->Show();
 		ChordPalette::state.paletteOpen.store(true);
@@ -488,6 +499,7 @@ void BuildChordPaletteWindow()
 	state.listRoot = nullptr;
 	state.targetMode = kPaletteNoTarget;
 	state.paletteOpen.store(false);
+	state.placed.store(false);
 	EditorServices* editor = Editor();
 	if (ChordPalette::context.load() == nullptr) {
 		Context* root = editor != nullptr ? editor->RootContext() : nullptr;
@@ -530,7 +542,8 @@ void OpenChordPalette(int32 flags, PPoint position, StructureUnit* section, cons
 		BuildChordPaletteWindow();
 	}
 	UIWindow* window = ChordPalette::window.load();
-	if (PaletteSettings().moveToCaller.load() == 0)
+	// Its first showing is where its caller asks for it; later ones only when so set.
+	if (PaletteSettings().moveToCaller.load() == 0 && ChordPalette::state.placed.load())
 		position = PPoint(-1, -1);
 	const int32 mode = flags & ~kPaletteShow;
 	const bool show = (flags & kPaletteShow) != 0;

@@ -38,6 +38,8 @@ constexpr float kStripIndent = 8;
 // The fragment cards: the theme's button colour shade and a light edge.
 constexpr uint32 kCardColour = 0xFF3C5A78;
 constexpr uint32 kCardEdge = 0x60FFFFFF;
+// Below the cards, the room the window manager's title bar takes above the palette's client area.
+constexpr float kPaletteTitleRoom = 32;
 
 UIString* Text(const char* text, const char* face, int32 style, float size, uint32 colour)
 {
@@ -89,9 +91,12 @@ public:
 		UIWindow* window = Window();
 		if (window == nullptr || !event.HoldsButton(UIMouseButton::kPrimary))
 			return;
-		// The palette opens below the card when it is set to open where it is asked for.
+		// The palette opens below the cards, its title bar clear of them, the first time and
+		// whenever it is set to open where it is asked for.
 		PMessage request(fRequest);
-		request.AddPoint("position", window->ConvertToScreen(Frame().LeftBottom()));
+		const PRect strip = Parent() != nullptr ? Parent()->Frame() : Frame();
+		request.AddPoint("position",
+			window->ConvertToScreen(PPoint(Frame().left, strip.bottom + kPaletteTitleRoom)));
 		(void)window->PostMessage(&request);
 	}
 

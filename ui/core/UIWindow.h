@@ -360,7 +360,9 @@ public:
 	void SetPanelAreaReserve(float bottom) { fPanelReserve = bottom; }
 	PRect PanelArea();
 	// Where a floating panel with frame goes: moved, and made smaller where it is larger, into
-	// the panel area; with avoidOthers, where the area has room, off the frames of the other
+	// the panel area; one that runs past the area's foot is made shorter first (down to self's
+	// least height) and moved up only for the rest, so that it stays below what it was asked to
+	// open under; with avoidOthers, where the area has room, off the frames of the other
 	// panels the page shows, so that their buttons stay in sight (else where it covers least of
 	// them). self is the panel's element, left out of the others. Hierarchy lock held.
 	PRect PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoidOthers);

@@ -224,11 +224,15 @@ PRect UIWindow::PanelArea()
 
 namespace {
 
-// The frame of size w x h at (x, y) moved into the area, left and top edges first.
-PRect FitInto(PRect area, float x, float y, float w, float h)
+// The frame of size w x h at (x, y) moved into the area, left and top edges first. A frame that
+// runs past the area's foot is made shorter first, down to least, and moved up only for the rest:
+// a panel asked for below a button keeps clear of the button's row.
+PRect FitInto(PRect area, float x, float y, float w, float h, float least)
 {
 	w = std::min(w, area.Width());
 	h = std::min(h, area.Height());
+	if (y + h > area.bottom && y < area.bottom)
+		h = std::max(std::min(h, least), area.bottom - std::max(y, area.top));
 	x = std::clamp(x, area.left, std::max(area.left, area.right - w));
 	y = std::clamp(y, area.top, std::max(area.top, area.bottom - h));
 	return PRect(std::floor(x), std::floor(y), std::floor(x) + w, std::floor(y) + h);
@@ -248,7 +252,13 @@ PRect UIWindow::PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoi
 	if (!area.IsValid() || !frame.IsValid())
 		return frame;
 	const float w = frame.Width(), h = frame.Height();
-	const PRect wanted = FitInto(area, frame.left, frame.top, w, h);
+	float least = h;
+	if (self != nullptr) {
+		float minWidth, maxWidth, minHeight, maxHeight;
+		self->GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
+		least = std::clamp(minHeight, 1.0f, h);
+	}
+	const PRect wanted = FitInto(area, frame.left, frame.top, w, h, least);
 	if (!avoidOthers)
 		return wanted;
 	std::vector<PRect> others;
@@ -260,30 +270,43 @@ PRect UIWindow::PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoi
 			continue;
 		others.push_back(layer->element->Frame());
 	}
+	// A panel's title row holds its close box: covering it costs far more than covering its
+	// body, so that where nothing is clear the box stays in reach.
+	constexpr float kTitleHeight = 24, kTitleWeight = 100;
 	auto covered = [&](PRect r) {
 		float sum = 0;
-		for (const PRect& other : others)
-			sum += Overlap(r, other);
+		for (const PRect& other : others) {
+			const PRect title(other.left, other.top, other.right, other.top + kTitleHeight);
+			sum += Overlap(r, other) + kTitleWeight * Overlap(r, title);
+		}
 		return sum;
 	};
 	if (covered(wanted) == 0)
 		return wanted;
-	// Beside each other panel, else below it, else on its left, above it last: the first place
-	// that covers no panel, else the one that covers least.
+	// Beside each other panel, else below it, else on its left, else below its title row: the
+	// first place that covers no panel, else the one that covers least. Each keeps the height the
+	// panel has where it was asked for, and none lies higher, so that a panel asked for below a
+	// toolbar's button never covers the toolbar.
 	constexpr float kGap = 4;
+	const auto fit = [&](float x, float y) {
+		return FitInto(area, x, y, w, wanted.Height(), wanted.Height());
+	};
 	std::vector<PRect> candidates;
 	candidates.reserve(others.size() * 4);
 	for (const PRect& other : others)
-		candidates.push_back(FitInto(area, other.right + kGap, wanted.top, w, h));
+		candidates.push_back(fit(other.right + kGap, wanted.top));
 	for (const PRect& other : others)
-		candidates.push_back(FitInto(area, wanted.left, other.bottom + kGap, w, h));
+		candidates.push_back(fit(wanted.left, other.bottom + kGap));
 	for (const PRect& other : others)
-		candidates.push_back(FitInto(area, other.left - kGap - w, wanted.top, w, h));
+		candidates.push_back(fit(other.left - kGap - w, wanted.top));
 	for (const PRect& other : others)
-		candidates.push_back(FitInto(area, wanted.left, other.top - kGap - h, w, h));
+		candidates.push_back(
+			fit(wanted.left, std::max(wanted.top, other.top + kTitleHeight + kGap)));
 	PRect best = wanted;
 	float bestCover = covered(wanted);
 	for (const PRect& candidate : candidates) {
+		if (candidate.top < wanted.top)
+			continue;
 		const float cover = covered(candidate);
 		if (cover < bestCover) {
 			best = candidate;

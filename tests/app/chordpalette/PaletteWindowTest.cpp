@@ -159,18 +159,22 @@ TEST_F(PaletteWindowTest, AWindowMadeAheadIsTakenByTheFirstShowAsAFreshOneWouldB
 	EXPECT_EQ(Window(), window);
 }
 
-TEST_F(PaletteWindowTest, ARequestMovesTheWindowToTheCallersPointOnlyWithTheSettingOn)
+// The first request with a point places the window there; later ones move it only with the
+// setting on.
+TEST_F(PaletteWindowTest, ARequestMovesTheWindowToTheCallersPointFirstAndThenOnlyWithTheSettingOn)
 {
 	Open(kPaletteShow | kPaletteTargetPhraseEditor);
-	const PPoint before = Window()->ScreenClientRect().LeftTop();
-	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(300, 200));
-	EXPECT_EQ(Window()->ScreenClientRect().LeftTop(), before);
-	PaletteSettings().moveToCaller.store(1);
 	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(300, 200));
 	EXPECT_TRUE(
 		WaitUntil([&] { return Window()->ScreenClientRect().LeftTop() == PPoint(300, 200); }));
-	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(-1, 50));
+	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(340, 240));
 	EXPECT_EQ(Window()->ScreenClientRect().LeftTop(), PPoint(300, 200));
+	PaletteSettings().moveToCaller.store(1);
+	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(340, 240));
+	EXPECT_TRUE(
+		WaitUntil([&] { return Window()->ScreenClientRect().LeftTop() == PPoint(340, 240); }));
+	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(-1, 50));
+	EXPECT_EQ(Window()->ScreenClientRect().LeftTop(), PPoint(340, 240));
 }
 
 TEST_F(PaletteWindowTest, AWindowReachingPastTheScreenMovesBackButNeverBelowZero)
