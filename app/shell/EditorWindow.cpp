@@ -251,18 +251,18 @@ EditorWindow::~EditorWindow()
 		fMidi->Close();
 	fAudio.reset();
 
-	// The inspectors go while their window still runs, none of its handlers running meanwhile;
-	// those the root context keeps till later leave the window first.
-	// Their elements' drawing reads their state, which they store as they go: the window thread
-	// paints nothing meanwhile.
+	// The inspectors go while their window still runs, none of its handlers running meanwhile.
+	// Every one leaves the window first, those the root context keeps till later as well: their
+	// elements' drawing reads their state, and a panel still fading would be drawn by the
+	// window's animation thread after its inspector had gone.
 	if (fWindow != nullptr && fWindow->Lock()) {
 		{
 			UIHierarchyLocker hierarchy(fWindow);
-			fInspectors.reset();
 			for (int32 i = 0; fRootContext != nullptr && i < fRootContext->CountChildren(); i++) {
 				if (auto* inspector = dynamic_cast<UIInspector*>(fRootContext->ChildAt(i)))
 					inspector->LeaveWindow();
 			}
+			fInspectors.reset();
 		}
 		fWindow->Unlock();
 	}
