@@ -86,6 +86,8 @@ void PlatNameAbsentSessionBus()
 	if (runtime != nullptr && runtime[0] == '/'
 		&& stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode))
 		return;
-	// A socket path that cannot be there: a connection to it fails at once.
+	// A socket path that cannot be there: a connection to it fails at once. The program calls
+	// this first in main, before any thread of its own runs.
+	// NOLINTNEXTLINE(concurrency-mt-unsafe)
 	(void)setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/melvanta-no-session-bus", 1);
 }

@@ -328,6 +328,8 @@ std::string VstHost::ProbeProgram()
 	return sProbeProgram;
 }
 
+// The probe's process ends with it: the instance is left to the process, never closed.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void VstHost::ProbeHere(const char* path, const char* instrumentFolder, VstProbeResult* found)
 {
 	memset(found, 0, sizeof(*found));
@@ -347,8 +349,8 @@ void VstHost::ProbeHere(const char* path, const char* instrumentFolder, VstProbe
 		found->wroteInstrumentFile =
 			WriteVstInstrumentFileIn(instrumentFolder, path, instance, false, nullptr, nullptr)
 			== P_OK;
-	// The process ends with the probe: the instance is left to it, never closed.
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 flags,
 	const std::atomic<bool>* cancel)
