@@ -955,8 +955,13 @@ TEST_F(PluginInstrumentsX11, AmsynthPlaysOnWithoutAGapWhileItsEditorOpensTenTime
 		int64 silenceAt = -1, skipAt = -1;
 		const int64 silence = fCapture->LongestSilence(from, to, &silenceAt);
 		const int64 skip = fCapture->LongestSkip(from, to, &skipAt);
-		if (silence <= period && skip <= period)
+		if (silence <= period && skip <= period) {
+			// A start taken again is told, with what the earlier ones heard.
+			if (!gaps.empty())
+				printf("amsynth played on without a gap at start %d, after:%s\n", (int)start,
+					gaps.c_str());
 			return;
+		}
 		gaps += "\n  start " + std::to_string(start) + ": the longest silence "
 			+ std::to_string(silence) + " frames, the most frames unheard " + std::to_string(skip);
 		if (silence > period)
