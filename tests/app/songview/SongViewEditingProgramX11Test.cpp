@@ -672,13 +672,17 @@ TEST(SongViewEditingProgramX11, APressedPlacementIsDeselectedByDAndDeletedByDele
 	const AppWindow window = StartOnTallSong(driver, &cellX, &cellY, &names);
 	ASSERT_TRUE(window) << Joined(names) << driver.StandardError();
 	driver.Key("F1");
+	// The first start's greeting fades over the notes (slowly on a slow build); they are looked
+	// for once it has gone.
 	ScreenPicture picture;
+	ASSERT_TRUE(WaitForGreetingToGo(driver, window, &picture));
 	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
 	// A press on one of the placement's notes takes the placement (one between them draws a
 	// band over the lane instead).
 	const std::vector<NoteBox> notes =
 		FindNoteBoxes(picture, cellX, cellY + kSongViewRulerHeight, cellX + 4 * 32, cellY + 200);
-	ASSERT_EQ(notes.size(), 4u);
+	ASSERT_EQ(notes.size(), 4u)
+		<< picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-notes.png");
 	const int32 x = (notes[2].left + notes[2].right) / 2, y = notes[2].top + 2;
 	// The placement, where its selection shows.
 	const ScreenArea strip = {cellX, cellY + kSongViewRulerHeight, cellX + 4 * 32, cellY + 200};
