@@ -213,10 +213,6 @@ public:
 	// Whether the song view may show the notes held on the MIDI input (off while recording and
 	// while notes are edited); the view is refreshed. Window looper thread.
 	virtual void UpdateShowInputNotes(bool allowed) { (void)allowed; }
-	// The placements the song editor last reported selected (tracks in composition order,
-	// placements in track order, no automatic repeat copies); refilled by the song editor, read
-	// by the inspectors. Song lock held; null without an editor window.
-	virtual PList* SelectedPlacementList() { return nullptr; }
 
 	// #pragma mark - the song editor's settings
 

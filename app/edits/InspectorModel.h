@@ -28,8 +28,7 @@ bool IsLivePlacement(Composition* composition, const PlacedPhrase* placement);
 bool IsLiveUnit(Composition* composition, const StructureUnit* unit);
 
 // Every placement whose selected mark is set and that is not an automatic repeat copy, tracks in
-// composition order, placements in track order: what the song editor's selection broadcast puts
-// into the editor window's list of selected phrases.
+// composition order, placements in track order: the selection the song view shows.
 void CollectSelectedPlacements(Composition* composition, std::vector<PlacedPhrase*>* out);
 // The same over the tracks of a lane only (ghost copies included, repeat copies left out).
 void CollectLaneSelection(Composition* composition, const std::vector<int32>& laneTracks,

@@ -35,21 +35,6 @@ void EditorInspectorHost::SetTimelineRegion(int32 start, int32 end)
 
 void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
 {
-	// The editor's list of selected phrases is refilled from the selection marks first.
-	{
-		SongRead read;
-		PList& list = fEditor->SelectedPlacements();
-		list.MakeEmpty();
-		Composition* song = read.Song();
-		for (int32 i = 0; song != nullptr && i < song->CountTracks(); i++) {
-			Track* track = song->TrackAt(i);
-			for (int32 j = 0; j < track->CountPhrases(); j++) {
-				PlacedPhrase* placement = track->PhraseAt(j);
-				if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
-					list.AddItem(placement);
-			}
-		}
-	}
 	PMessage data('data');
 	data.AddPointer("editor", editor);
 	if (Context* root = fEditor->RootContext())

@@ -369,8 +369,6 @@ public:
 	void HandleKeyDown(const UIKeyEvent& event);
 	// The placements selected in the song view and its selected track; the song view fills
 	// them, every replacement of the composition empties them.
-	PList& SelectedPlacements() { return fSelectedPlacements; }
-	PList* SelectedPlacementList() override { return &fSelectedPlacements; }
 	void SetSelectedTrackID(int32 id) override { fSelectedTrackID = id; }
 	int32 SelectedTrackID() override;
 	// The variations the variation panel offers (not owned).
@@ -646,7 +644,6 @@ private:
 	// Transport, selection and recording
 	EditorTransport fTransport;
 	EditorPlayStart fLastPlayStart;
-	PList fSelectedPlacements;
 	std::atomic<int32> fSelectedTrackID;
 	PList fVariationPool;
 	UIElement* fRecentPanel;

@@ -156,7 +156,6 @@ int32 EditorWindow::SelectedTrackID()
 
 void EditorWindow::AnnounceNewComposition()
 {
-	fSelectedPlacements.MakeEmpty();
 	fSelectedTrackID = -1;
 	if (fRootContext != nullptr) {
 		fRootContext->PublishEvent("SongChanged", nullptr, nullptr, 0, nullptr, true);

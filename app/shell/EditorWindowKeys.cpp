@@ -233,7 +233,6 @@ void EditorWindow::_DeselectAll()
 				}
 			}
 		}
-		fSelectedPlacements.MakeEmpty();
 	}
 	// While notes are edited the lanes' notes are deselected too.
 	if (fSongEditor != nullptr && fSongView != nullptr && fSongView->EditMode() == kSongModeNotes) {
@@ -283,7 +282,6 @@ void EditorWindow::_DeleteSelection()
 				deleted++;
 			}
 		}
-		fSelectedPlacements.MakeEmpty();
 		if (deleted > 0) {
 			edit.TellPlayer();
 			edit.Record("Phrases deleted");
@@ -310,12 +308,18 @@ void EditorWindow::ApplyRandomVariations()
 		if (variation != nullptr)
 			(void)placement->AddVariation(*variation, -1);
 	};
-	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
-		Track* track = fComposition->TrackAt(i);
-		for (int32 j = 0; j < fSelectedPlacements.CountItems(); j++) {
-			PlacedPhrase* placement = (PlacedPhrase*)fSelectedPlacements.ItemAt(j);
-			if (!track->HasPhrase(placement))
-				continue;
+	// The placements the song marks selected, as the view shows them (repeat copies go with
+	// their source).
+	std::vector<PlacedPhrase*> selected;
+	for (int32 i = 0; i < edit.Song()->CountTracks(); i++) {
+		Track* track = edit.Song()->TrackAt(i);
+		selected.clear();
+		for (int32 j = 0; j < track->CountPhrases(); j++) {
+			PlacedPhrase* placement = track->PhraseAt(j);
+			if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+				selected.push_back(placement);
+		}
+		for (PlacedPhrase* placement : selected) {
 			placement->ClearVariations();
 			if (fPrefs.varia_apply_at_least_one > 0 && count > 0) {
 				const int32 first = RandomIndex(count);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
@@ -314,7 +316,6 @@ void SongEditorContext::_StructureChanged()
 				|| (fActiveUnit != root && root->FindDescendant(fActiveUnit) == nullptr)))
 			fActiveUnit = root;
 	}
-	CollectSelectedPhrases();
 	_Rebuild();
 }
 
@@ -535,30 +536,8 @@ bool SongEditorContext::DeselectAllNotesInLanes(Track* keep)
 	return SongEditor::DeselectNotesExceptTrack(fSongView, keep);
 }
 
-void SongEditorContext::CollectSelectedPhrases()
-{
-	EditorServices* editor = Editor();
-	PList* selected = editor != nullptr ? editor->SelectedPlacementList() : nullptr;
-	if (selected == nullptr)
-		return;
-	SongRead read;
-	selected->MakeEmpty();
-	Composition* composition = read.Song();
-	if (composition == nullptr)
-		return;
-	for (int32 t = 0; t < composition->CountTracks(); t++) {
-		Track* track = composition->TrackAt(t);
-		for (int32 p = 0; p < track->CountPhrases(); p++) {
-			PlacedPhrase* placement = track->PhraseAt(p);
-			if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
-				selected->AddItem(placement);
-		}
-	}
-}
-
 void SongEditorContext::BroadcastPhraseSelection(void* object, void* editor)
 {
-	CollectSelectedPhrases();
 	PMessage data(kSelectionData);
 	data.AddPointer("editor", editor);
 	PublishEvent(kPhraseSelectionChanged, nullptr, object, 0, &data, true);
@@ -573,22 +552,30 @@ void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
 {
 	const Phrase* picked = static_cast<const Phrase*>(message->GetPointer("object"));
 	EditorServices* editor = Editor();
-	PList* selected = editor != nullptr ? editor->SelectedPlacementList() : nullptr;
-	if (message->GetInt32("state") == 0 || picked == nullptr || selected == nullptr)
+	if (message->GetInt32("state") == 0 || picked == nullptr || editor == nullptr)
 		return;
 	PlacedPhrase* first = nullptr;
 	Track* firstTrack = nullptr;
 	{
 		SongEdit edit;
 		Composition* composition = edit.Song();
-		if (composition == nullptr || selected->IsEmpty())
+		if (composition == nullptr)
 			return;
-		for (int32 i = 0; i < selected->CountItems(); i++) {
-			PlacedPhrase* placement = static_cast<PlacedPhrase*>(selected->ItemAt(i));
-			Track* track = dynamic_cast<Track*>(placement->GetTrack());
-			// The list may name a placement an edit has taken away since it was filled.
-			if (track == nullptr || composition->FindTrackByID(track->ID()) != track
-				|| !track->HasPhrase(placement) || IsAudio(placement))
+		// The selection is what the song marks selected now, as the view shows it: taken under
+		// the edit, it names no placement an earlier edit or an undo has taken away. A
+		// replacement's check of the track may take a later one away: each is looked for on its
+		// track before it is used.
+		std::vector<std::pair<Track*, PlacedPhrase*>> selected;
+		for (int32 t = 0; t < composition->CountTracks(); t++) {
+			Track* track = composition->TrackAt(t);
+			for (int32 p = 0; p < track->CountPhrases(); p++) {
+				PlacedPhrase* placement = track->PhraseAt(p);
+				if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+					selected.emplace_back(track, placement);
+			}
+		}
+		for (const auto& [track, placement] : selected) {
+			if (!track->HasPhrase(placement) || IsAudio(placement))
 				continue;
 			if (track->ReplaceGroupPhrase(placement, picked) != P_OK
 				|| !track->HasPhrase(placement))

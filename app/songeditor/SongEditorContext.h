@@ -123,13 +123,10 @@ public:
 	// keep's; false without a song view or when nothing was selected.
 	bool DeselectAllNotes(PhraseEditorElement* spare);
 	bool DeselectAllNotesInLanes(Track* keep);
-	// Refills the editor's selected placements, then publishes "PhraseSelectionChanged" with the
-	// object and the lane editor (its handler here previews the phrase).
+	// Publishes "PhraseSelectionChanged" with the object and the lane editor (its handler here
+	// previews the phrase).
 	void BroadcastPhraseSelection(void* object, void* editor);
 	void BroadcastNoteSelection(void* object);
-	// The editor's selected placements become the marked placements of every track (automatic
-	// repeat copies left out).
-	void CollectSelectedPhrases();
 
 	// Editing modes (SongEditorModes.cpp)
 	void ShowModeMenu();

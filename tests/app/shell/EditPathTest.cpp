@@ -243,14 +243,12 @@ protected:
 		return read.Song();
 	}
 
-	// Marks exactly the placements given, and hands them to the window's list as the song
-	// editor's selection broadcast does.
+	// Marks exactly the placements given, as a press in the song view does.
 	void Select(const std::vector<std::pair<int32, int32>>& placements)
 	{
 		OnLooper([&] {
 			ASSERT_TRUE(LockSongForTest(fEditor));
 			Composition* song = fEditor->CurrentComposition();
-			fEditor->SelectedPlacements().MakeEmpty();
 			for (int32 t = 0; t < song->CountTracks(); t++) {
 				for (int32 p = 0; p < song->TrackAt(t)->CountPhrases(); p++)
 					song->TrackAt(t)->PhraseAt(p)->SetMark(0);
@@ -259,10 +257,8 @@ protected:
 				PlacedPhrase* placement =
 					track < song->CountTracks() ? song->TrackAt(track)->PhraseAt(index) : nullptr;
 				EXPECT_NE(placement, nullptr) << track << ", " << index;
-				if (placement != nullptr) {
+				if (placement != nullptr)
 					placement->SetMark(1);
-					fEditor->SelectedPlacements().AddItem(placement);
-				}
 			}
 			UnlockSongForTest(fEditor);
 		});
@@ -678,6 +674,15 @@ TEST_F(EditPathTest, TheWindowsOwnCommandsRecordTheirVersionsOrMarkTheSong)
 				(void)EditorWindow::MessageReceived(fEditor, &apply);
 			}},
 		{"draw random variations", kMark, "", [&] { fEditor->ApplyRandomVariations(); }, {{0, 0}}},
+		// A phrase picked in the phrase browser while it follows the song replaces the selected
+		// placements: those the song marks, whatever edits came since the selection.
+		{"replace the selected placements by a picked phrase", kVersion,
+			std::string("Selected phrases replaced by '") + gPhraseDB->PhraseAt(1)->Name() + "'",
+			[&] {
+				fEditor->RootContext()->PublishEvent("PhraseSelected", nullptr,
+					const_cast<Phrase*>(gPhraseDB->PhraseAt(1)), 1, nullptr, false);
+			},
+			{{0, 0}}},
 		{"delete the selected placements", kVersion, "Phrases deleted",
 			[&] { fEditor->HandleKeyDown(UIKeyEvent(kDeleteKey, UIModifier::kNone)); }, {{0, 0}}},
 		{"add an audio track", kVersion, "Track 'Audio' added",
