@@ -202,14 +202,21 @@ TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementO
 	// The history page's revert to the first version, the new song alone.
 	driver.Click(window, kTabX[4], kTabY);
 	ASSERT_TRUE(driver.WaitForIdle(window));
-	driver.Click(window, kFirstVersionX, kFirstVersionY);
-	driver.Click(window, kRevertX, kRevertY);
-	ExpectAlive(driver, window, "revert");
+	// On a loaded machine the song once stayed where it was after the press on the version and
+	// Revert: they are given three tries, and a revert that does not work fails all three.
 	std::string current;
-	EXPECT_TRUE(WaitUntil([&] {
-		(void)ProgramVersions(folder, &current);
-		return current == "Project created";
-	})) << current;
+	bool reverted = false;
+	for (int32_t attempt = 0; attempt < 3 && !reverted; attempt++) {
+		driver.Click(window, kFirstVersionX, kFirstVersionY);
+		ASSERT_TRUE(driver.WaitForIdle(window));
+		driver.Click(window, kRevertX, kRevertY);
+		ExpectAlive(driver, window, "revert");
+		reverted = WaitUntil([&] {
+			(void)ProgramVersions(folder, &current);
+			return current == "Project created";
+		});
+	}
+	EXPECT_TRUE(reverted) << current;
 	(void)driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-revert.png");
 	driver.Click(window, kTabX[6], kTabY);
