@@ -29,6 +29,7 @@ class PlayerEvents;
 class PMenu;
 class StructureUnit;
 class Track;
+class TrackMagnet;
 class TrackOwner;
 
 constexpr int32 kTrackNameSize = 128;
@@ -542,9 +543,23 @@ private:
 	bool _FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
 		uint32* flags, int32* noteIndex, int32* offset, bool regenerate);
 	void _ApplyTrackEnvelopes(PlacedPhrase* placement, const uint32* tags, const uint32* values);
+	// Resolves the placement unit by unit from unit on, each unit's window from a fresh pass of
+	// the variations over its rendered copy as it was before them (amounts, when given: each
+	// unit's transposition).
 	void _UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* liveChord,
 		const uint32* tags, const uint32* values, bool resetShift,
 		const std::vector<int32>* amounts);
+	// One pass of the unit loop: the variations and envelopes over saved, the placement's copy
+	// from before them, with what the last pass left kept in fScratch.
+	void _RunUnitPass(PlacedPhrase* placement, const Phrase& saved, const uint32* tags,
+		const uint32* values, bool resetShift);
+	// Regenerates the placements across the dirty ticks of [from, to), then those of a second
+	// pass, and notes their keys, spans and stale ticks.
+	void _RegenerateDirty(int32 from, int32 to, const Chord* liveChord);
+	// Generates and resolves the placement at index (at position, length long); false when it
+	// lies outside the song.
+	bool _RegeneratePlacement(int32 index, PlacedPhrase* placement, int32 position, int32 length,
+		uint32 phraseFlags, const Chord* liveChord, TrackMagnet* magnet);
 	void _RenderDeferred(PlacedPhrase* placement, const Chord* liveChord);
 	void _ApplyTrackWideEnvelopes(const PList& regenerated);
 	void _WidenKeyRange(PlacedPhrase* placement);
@@ -559,10 +574,12 @@ private:
 	void _ForgetOutput();
 	// Notes that the events of [from, to) may have changed since each buffer was rendered.
 	void _WidenStale(int32 from, int32 to);
+	// The buffer (held) whose render of [from, to) a render into buffer held can be made from,
+	// begun with notesBefore sounding; -1 when none.
+	int32 _SpliceSource(int32 from, int32 to, int32 held, uint64 notesBefore) const;
 	// The render of [from, to) into buffer made from the other buffer's render of the same range:
 	// its events outside its stale ticks as they are, those ticks rendered anew as a render of
 	// the whole range writes them.
-	bool _CanSpliceOutput(int32 from, int32 to, int32 held, uint64 notesBefore) const;
 	void _SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 source);
 	void _RenderLanesOfWindow(int32 from, int32 to, int32 windowFrom, int32 windowTo,
 		EventBuffer* buffer);

@@ -142,6 +142,114 @@ struct SteadyWindows {
 	size_t fTakenBeforeSong = 0;
 };
 
+// The shortcut of a placement's unit loop (see Track::_UnitLoop): what the first pass left and,
+// once the second pass left the same, the kept pass's events in start order and the windows of
+// the steady run of units they serve.
+struct UnitPassShortcut {
+	// Keeps what the first pass left: its events (into firstPass) and the placement's state.
+	void KeepFirstPass(const PlacedPhrase& placement, const Phrase& rendered, Phrase* firstPass)
+	{
+		firstPass->CopyFrom(rendered);
+		fPassShift = placement.GetVariationTranspose();
+		fPassRandom = GetRandomSeed();
+		fPassCustomLength = placement.GetCustomLength();
+	}
+
+	// Whether the second pass gave what the first gave and left the placement as the first left
+	// it: the same events as the first pass and as before it (previous), the same shift, random
+	// state and custom length, and the key range it had before (lowBefore, highBefore). The
+	// steady run then begins after the window ending at stepTo.
+	void CheckSecondPass(const PlacedPhrase& placement, const Phrase& rendered,
+		const Phrase& firstPass, const Phrase& previous, int16 lowBefore, int16 highBefore,
+		int32 stepTo)
+	{
+		fSteady = rendered.CountEvents() == firstPass.CountEvents()
+			&& rendered.CountEvents() == previous.CountEvents()
+			&& rendered.Length() == firstPass.Length()
+			&& (rendered.CountEvents() == 0
+				|| memcmp(rendered.Events(), firstPass.Events(),
+					   sizeof(PhraseEvent) * (size_t)rendered.CountEvents())
+					== 0)
+			&& placement.GetVariationTranspose() == fPassShift && GetRandomSeed() == fPassRandom
+			&& placement.GetCustomLength() == fPassCustomLength
+			&& placement.GetLowestKey() == lowBefore && placement.GetHighestKey() == highBefore;
+		if (!fSteady)
+			return;
+		fByStart.resize((size_t)firstPass.CountEvents());
+		for (int32 i = 0; i < firstPass.CountEvents(); i++)
+			fByStart[(size_t)i] = i;
+		const PhraseEvent* fresh = firstPass.Events();
+		auto earlier = [fresh](int32 a, int32 b) { return fresh[a].fStart < fresh[b].fStart; };
+		if (!std::is_sorted(fByStart.begin(), fByStart.end(), earlier))
+			std::stable_sort(fByStart.begin(), fByStart.end(), earlier);
+		fNextInOrder = 0;
+		fLastWindowTo = stepTo;
+	}
+
+	// A unit of the steady run, [stepFrom, stepTo) of the placement at [position, end): takes
+	// the kept pass's events that start there, then resolves the events of the unit's window.
+	void ResolveSteadyUnit(PlacedPhrase* placement, const Phrase& firstPass,
+		const StructureUnit* unit, int32 position, int32 end, int32 stepFrom, int32 stepTo,
+		const Chord& chord, Scale* scale)
+	{
+		Phrase* rendered = placement->GetRendered();
+		int32 count = firstPass.CountEvents();
+		const PhraseEvent* fresh = firstPass.Events();
+		if (fWindows.fByStart.empty() && rendered->CountEvents() > 0)
+			fWindows.Begin(*rendered, fByStart, fresh, position);
+		fWindows.fTakenNow.clear();
+		while (fNextInOrder < fByStart.size() && fresh[fByStart[fNextInOrder]].fStart < stepFrom)
+			fNextInOrder++;
+		while (fNextInOrder < fByStart.size() && fresh[fByStart[fNextInOrder]].fStart < stepTo) {
+			int32 i = fByStart[fNextInOrder++];
+			if (i < count && i < rendered->CountEvents()) {
+				rendered->Events()[i] = fresh[i];
+				fWindows.Take(i);
+			}
+		}
+		fLastWindowTo = stepTo;
+		int32 windowStart = std::max(position, unit->fStart);
+		int32 windowEnd = std::min(end, UnitEnd(unit));
+		Chord resolveChord(chord);
+		const std::vector<int32>& selected = fWindows.EventsOfWindow(*placement,
+			windowStart - position, windowEnd - windowStart, fByStart);
+		placement->ResolveEventsAt(selected.data(), (int32)selected.size(), &resolveChord, scale,
+			true, false, false);
+	}
+
+	bool fSteady = false;
+	// The kept pass's event indexes in start order, and the next one a window takes.
+	std::vector<int32> fByStart;
+	size_t fNextInOrder = 0;
+	int32 fLastWindowTo = INT32_MIN;
+	SteadyWindows fWindows;
+	// The placement's shift, random state and custom length after the first pass.
+	int32 fPassShift = 0;
+	uint32 fPassRandom = 0;
+	int32 fPassCustomLength = 0;
+};
+
+// The events of a fresh pass (rendered) in the window [windowFrom, windowTo) join what the last
+// pass left (kept), whose events outside it stay as they were resolved; rendered then holds the
+// whole.
+void TakeWindowOfPass(Phrase* rendered, Phrase* kept, int32 windowFrom, int32 windowTo)
+{
+	int32 count = rendered->CountEvents();
+	int32 keptCount = kept->CountEvents();
+	kept->ReserveEvents(count);
+	for (int32 i = 0; i < count; i++) {
+		const PhraseEvent& event = rendered->Events()[i];
+		bool inWindow = event.fStart >= windowFrom && event.fStart < windowTo;
+		if (i >= keptCount)
+			kept->AddEvent(event);
+		else if (inWindow)
+			kept->Events()[i] = event;
+	}
+	while (kept->CountEvents() > count)
+		kept->RemoveEvent(kept->CountEvents() - 1);
+	rendered->CopyFrom(*kept);
+}
+
 // Whether a render of [from, to) writes the placement's notes: it starts before the range ends,
 // and ends in it or still sounds (a note longer than its placement gets its note-off later).
 bool RendersInRange(PlacedPhrase* placement, int32 from, int32 to)
@@ -350,15 +458,8 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 	// window's events from the kept pass, found in start order, which keeps the whole render
 	// linear in the placement's length.
 	bool shortcut = sUnitPassShortcut && resetShift && amounts == nullptr;
-	bool steady = false;
 	Phrase& firstPass = fUnitFirstPass;
-	std::vector<int32> byStart;
-	size_t nextInOrder = 0;
-	int32 lastWindowTo = INT32_MIN;
-	SteadyWindows windows;
-	int32 passShift = 0;
-	uint32 passRandom = 0;
-	int32 passCustomLength = 0;
+	UnitPassShortcut passes;
 
 	int32 t = position;
 	int32 unitIndex = 0;
@@ -366,108 +467,34 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 		Phrase* rendered = placement->GetRendered();
 		int32 stepFrom = unit->fStart - position;
 		int32 stepTo = UnitEnd(unit) - position;
-		if (steady && stepFrom >= lastWindowTo) {
-			int32 count = firstPass.CountEvents();
-			const PhraseEvent* fresh = firstPass.Events();
-			if (windows.fByStart.empty() && rendered->CountEvents() > 0)
-				windows.Begin(*rendered, byStart, fresh, position);
-			windows.fTakenNow.clear();
-			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepFrom)
-				nextInOrder++;
-			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepTo) {
-				int32 i = byStart[nextInOrder++];
-				if (i < count && i < rendered->CountEvents()) {
-					rendered->Events()[i] = fresh[i];
-					windows.Take(i);
-				}
+		if (passes.fSteady && stepFrom >= passes.fLastWindowTo) {
+			passes.ResolveSteadyUnit(placement, firstPass, unit, position, end, stepFrom, stepTo,
+				chord, &scale);
+		} else {
+			passes.fSteady = false;
+			int16 lowBefore = placement->GetLowestKey();
+			int16 highBefore = placement->GetHighestKey();
+			_RunUnitPass(placement, saved, tags, values, resetShift);
+			if (shortcut && unitIndex == 0)
+				passes.KeepFirstPass(*placement, *rendered, &firstPass);
+			else if (shortcut && unitIndex == 1) {
+				passes.CheckSecondPass(*placement, *rendered, firstPass, fScratch, lowBefore,
+					highBefore, stepTo);
 			}
-			lastWindowTo = stepTo;
+
+			// Events of this unit's window come from the fresh pass; earlier windows keep what
+			// they were resolved to.
+			TakeWindowOfPass(rendered, &fScratch, unit->fStart - position,
+				UnitEnd(unit) - position);
+
 			int32 windowStart = std::max(position, unit->fStart);
 			int32 windowEnd = std::min(end, UnitEnd(unit));
 			Chord resolveChord(chord);
-			const std::vector<int32>& selected = windows.EventsOfWindow(*placement,
-				windowStart - position, windowEnd - windowStart, byStart);
-			placement->ResolveEventsAt(selected.data(), (int32)selected.size(), &resolveChord,
+			if (amounts != nullptr && unitIndex < (int32)amounts->size())
+				placement->SetTranspose((*amounts)[unitIndex], kTransposePhrase);
+			placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &resolveChord,
 				&scale, true, false, false);
-			unitIndex++;
-			t = UnitEnd(unit);
-			if (t >= end)
-				break;
-			unit = fOwner->Structure()->UnitAt(t);
-			if (unit == nullptr)
-				break;
-			_ChooseChord(unit, liveChord, &chord, &scale);
-			continue;
 		}
-		steady = false;
-		int16 lowBefore = placement->GetLowestKey();
-		int16 highBefore = placement->GetHighestKey();
-		fScratch.CopyFrom(*rendered);
-		rendered->CopyFrom(saved);
-		if (resetShift)
-			placement->SetVariationTranspose(0);
-		placement->ApplyVariations(tags, values);
-		placement->ApplyCustomLength();
-		_ApplyTrackEnvelopes(placement, tags, values);
-
-		if (shortcut && unitIndex == 0) {
-			firstPass.CopyFrom(*rendered);
-			passShift = placement->GetVariationTranspose();
-			passRandom = GetRandomSeed();
-			passCustomLength = placement->GetCustomLength();
-		} else if (shortcut && unitIndex == 1) {
-			steady = rendered->CountEvents() == firstPass.CountEvents()
-				&& rendered->CountEvents() == fScratch.CountEvents()
-				&& rendered->Length() == firstPass.Length()
-				&& (rendered->CountEvents() == 0
-					|| memcmp(rendered->Events(), firstPass.Events(),
-						   sizeof(PhraseEvent) * (size_t)rendered->CountEvents())
-						== 0)
-				&& placement->GetVariationTranspose() == passShift && GetRandomSeed() == passRandom
-				&& placement->GetCustomLength() == passCustomLength
-				&& placement->GetLowestKey() == lowBefore
-				&& placement->GetHighestKey() == highBefore;
-			if (steady) {
-				byStart.resize((size_t)firstPass.CountEvents());
-				for (int32 i = 0; i < firstPass.CountEvents(); i++)
-					byStart[(size_t)i] = i;
-				const PhraseEvent* fresh = firstPass.Events();
-				auto earlier = [fresh](int32 a, int32 b) {
-					return fresh[a].fStart < fresh[b].fStart;
-				};
-				if (!std::is_sorted(byStart.begin(), byStart.end(), earlier))
-					std::stable_sort(byStart.begin(), byStart.end(), earlier);
-				nextInOrder = 0;
-				lastWindowTo = stepTo;
-			}
-		}
-
-		// Events of this unit's window come from the fresh pass; earlier windows keep what
-		// they were resolved to.
-		int32 count = rendered->CountEvents();
-		int32 windowFrom = unit->fStart - position;
-		int32 windowTo = UnitEnd(unit) - position;
-		int32 kept = fScratch.CountEvents();
-		fScratch.ReserveEvents(count);
-		for (int32 i = 0; i < count; i++) {
-			const PhraseEvent& event = rendered->Events()[i];
-			bool inWindow = event.fStart >= windowFrom && event.fStart < windowTo;
-			if (i >= kept)
-				fScratch.AddEvent(event);
-			else if (inWindow)
-				fScratch.Events()[i] = event;
-		}
-		while (fScratch.CountEvents() > count)
-			fScratch.RemoveEvent(fScratch.CountEvents() - 1);
-		rendered->CopyFrom(fScratch);
-
-		int32 windowStart = std::max(position, unit->fStart);
-		int32 windowEnd = std::min(end, UnitEnd(unit));
-		Chord resolveChord(chord);
-		if (amounts != nullptr && unitIndex < (int32)amounts->size())
-			placement->SetTranspose((*amounts)[unitIndex], kTransposePhrase);
-		placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &resolveChord,
-			&scale, true, false, false);
 		unitIndex++;
 
 		t = UnitEnd(unit);
@@ -478,6 +505,19 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 			break;
 		_ChooseChord(unit, liveChord, &chord, &scale);
 	}
+}
+
+void Track::_RunUnitPass(PlacedPhrase* placement, const Phrase& saved, const uint32* tags,
+	const uint32* values, bool resetShift)
+{
+	Phrase* rendered = placement->GetRendered();
+	fScratch.CopyFrom(*rendered);
+	rendered->CopyFrom(saved);
+	if (resetShift)
+		placement->SetVariationTranspose(0);
+	placement->ApplyVariations(tags, values);
+	placement->ApplyCustomLength();
+	_ApplyTrackEnvelopes(placement, tags, values);
 }
 
 // #pragma mark - Render
@@ -495,17 +535,8 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 	int32 held = buffer == &fBuffers[0] ? 0 : (buffer == &fBuffers[1] ? 1 : -1);
 	uint64 notesBefore = buffer != nullptr ? _RenderNotesState() : 0;
 	int32 droppedBefore = buffer != nullptr ? buffer->DroppedEvents() : 0;
-	// Which buffer's render of the range this one can be made from (see _SpliceOutput): the
-	// buffer's own where it holds one, else the other's.
-	int32 spliceSource = -1;
-	if (held >= 0 && notesBefore == 0) {
-		for (int32 source : {held, 1 - held}) {
-			const HeldOutput& output = fHeld[source];
-			if (spliceSource < 0 && output.fValid && output.fFrom == from && output.fTo == to
-				&& output.fNotes == 0)
-				spliceSource = source;
-		}
-	}
+	// Which buffer's render of the range this one can be made from (see _SpliceOutput).
+	int32 spliceSource = _SpliceSource(from, to, held, notesBefore);
 	if (held >= 0)
 		fHeld[held].fValid = false;
 	if (fOwner != nullptr)
@@ -529,111 +560,8 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 			liveChord = &live;
 	}
 
-	if (fDirty && to >= fDirtyFrom && from < fDirtyTo) {
-		PList regenerated;
-		fDeferred.MakeEmpty();
-		TrackMagnet magnet(&fPhrases, EffectivePhraseEnvelope());
-		// Without placements that reach past their neighbours, only those across the dirty
-		// ticks are regenerated, and the spans give the keys of the others.
-		const PlacementSpans* spans = _Spans();
-		bool spanned = spans != nullptr && spans->CountOfKind(PlacementSpans::kReaching) == 0;
-		int32 first = 0;
-		int32 last = fPhrases.CountItems();
-		bool unplaced = false;
-		if (spanned) {
-			first = spans->FirstReachingPast(std::max<int64>(from, fDirtyFrom) - 1);
-			last = spans->FirstStartingAfter(std::min<int64>((int64)to - 1, fDirtyTo));
-		}
-		for (int32 i = first; i < last; i++) {
-			PlacedPhrase* placement = PhraseAt(i);
-			int32 position = placement->GetPosition();
-			int32 length = placement->GetEffectiveLength();
-			if (position >= to)
-				break;
-			if (position + length < from)
-				continue;
-			if (!_IsAffected(placement, length)) {
-				if (!spanned)
-					_WidenKeyRange(placement);
-				continue;
-			}
-			// What it rendered until now leaves the buffers.
-			_WidenStale(placement->OutputFrom(), placement->OutputTo());
-			uint32 phraseFlags = placement->GetPhrase()->Flags();
-			if ((phraseFlags & kPhraseSecondPass) != 0) {
-				fDeferred.AddItem(placement);
-				continue;
-			}
-
-			SongStructure* structure = fOwner != nullptr ? fOwner->Structure() : nullptr;
-			StructureUnit* unit = structure != nullptr ? structure->UnitAt(position) : nullptr;
-			if (unit == nullptr && position < 0 && structure != nullptr)
-				unit = structure->UnitAt(0);
-			if (unit == nullptr) {
-				// Outside the song: left out of the key range.
-				unplaced = true;
-				continue;
-			}
-			StructureUnit* endUnit = structure->UnitAt(position + length - kEndUnitLead);
-			Chord chord;
-			Scale scale;
-			_ChooseChord(unit, liveChord, &chord, &scale);
-
-			int32 nextKey = 0;
-			uint32 nextFlags = 0;
-			int32 nextIndex = 0;
-			int32 nextOffset = 0;
-			if ((phraseFlags & kPhraseGenerator) != 0
-				&& (phraseFlags & kPhraseNeedsNextChord) != 0) {
-				_FindNextNote(i, placement, liveChord, &nextKey, &nextFlags, &nextIndex,
-					&nextOffset, true);
-			}
-			BuildGeneratorContext(nullptr, nullptr, unit, endUnit, placement);
-			if (nextKey > 0)
-				AddFollowingNote(&fContext, nextKey, nextFlags, nextIndex, nextOffset);
-			// Generators may rebuild the track's context for trial renders; keep this one.
-			ApplyContext context = fContext;
-
-			placement->Generate(context.fTags, context.fValues);
-			placement->SetVariationTranspose(0);
-			if (placement->GetMagnetMode() >= 1)
-				magnet.ApplyMagnet(placement);
-
-			placement->ResetKeyRange();
-			Chord whole(chord);
-			placement->ResolveNotes(0, length, &whole, &scale, true, false, false);
-			_UnitLoop(placement, unit, liveChord, context.fTags, context.fValues, true, nullptr);
-			placement->SetVariationTranspose(0);
-			if (!spanned)
-				_WidenKeyRange(placement);
-			regenerated.AddItem(placement);
-		}
-
-		for (int32 i = 0; i < fDeferred.CountItems(); i++) {
-			PlacedPhrase* placement = static_cast<PlacedPhrase*>(fDeferred.ItemAt(i));
-			_RenderDeferred(placement, liveChord);
-			regenerated.AddItem(placement);
-		}
-		// A generation may have given a placement another length.
-		for (int32 i = 0; i < regenerated.CountItems(); i++) {
-			int32 position = static_cast<PlacedPhrase*>(regenerated.ItemAt(i))->GetPosition();
-			if (fSpans.RefreshRange(fPhrases, position, position))
-				fPlacementsChecked = 0;
-		}
-		if (spanned)
-			_WidenKeyRangeOver(from, to, unplaced ? &regenerated : nullptr);
-
-		_ApplyTrackWideEnvelopes(regenerated);
-		// The player renders these on its real-time thread: their tables of sounding notes
-		// are sized here, on the editor's.
-		for (int32 i = 0; i < regenerated.CountItems(); i++) {
-			PlacedPhrase* placement = static_cast<PlacedPhrase*>(regenerated.ItemAt(i));
-			placement->ReserveSoundingSlots(kSoundingForPlayer);
-			NoteOutputSpan(placement);
-			_WidenStale(placement->OutputFrom(), placement->OutputTo());
-		}
-		_UpdateDirtyRange(from, to);
-	}
+	if (fDirty && to >= fDirtyFrom && from < fDirtyTo)
+		_RegenerateDirty(from, to, liveChord);
 	if (buffer != nullptr) {
 		// Regeneration may have forgotten what the other buffer held (what the buffer itself
 		// held is then all stale).
@@ -653,6 +581,135 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 	}
 	fUnitResolver.End();
 	Unlock();
+}
+
+int32 Track::_SpliceSource(int32 from, int32 to, int32 held, uint64 notesBefore) const
+{
+	// The buffer's own render where it holds one, else the other's.
+	int32 spliceSource = -1;
+	if (held >= 0 && notesBefore == 0) {
+		for (int32 source : {held, 1 - held}) {
+			const HeldOutput& output = fHeld[source];
+			if (spliceSource < 0 && output.fValid && output.fFrom == from && output.fTo == to
+				&& output.fNotes == 0)
+				spliceSource = source;
+		}
+	}
+	return spliceSource;
+}
+
+void Track::_RegenerateDirty(int32 from, int32 to, const Chord* liveChord)
+{
+	PList regenerated;
+	fDeferred.MakeEmpty();
+	TrackMagnet magnet(&fPhrases, EffectivePhraseEnvelope());
+	// Without placements that reach past their neighbours, only those across the dirty
+	// ticks are regenerated, and the spans give the keys of the others.
+	const PlacementSpans* spans = _Spans();
+	bool spanned = spans != nullptr && spans->CountOfKind(PlacementSpans::kReaching) == 0;
+	int32 first = 0;
+	int32 last = fPhrases.CountItems();
+	bool unplaced = false;
+	if (spanned) {
+		first = spans->FirstReachingPast(std::max<int64>(from, fDirtyFrom) - 1);
+		last = spans->FirstStartingAfter(std::min<int64>((int64)to - 1, fDirtyTo));
+	}
+	for (int32 i = first; i < last; i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int32 position = placement->GetPosition();
+		int32 length = placement->GetEffectiveLength();
+		if (position >= to)
+			break;
+		if (position + length < from)
+			continue;
+		if (!_IsAffected(placement, length)) {
+			if (!spanned)
+				_WidenKeyRange(placement);
+			continue;
+		}
+		// What it rendered until now leaves the buffers.
+		_WidenStale(placement->OutputFrom(), placement->OutputTo());
+		uint32 phraseFlags = placement->GetPhrase()->Flags();
+		if ((phraseFlags & kPhraseSecondPass) != 0) {
+			fDeferred.AddItem(placement);
+			continue;
+		}
+		if (!_RegeneratePlacement(i, placement, position, length, phraseFlags, liveChord,
+				&magnet)) {
+			// Outside the song: left out of the key range.
+			unplaced = true;
+			continue;
+		}
+		if (!spanned)
+			_WidenKeyRange(placement);
+		regenerated.AddItem(placement);
+	}
+
+	for (int32 i = 0; i < fDeferred.CountItems(); i++) {
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(fDeferred.ItemAt(i));
+		_RenderDeferred(placement, liveChord);
+		regenerated.AddItem(placement);
+	}
+	// A generation may have given a placement another length.
+	for (int32 i = 0; i < regenerated.CountItems(); i++) {
+		int32 position = static_cast<PlacedPhrase*>(regenerated.ItemAt(i))->GetPosition();
+		if (fSpans.RefreshRange(fPhrases, position, position))
+			fPlacementsChecked = 0;
+	}
+	if (spanned)
+		_WidenKeyRangeOver(from, to, unplaced ? &regenerated : nullptr);
+
+	_ApplyTrackWideEnvelopes(regenerated);
+	// The player renders these on its real-time thread: their tables of sounding notes
+	// are sized here, on the editor's.
+	for (int32 i = 0; i < regenerated.CountItems(); i++) {
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(regenerated.ItemAt(i));
+		placement->ReserveSoundingSlots(kSoundingForPlayer);
+		NoteOutputSpan(placement);
+		_WidenStale(placement->OutputFrom(), placement->OutputTo());
+	}
+	_UpdateDirtyRange(from, to);
+}
+
+bool Track::_RegeneratePlacement(int32 index, PlacedPhrase* placement, int32 position, int32 length,
+	uint32 phraseFlags, const Chord* liveChord, TrackMagnet* magnet)
+{
+	SongStructure* structure = fOwner != nullptr ? fOwner->Structure() : nullptr;
+	StructureUnit* unit = structure != nullptr ? structure->UnitAt(position) : nullptr;
+	if (unit == nullptr && position < 0 && structure != nullptr)
+		unit = structure->UnitAt(0);
+	if (unit == nullptr)
+		return false;
+	StructureUnit* endUnit = structure->UnitAt(position + length - kEndUnitLead);
+	Chord chord;
+	Scale scale;
+	_ChooseChord(unit, liveChord, &chord, &scale);
+
+	int32 nextKey = 0;
+	uint32 nextFlags = 0;
+	int32 nextIndex = 0;
+	int32 nextOffset = 0;
+	if ((phraseFlags & kPhraseGenerator) != 0 && (phraseFlags & kPhraseNeedsNextChord) != 0) {
+		_FindNextNote(index, placement, liveChord, &nextKey, &nextFlags, &nextIndex, &nextOffset,
+			true);
+	}
+	BuildGeneratorContext(nullptr, nullptr, unit, endUnit, placement);
+	if (nextKey > 0)
+		AddFollowingNote(&fContext, nextKey, nextFlags, nextIndex, nextOffset);
+	// Generators may rebuild the track's context for trial renders; keep this one.
+	ApplyContext context = fContext;
+
+	placement->Generate(context.fTags, context.fValues);
+	placement->SetVariationTranspose(0);
+	if (placement->GetMagnetMode() >= 1)
+		magnet->ApplyMagnet(placement);
+
+	placement->ResetKeyRange();
+	Chord whole(chord);
+	placement->ResolveNotes(0, length, &whole, &scale, true, false, false);
+	_UnitLoop(placement, unit, liveChord, context.fTags, context.fValues, true, nullptr);
+	placement->SetVariationTranspose(0);
+	return true;
 }
 
 bool Track::ReuseOutput(int32 from, int32 to, int32 index)

@@ -254,7 +254,24 @@ protected:
 
 private:
 	void _CopyName(const char* name);
+	// The layout of a row (row set) or column: the children share the main axis, the one they
+	// follow each other along, by policy and limits, then take their places.
 	void _LayoutRowOrColumn(float width, float height, bool invalidate, bool row);
+	// A child's preferred size and limits along the main axis.
+	static double _MainPreferred(const UIElement* child, bool row);
+	static double _MainMin(const UIElement* child, bool row);
+	static double _MainMax(const UIElement* child, bool row);
+	// The space the children share (mainLength less what spacing and insets take), their weights
+	// and their preferred sizes; every child starts unsettled at its preferred size.
+	void _TotalLayoutChildren(double mainLength, double spacing, bool row, double* freeSpace,
+		double* weightTotal, double* preferredTotal);
+	// Gives the children their extents by policy, preferred sizes and limits, a new sweep after
+	// every child that settles (which leaves the totals); returns what the last sweep allotted.
+	double _SettleLayoutExtents(bool row, double* freeSpace, double* preferredTotal);
+	// Shares the remainder among the unsettled children by weight.
+	void _ShareLayoutWeights(bool row, double remainder, double weightTotal);
+	// Places the children one after another inside the w x h the insets leave.
+	void _PlaceLayoutChildren(double w, double h, double spacing, bool invalidate, bool row);
 
 	PHandler* fTarget;
 	UIWindow* fWindow;

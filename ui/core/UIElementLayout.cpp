@@ -27,42 +27,65 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 	const double w = std::max(0.0, (double)width - ((double)fInsetLeft + fInsetRight));
 	const double h = std::max(0.0, (double)height - ((double)fInsetTop + fInsetBottom));
 	const double spacing = fSpacing;
-	const int32 count = fChildren.CountItems();
 
-	auto prefMain = [row](const UIElement* c) {
-		return (double)(row ? c->fPreferredWidth : c->fPreferredHeight);
-	};
-	auto minMain = [row](
-					   const UIElement* c) { return (double)(row ? c->fMinWidth : c->fMinHeight); };
-	auto maxMain = [row](
-					   const UIElement* c) { return (double)(row ? c->fMaxWidth : c->fMaxHeight); };
-
-	// Pass A: totals.
-	const int32 n = CountLayoutChildren();
-	double freeSpace = row ? w : h;
-	if (n > 1)
-		freeSpace -= (n - 1) * spacing;
+	// Totals, extents by preferred size and policy, weights for what remains, then places.
+	double freeSpace = 0;
 	double weightTotal = 0;
 	double preferredTotal = 0;
+	_TotalLayoutChildren(row ? w : h, spacing, row, &freeSpace, &weightTotal, &preferredTotal);
+	double allotted = _SettleLayoutExtents(row, &freeSpace, &preferredTotal);
+	_ShareLayoutWeights(row, freeSpace - allotted, weightTotal);
+	_PlaceLayoutChildren(w, h, spacing, invalidate, row);
+}
+
+double UIElement::_MainPreferred(const UIElement* child, bool row)
+{
+	return (double)(row ? child->fPreferredWidth : child->fPreferredHeight);
+}
+
+double UIElement::_MainMin(const UIElement* child, bool row)
+{
+	return (double)(row ? child->fMinWidth : child->fMinHeight);
+}
+
+double UIElement::_MainMax(const UIElement* child, bool row)
+{
+	return (double)(row ? child->fMaxWidth : child->fMaxHeight);
+}
+
+void UIElement::_TotalLayoutChildren(double mainLength, double spacing, bool row, double* freeSpace,
+	double* weightTotal, double* preferredTotal)
+{
+	// The main axis less the spacing between the children and, in a row, their insets.
+	const int32 n = CountLayoutChildren();
+	*freeSpace = mainLength;
+	if (n > 1)
+		*freeSpace -= (n - 1) * spacing;
+	*weightTotal = 0;
+	*preferredTotal = 0;
+	const int32 count = fChildren.CountItems();
 	for (int32 i = 0; i < count; i++) {
 		UIElement* child = ChildAt(i);
 		if (!TakesPart(child))
 			continue;
 		if (child->fSizingPolicy > 0)
-			weightTotal += child->fSizingPolicy;
-		preferredTotal += prefMain(child);
+			*weightTotal += child->fSizingPolicy;
+		*preferredTotal += _MainPreferred(child, row);
 		if (row)
-			freeSpace -= (double)child->fInsetLeft + child->fInsetRight;
+			*freeSpace -= (double)child->fInsetLeft + child->fInsetRight;
 		child->fLayoutSettled = false;
 		// Policies that neither pass gives an extent keep their preferred size.
-		child->fLayoutExtent = (float)prefMain(child);
+		child->fLayoutExtent = (float)_MainPreferred(child, row);
 	}
+}
 
+double UIElement::_SettleLayoutExtents(bool row, double* freeSpace, double* preferredTotal)
+{
+	// Preferred sizes and fixed children, a new sweep after every child that settles.
 	auto proportional = [&](const UIElement* c) {
-		return preferredTotal != 0 ? prefMain(c) * freeSpace / preferredTotal : 0.0;
+		return *preferredTotal != 0 ? _MainPreferred(c, row) * *freeSpace / *preferredTotal : 0.0;
 	};
-
-	// Pass B: preferred sizes and fixed children, a new sweep after every child that settles.
+	const int32 count = fChildren.CountItems();
 	double allotted = 0;
 	bool sweepAgain = true;
 	while (sweepAgain) {
@@ -75,8 +98,8 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 			auto settle = [&](double extent) {
 				child->fLayoutExtent = (float)extent;
 				child->fLayoutSettled = true;
-				freeSpace -= child->fLayoutExtent;
-				preferredTotal -= prefMain(child);
+				*freeSpace -= child->fLayoutExtent;
+				*preferredTotal -= _MainPreferred(child, row);
 				sweepAgain = true;
 			};
 			if (child->fLayoutSettled) {
@@ -85,19 +108,19 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 			}
 			const float policy = child->fSizingPolicy;
 			if (policy == UI_SIZE_FIXED) {
-				settle(prefMain(child));
+				settle(_MainPreferred(child, row));
 				continue;
 			}
 			if (policy == UI_SIZE_SHRINK_ONLY) {
 				double extent;
-				if (freeSpace <= preferredTotal) {
+				if (*freeSpace <= *preferredTotal) {
 					extent = proportional(child);
-					if (extent < minMain(child)) {
-						settle(minMain(child));
+					if (extent < _MainMin(child, row)) {
+						settle(_MainMin(child, row));
 						continue;
 					}
 				} else {
-					extent = prefMain(child);
+					extent = _MainPreferred(child, row);
 					child->fLayoutSettled = true;
 				}
 				child->fLayoutExtent = (float)extent;
@@ -106,20 +129,24 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 			if (policy != UI_SIZE_PROPORTIONAL && child->fLayoutMode == UI_LAYOUT_NONE)
 				continue;
 			double extent = proportional(child);
-			if (extent < minMain(child)) {
-				settle(minMain(child));
-			} else if (extent > maxMain(child)) {
-				settle(maxMain(child));
+			if (extent < _MainMin(child, row)) {
+				settle(_MainMin(child, row));
+			} else if (extent > _MainMax(child, row)) {
+				settle(_MainMax(child, row));
 			} else {
 				child->fLayoutExtent = (float)extent;
 				allotted += child->fLayoutExtent;
 			}
 		}
 	}
+	return allotted;
+}
 
-	// Pass C: weights share the remainder; a child held at a limit leaves the sharing.
-	double remainder = freeSpace - allotted;
-	sweepAgain = true;
+void UIElement::_ShareLayoutWeights(bool row, double remainder, double weightTotal)
+{
+	// A child held at a limit leaves the sharing.
+	const int32 count = fChildren.CountItems();
+	bool sweepAgain = true;
 	while (sweepAgain) {
 		sweepAgain = false;
 		for (int32 i = 0; i < count && !sweepAgain; i++) {
@@ -127,10 +154,10 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 			if (!TakesPart(child) || child->fLayoutSettled || child->fSizingPolicy <= 0)
 				continue;
 			double extent = weightTotal != 0 ? child->fSizingPolicy * remainder / weightTotal : 0.0;
-			if (extent > maxMain(child))
-				extent = maxMain(child);
-			else if (extent < minMain(child))
-				extent = minMain(child);
+			if (extent > _MainMax(child, row))
+				extent = _MainMax(child, row);
+			else if (extent < _MainMin(child, row))
+				extent = _MainMin(child, row);
 			else {
 				child->fLayoutExtent = (float)extent;
 				continue;
@@ -142,8 +169,12 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 			sweepAgain = true;
 		}
 	}
+}
 
-	// Pass D: placing.
+void UIElement::_PlaceLayoutChildren(double w, double h, double spacing, bool invalidate, bool row)
+{
+	// Along the main axis each child takes its extent; across it, its limits within the space.
+	const int32 count = fChildren.CountItems();
 	double position = row ? fInsetLeft : fInsetTop;
 	const double frameLeft = fFrame.left;
 	const double frameTop = fFrame.top;
