@@ -1148,6 +1148,9 @@ TEST_F(BrowsersProgramX11, QuantizesAmountSliderTakesADragForEveryGridInTheVaria
 	ASSERT_TRUE(driver.WaitForMenu());
 	for (const char* key : {"Down", "Down", "Return"})
 		driver.Key(key);
+	// The pointer left on the menu field would bring up its tip over the slider: it is moved
+	// to the empty part of the page below the tracks.
+	driver.MoveTo(window, 700, 520);
 	picture = StillPicture(driver, window);
 	EXPECT_TRUE(picture.WritePng(PicturePath("program-variations-quantize-chosen.png")));
 	ASSERT_EQ(FullBarRow(picture), bar)
@@ -1156,6 +1159,7 @@ TEST_F(BrowsersProgramX11, QuantizesAmountSliderTakesADragForEveryGridInTheVaria
 
 	// Dragged from its right end to about its middle, it shows the lower amount.
 	driver.Drag(window, 220, bar + 9, 130, bar + 9, 100);
+	driver.MoveTo(window, 700, 520);
 	picture = StillPicture(driver, window);
 	EXPECT_TRUE(picture.WritePng(PicturePath("program-variations-amount-dragged.png")));
 	const int32 dragged = BarPixels(picture, bar);
