@@ -681,8 +681,8 @@ TEST(SongViewEditingProgramX11, APressedPlacementIsDeselectedByDAndDeletedByDele
 	// band over the lane instead).
 	const std::vector<NoteBox> notes =
 		FindNoteBoxes(picture, cellX, cellY + kSongViewRulerHeight, cellX + 4 * 32, cellY + 200);
-	ASSERT_EQ(notes.size(), 4u)
-		<< picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-notes.png");
+	ASSERT_EQ(notes.size(), 4u) << picture.WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-view-notes.png");
 	const int32 x = (notes[2].left + notes[2].right) / 2, y = notes[2].top + 2;
 	// The placement, where its selection shows.
 	const ScreenArea strip = {cellX, cellY + kSongViewRulerHeight, cellX + 4 * 32, cellY + 200};
