@@ -321,10 +321,12 @@ TEST_F(MidiPortsX11, HandMadeConnectionsCarryTheSongOutAndThePlayedNotesIn)
 	ASSERT_TRUE(WaitUntil([&] { return (int32_t)(fKeyboard.Now() - last) > 0; }, 10000));
 	fDriver->Key("Return");
 	std::vector<std::string> names;
+	// The new version's record is written before the header that makes it the current one.
+	std::string current;
 	ASSERT_TRUE(WaitUntil(
 		[&] {
-			names = ProgramVersions(folder);
-			return names.size() > versions;
+			names = ProgramVersions(folder, &current);
+			return names.size() > versions && current == names.back();
 		},
 		10000))
 		<< "the take was not placed";

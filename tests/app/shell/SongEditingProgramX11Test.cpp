@@ -58,7 +58,10 @@ bool WriteSong(const std::string& path)
 struct HistoryReader {
 	explicit HistoryReader(const std::string& folder) : fFolder(folder) {}
 
-	std::vector<std::string> Names() { return ProgramVersions(fFolder); }
+	std::vector<std::string> Names(std::string* current = nullptr)
+	{
+		return ProgramVersions(fFolder, current);
+	}
 	bool Current(Composition* composition)
 	{
 		return ReadCurrentProgramVersion(fFolder, composition);
@@ -75,15 +78,17 @@ std::string Joined(const std::vector<std::string>& names)
 	return text;
 }
 
-// Waits until the history holds count versions, the last named name.
+// Waits until the history holds count versions, the last named name and the current one (the
+// history writes a version's record before the header that makes it current).
 bool WaitForVersion(AppDriver& driver, const AppWindow& window, HistoryReader& history,
 	const std::string& name, size_t count, std::vector<std::string>* names)
 {
 	return driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture&) {
-			*names = history.Names();
-			return names->size() == count && names->back() == name;
+			std::string current;
+			*names = history.Names(&current);
+			return names->size() == count && names->back() == name && current == name;
 		},
 		10000);
 }

@@ -74,15 +74,18 @@ bool ReadCurrentVersion(const std::string& folder, Composition* composition)
 }
 
 // Waits until the history holds `count` versions (any number when negative), the last with that
-// name; the names as they were last read.
+// name and the current one; the names as they were last read. The history writes a version's
+// record before the header that makes it the current one, so a read between the two finds the
+// version listed and the one before it current.
 bool WaitForVersion(AppDriver& driver, const AppWindow& window, const std::string& folder,
 	const std::string& name, std::vector<std::string>* names, int32 count = -1)
 {
 	return driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture&) {
-			*names = Versions(folder, nullptr);
-			return !names->empty() && names->back() == name
+			std::string current;
+			*names = Versions(folder, &current);
+			return !names->empty() && names->back() == name && current == name
 				&& (count < 0 || (int32)names->size() == count);
 		},
 		10000);
