@@ -404,10 +404,6 @@ status_t EditorWindow::Start(bool skipRecovery)
 	// The palette's window costs its first opening a frame and more: the looper makes it now,
 	// behind the first picture.
 	RequestChordPaletteWindow(fWindow);
-	// The player's renders of the opened song's tracks are made now, behind the first picture,
-	// rather than at the first Space: a start then hands over only what changed since.
-	if (fComposition != nullptr)
-		fPlayer->CompositionChanged();
 	return P_OK;
 }
 

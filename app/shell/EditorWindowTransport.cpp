@@ -157,21 +157,13 @@ void EditorWindow::StartPlayback()
 		fMidi->SetPositionSource(fPlayer);
 	fAudio->StopCompositionNotes(composition);
 	fPlayer->SetStartSample((uint64)composition->TickToTime(range.start));
+	(void)composition->RenderAll(0, kWholeSong, 0);
 	edit.End();
 	if (fromEnd)
 		MovePlayCursor(range.start);
-	// The player prepares its windows itself, with none of the document's locks held: it
-	// regenerates what is dirty and plays from its own render of each track, never from the
-	// tracks' event buffers.
+	// The player prepares its windows itself, with none of the document's locks held.
 	fPlayer->Start(range.start, range.loopStart, range.end, range.loop);
 	fLastPlayStart = range;
-	// The tracks' event buffers of the whole song are filled behind the first block: on a long
-	// song that takes a good part of a beat, which the first note no longer waits for.
-	{
-		SongEdit render(SongEdit::kUnrecorded);
-		if (render.Song() == composition)
-			(void)composition->RenderAll(0, kWholeSong, 0);
-	}
 	if (fMidi->StartSync() != P_OK) {
 		ShowErrorPopup("Error when starting playback");
 		fTransport.playButton = 0;
