@@ -213,8 +213,14 @@ void SongEdit::End()
 		if (current && (fOptions & kUnrecorded) == 0) {
 			if (fText[0] != '\0')
 				stored = editor->AddHistory(fText);
-			else if (fChanged || counted)
+			else if (fChanged || counted) {
+				// What the change left to generate generates now, under its song lock, as a
+				// version's store does: the song player's publish after it would otherwise
+				// regenerate the placements under the render lock alone, while the song view
+				// draws them.
+				(void)composition->GeneratePending();
 				editor->MarkChangedWithoutVersion();
+			}
 		}
 	}
 	composition->CloseEdit();

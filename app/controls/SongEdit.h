@@ -23,7 +23,9 @@ class UIWindow;
 // changed the song without one (the quit then asks); a change counted by the composition and
 // told neither way is marked changed too. At the end, with the song lock still held, the
 // version is stored when the song differs from the current version (an edit that changed
-// nothing records nothing); then the locks go, the history page and the song player follow.
+// nothing records nothing), or the song is marked changed; either way what the edit left to
+// generate generates then, so that the song player's publish after it finds nothing to
+// generate without that lock. Then the locks go, the history page and the song player follow.
 //
 // Edits nest on one thread: an inner edit hands what it did to the outermost, which alone
 // stores, so that one command is one version. The composition asserts in a debug build that an

@@ -360,11 +360,7 @@ void EditorWindow::ApplyRandomVariations()
 			track->InvalidateAll();
 		}
 	}
-	// No version holds the variations drawn: the song is marked changed. What they left to
-	// generate generates here, under the edit's song lock, as a version's store does: the
-	// player's publish after the edit would otherwise regenerate the placements while the song
-	// view draws them.
-	(void)edit.Song()->GeneratePending();
+	// No version holds the variations drawn: the song is marked changed.
 	edit.MarkChanged();
 	edit.TellPlayer();
 	edit.End();

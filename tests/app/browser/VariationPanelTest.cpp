@@ -293,7 +293,9 @@ TEST_F(PanelTest, AClickAttachesTheVariationToTheSelectedPhrasesAndAnotherTakesI
 	EXPECT_EQ(Names(Attached(second)), (Strings{"Test Echo", "Test Other", "Test Echo"}));
 	// A copy is attached, never the database's own variation.
 	EXPECT_NE(Attached(first)[0], echo);
-	EXPECT_TRUE(track->IsDirty());
+	// The click keeps no version: the song is marked changed, and the placements it changed
+	// generate under its edit, before the song player hears of it.
+	EXPECT_FALSE(track->IsDirty());
 
 	// The click that deselects it takes every copy of that name off.
 	ASSERT_TRUE(Window()->Lock());

@@ -81,6 +81,13 @@ struct EditCase {
 	// The placements selected before the command (track index, placement index), none when
 	// empty; the selection is no part of the song's file.
 	std::vector<std::pair<int32, int32>> selection = {};
+	// A change without a version that leaves placements to generate: they generate under its
+	// edit, as a version's store does, since the song player's publish after it would
+	// otherwise regenerate them while the song view draws them. The command is run inside a
+	// read of the song, which keeps the player from hearing of it until the read ends, so that
+	// what the player would generate is still there to be seen; only for commands that take
+	// no window's lock after the song's.
+	bool generatesUnderItsEdit = false;
 };
 
 class EditPathTest : public testing::Test {
@@ -237,6 +244,18 @@ protected:
 			unit = unit != nullptr ? unit->ChildAt(index) : nullptr;
 		return unit;
 	}
+	// The names of the tracks waiting to generate, comma-separated.
+	std::string DirtyTracks()
+	{
+		std::string names;
+		SongRead read;
+		for (int32 i = 0; read.IsLocked() && i < read.Song()->CountTracks(); i++) {
+			const Track* track = read.Song()->TrackAt(i);
+			if (track->Kind() != kTrackKindAudio && track->IsDirty())
+				names += (names.empty() ? "" : ", ") + std::string(track->Name());
+		}
+		return names;
+	}
 	Composition* Song()
 	{
 		SongRead read;
@@ -286,7 +305,15 @@ protected:
 		const std::string before = Bytes();
 		ASSERT_FALSE(before.empty());
 		const int32 versions = TheHistory().CountVersions();
-		OnLooper(edit.command);
+		if (!edit.generatesUnderItsEdit)
+			OnLooper(edit.command);
+		else {
+			OnLooper([&] {
+				SongRead hold;
+				edit.command();
+				EXPECT_EQ(DirtyTracks(), "") << "left to generate outside the edit";
+			});
+		}
 		Idle();
 		const std::string after = Bytes();
 		if (edit.outcome == kNothing) {
@@ -673,7 +700,8 @@ TEST_F(EditPathTest, TheWindowsOwnCommandsRecordTheirVersionsOrMarkTheSong)
 				PMessage apply(kPEApplyWhat);
 				(void)EditorWindow::MessageReceived(fEditor, &apply);
 			}},
-		{"draw random variations", kMark, "", [&] { fEditor->ApplyRandomVariations(); }, {{0, 0}}},
+		{"draw random variations", kMark, "", [&] { fEditor->ApplyRandomVariations(); }, {{0, 0}},
+			true},
 		// A phrase picked in the phrase browser while it follows the song replaces the selected
 		// placements: those the song marks, whatever edits came since the selection.
 		{"replace the selected placements by a picked phrase", kVersion,

@@ -25,6 +25,7 @@
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/LooperTestSupport.h"
 #include "framework/PContext.h"
 #include "framework/PContextEvents.h"
 #include "framework/PMessage.h"
@@ -799,10 +800,14 @@ TEST_F(EditorCommandsTest, AMidiImportShowsItsTracksInTheSongView)
 {
 	SongView* view = fEditor->GetSongView();
 	ASSERT_NE(view, nullptr);
+	// Read on the window's thread, after what it was sent: the import's structure change
+	// builds the lanes again there.
 	auto trackLanes = [&]() {
 		int32 count = 0;
-		for (int32 i = 0; i < view->CountLanes(); i++)
-			count += view->LaneRecordAt(i)->kind == kLaneTrack ? 1 : 0;
+		EXPECT_TRUE(RunOnLooper(fEditor->Window(), [&] {
+			for (int32 i = 0; i < view->CountLanes(); i++)
+				count += view->LaneRecordAt(i)->kind == kLaneTrack ? 1 : 0;
+		}));
 		return count;
 	};
 	const int32 before = trackLanes();
