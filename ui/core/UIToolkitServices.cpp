@@ -707,6 +707,15 @@ EditBoxHost* EditBoxHostOf(UIWindow* window)
 	return RecordOf(window);
 }
 
+bool EditBoxOpenIn(UIWindow* window)
+{
+	UIWindowRecord* record = RecordOf(window);
+	if (record == nullptr)
+		return false;
+	std::lock_guard<std::mutex> hold(record->boxLock);
+	return record->openBox != nullptr;
+}
+
 // #pragma mark - theme
 
 UITheme* WindowTheme(const UIWindow* window)

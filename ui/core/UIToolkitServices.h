@@ -31,6 +31,8 @@ bool UseX11Clipboard(const char* displayName);
 // window's own coordinates (an element's frame). Null for a window made before the services.
 class EditBoxHost;
 EditBoxHost* EditBoxHostOf(UIWindow* window);
+// True while an edit box is open in the window and takes its keys.
+bool EditBoxOpenIn(UIWindow* window);
 
 // #pragma mark - theme
 

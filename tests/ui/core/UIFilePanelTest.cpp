@@ -2,11 +2,13 @@
 // asynchronous panel, and the folder listing.
 #include "ui/core/UIFilePanel.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +323,13 @@ void TypeOrClose(UIWindow* window)
 {
 	PlatWindowHeadless* native = static_cast<PlatWindowHeadless*>(window->NativeWindow());
 	native->WaitUntilIdle();
+	// A save panel's name takes the keys once its box is open: a key sent before that waits in
+	// the panel's queue behind the open box.
+	if (sPanelKey != 0) {
+		for (int32 tries = 0; tries < 1000 && !EditBoxOpenIn(window); tries++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		EXPECT_TRUE(EditBoxOpenIn(window));
+	}
 	if (sOwnerToClose != nullptr)
 		CloseFilePanelsOf(sOwnerToClose);
 	if (sPanelKey != 0) {
