@@ -34,6 +34,8 @@ constexpr uint32 kHistoryVersionStored = FourCC('H', 'V', 's', 't');
 // answers itself while it has none.
 constexpr uint32 kTransportStopped = kTransportEnded;         // "newpos"
 constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');  // "position"
+// The start's last step: the song player takes the opened song's tracks over.
+constexpr uint32 kPrepareSongPlayer = FourCC('_', 'P', 'r', 'P');
 
 // Recording and services.
 constexpr uint32 kMidiRecord = FourCC('M', 'R', 'E', 'C');

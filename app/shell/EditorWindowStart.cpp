@@ -49,6 +49,7 @@
 
 #include "CompositionOverview.h"
 #include "CrashGuard.h"
+#include "EditorCommands.h"
 #include "EditorHistoryPage.h"
 #include "EditorInspectorHost.h"
 #include "EditorLibraries.h"
@@ -404,6 +405,10 @@ status_t EditorWindow::Start(bool skipRecovery)
 	// The palette's window costs its first opening a frame and more: the looper makes it now,
 	// behind the first picture.
 	RequestChordPaletteWindow(fWindow);
+	// The player's renders of the opened song are made behind the first picture too, on the
+	// window's thread as every later hand-over is, so that the first Space hands over only what
+	// changed since.
+	(void)fWindow->PostWhat(kPrepareSongPlayer);
 	return P_OK;
 }
 

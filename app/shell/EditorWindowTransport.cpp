@@ -99,6 +99,16 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 				fMidi->SetSyncPosition(tick);
 			return true;
 		}
+		case kPrepareSongPlayer: {
+			// What the opened song has to generate generates under the song lock, as at an
+			// edit's end: the player's publish then only renders what it plays.
+			SongEdit prepare(SongEdit::kUnrecorded);
+			if (prepare.IsOpen()) {
+				(void)prepare.Song()->GeneratePending();
+				prepare.TellPlayer();
+			}
+			return true;
+		}
 		default:
 			return false;
 	}
@@ -157,13 +167,23 @@ void EditorWindow::StartPlayback()
 		fMidi->SetPositionSource(fPlayer);
 	fAudio->StopCompositionNotes(composition);
 	fPlayer->SetStartSample((uint64)composition->TickToTime(range.start));
-	(void)composition->RenderAll(0, kWholeSong, 0);
+	// The metronome's track refilled (and whatever else waits to generate) generates under the
+	// edit's song lock: the player's start then publishes without generating.
+	(void)composition->GeneratePending();
 	edit.End();
 	if (fromEnd)
 		MovePlayCursor(range.start);
-	// The player prepares its windows itself, with none of the document's locks held.
+	// The player prepares its windows itself, with none of the document's locks held: it plays
+	// its own render of each track, never the tracks' event buffers.
 	fPlayer->Start(range.start, range.loopStart, range.end, range.loop);
 	fLastPlayStart = range;
+	// The tracks' event buffers of the whole song are filled behind the first block: on a long
+	// song that takes a good part of a beat, which the first note no longer waits for.
+	{
+		SongEdit render(SongEdit::kUnrecorded);
+		if (render.Song() == composition)
+			(void)composition->RenderAll(0, kWholeSong, 0);
+	}
 	if (fMidi->StartSync() != P_OK) {
 		ShowErrorPopup("Error when starting playback");
 		fTransport.playButton = 0;

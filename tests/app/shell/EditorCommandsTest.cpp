@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls/SongEdit.h"
 #include "app/inspectors/UIMetronomeInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/History.h"
+#include "composition/PlayerEvents.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/LooperTestSupport.h"
@@ -450,6 +452,49 @@ TEST(HistoryDeletion, RemovingAForkKeepsItsBranchesLinkedToTheTree)
 }
 
 // #pragma mark - transport
+
+TEST_F(EditorCommandsTest, TheStartPreparesWhatPlaysAndSpaceRendersNoUneditedTrackAgain)
+{
+	// The serials of the renders the player would play now, by track ID; a render made for
+	// the call itself has a serial past the probe's.
+	Composition* song = fEditor->CurrentComposition();
+	ASSERT_NE(song, nullptr);
+	// Read under the song lock: the song view draws the placements meanwhile.
+	auto published = [&] {
+		std::vector<std::pair<int32, uint32>> serials;
+		if (!LockSongForTest(fEditor))
+			return serials;
+		(void)song->PrepareWindows([&](Track* track, std::shared_ptr<const PlayerEvents> events) {
+			if (track->ID() != kMetronomeTrackID && events != nullptr)
+				serials.emplace_back(track->ID(), events->Serial());
+		});
+		UnlockSongForTest(fEditor);
+		return serials;
+	};
+	// The start made them, before the probe, once the window came to the start's last request.
+	ASSERT_TRUE(RunOnLooper(fEditor->Window(), [] {}));
+	const PlayerEvents probe;
+	const std::vector<std::pair<int32, uint32>> opened = published();
+	ASSERT_FALSE(opened.empty());
+	for (const auto& [id, serial] : opened)
+		EXPECT_LT(serial, probe.Serial()) << "track " << id << " was rendered only now";
+
+	// An edit hands its track over as it ends; Space then renders no track again that the play
+	// does not change, and the tracks' event buffers are filled behind the player's start.
+	{
+		SongEdit edit;
+		PlaceNotes(edit.Song(), 2);
+		edit.MarkChanged();
+		edit.TellPlayer();
+	}
+	const std::vector<std::pair<int32, uint32>> edited = published();
+	EXPECT_NE(edited, opened);
+	fEditor->StartPlayback();
+	EXPECT_TRUE(fEditor->IsPlaying());
+	EXPECT_EQ(published(), edited);
+	EXPECT_GT(song->TrackAt(0)->CurrentEventBuffer()->CountEvents(), 0);
+	fEditor->StopPlayback();
+}
 
 TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack)
 {
