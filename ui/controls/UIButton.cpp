@@ -293,6 +293,12 @@ void UIButton::CalcPreferredSize()
 {
 	const float lineHeight = LineHeight(fLabelText);
 	_PlaceBox(lineHeight);
+	// The label is measured whole, not as the last drawing cut it to its box: the drawing
+	// cuts it again from this width, and a wider box shows more of it.
+	if (fLabel != nullptr
+		&& (fSecondString == nullptr || fValue == 0 || _IsField()
+			|| (fStyle & kButtonTwoLines) != 0))
+		fLabelText->SetText(fLabel);
 	int32 lw = 0, lh = 0;
 	fLabelText->GetRotatedSize(&lw, &lh);
 	fLabelWidth = (float)lw;

@@ -1290,3 +1290,55 @@ TEST_F(BrowsersProgramX11, APhraseDroppedOnALineOfTheStructurePanelFillsTheSelec
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
 }
+
+// A browser opened at the window's right edge (a right press on its button) cuts its "With"
+// field's instrument name to the field, and does so again when it is opened a second time,
+// after Escape closed it.
+TEST_F(BrowsersProgramX11, ABrowserOpenedAgainCutsItsTextsAsAtItsFirstOpening)
+{
+	AppDriver& driver = *fDriver;
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	// The rightmost light pixel of the panel's foot row (the "With" field's text and arrow),
+	// -1 while the panel fades in: a name drawn whole runs on past the field's arrow to the
+	// window's edge.
+	auto rightmostText = [](const ScreenPicture& p) {
+		int32 rightmost = -1;
+		for (int32 y = p.height - 60; y < p.height - 38; y++)
+			for (int32 x = p.width * 3 / 4; x < p.width; x++)
+				if (Luma(p.At(x, y)) >= 0xE0)
+					rightmost = std::max(rightmost, x);
+		return rightmost;
+	};
+	// The panel shown at the right, once its foot has faded in.
+	auto open = [&](ScreenPicture* picture) {
+		driver.RightClick(window, (int32)buttons[3].x, (int32)buttons[3].y);
+		int32 last = -2;
+		return driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				const int32 rightmost = rightmostText(p);
+				const bool shown = GroupRows(p, p.width * 3 / 4, p.width).size() >= 3
+					&& rightmost >= 0 && rightmost == last;
+				last = rightmost;
+				return shown;
+			},
+			10000, picture);
+	};
+	ScreenPicture first;
+	ASSERT_TRUE(open(&first)) << first.WritePng(PicturePath("program-browser-right-missing.png"));
+	EXPECT_LT(rightmostText(first), first.width - 8)
+		<< first.WritePng(PicturePath("program-browser-right-first.png"));
+	driver.Key("Escape");
+	ScreenPicture closed;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) { return GroupRows(p, p.width * 3 / 4, p.width).empty(); },
+		10000, &closed))
+		<< closed.WritePng(PicturePath("program-browser-right-not-closed.png"));
+	ScreenPicture again;
+	ASSERT_TRUE(open(&again)) << again.WritePng(PicturePath("program-browser-right-again.png"));
+	EXPECT_TRUE(again.WritePng(PicturePath("program-browser-right-again.png")));
+	EXPECT_EQ(rightmostText(again), rightmostText(first));
+}

@@ -293,6 +293,14 @@ TEST_F(DrawFixture, LongLabelsAreShortenedEveryDrawing)
 		button->LabelText()->Font(), &w, nullptr);
 	EXPECT_LE(w, 100);
 	EXPECT_STREQ(button->Label(), label);
+	// Measured again while it is cut (a panel laid out anew), it is still cut when drawn.
+	ASSERT_TRUE(window->LockHierarchy());
+	button->CalcPreferredSize();
+	window->UnlockHierarchy();
+	DrawLocked(button, &canvas);
+	ASSERT_TRUE(window->LockHierarchy());
+	EXPECT_EQ(std::string(button->LabelText()->Text()), shownText);
+	window->UnlockHierarchy();
 	// Widened, the full label comes back.
 	button->ResizeTo(600, 24, false);
 	DrawLocked(button, &canvas);
