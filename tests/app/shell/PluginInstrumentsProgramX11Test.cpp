@@ -6,7 +6,8 @@
 // sounding the same and shown the same, after the song is saved, the program quit and started
 // again and the song opened; a control turned in amsynth's own editor comes back with the preset
 // when the killed program recovers; the track's row on the Mixer page sets the level heard; and
-// each instrument's song exported as a WAV file sounds as it is heard.
+// each instrument's song exported as a WAV file sounds as it is heard. ZynAddSubFX, where Debian's
+// package of it is installed, is heard on a track whose channel was another.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -41,6 +42,8 @@ constexpr const char* kSystemPlugins = "/usr/lib/vst";
 // In the order of their names, as the menus list them after the SoundFonts.
 const char* const kInstruments[] = {"amsynth_vst.so", "Kars-vst.so", "Nekobi-vst.so"};
 constexpr const char* kEffect = "3BandEQ-vst.so";
+// ZynAddSubFX's first part listens on channel 1 alone.
+constexpr const char* kZynAddSubFX = "ZynAddSubFX.so";
 // The instrument menu over the General MIDI groups and the first start's two SoundFonts: the
 // first plug-in's entry is the fifth.
 constexpr int32_t kFirstPluginEntry = 4;
@@ -216,9 +219,11 @@ protected:
 	// The program started on the song, once its plug-in library is in: the track's panel open
 	// (its top left in fLeft, fTop). The track's plug-in, when given, is its file name and the
 	// instrument's name.
-	// The song's bars and its notes' length in ticks (eight notes a bar) may be given.
+	// The song's bars and its notes' length in ticks (eight notes a bar) may be given, and the
+	// track's channel and whether the user chose it.
 	void StartOnSong(const char* plugin = nullptr, const char* instrument = nullptr,
-		int32_t bars = kSongBars, int32_t noteLength = 96)
+		int32_t bars = kSongBars, int32_t noteLength = 96, uint8 channel = 1,
+		bool channelChosen = true)
 	{
 		const std::string folder = fDriver->UserFolder();
 		fs::create_directories(folder);
@@ -226,7 +231,7 @@ protected:
 		for (int32_t i = 0; i < 8 * bars; i++)
 			notes.push_back({i * 128, noteLength, 60 + (i % 4) * 3});
 		WriteSong(folder + "/default.mvCOMP", notes, 1024 * bars, plugin, instrument,
-			plugin != nullptr ? kInstrumentKindVST : kInstrumentKindMIDI);
+			plugin != nullptr ? kInstrumentKindVST : kInstrumentKindMIDI, channel, channelChosen);
 		ASSERT_NO_FATAL_FAILURE(StartAgain());
 		ASSERT_NO_FATAL_FAILURE(WaitForLibrary());
 		OpenTrackPanel();
@@ -972,4 +977,27 @@ TEST_F(PluginInstrumentsX11, AmsynthPlaysOnWithoutAGapWhileItsEditorOpensTenTime
 			+ std::to_string(period) + ")";
 	}
 	ADD_FAILURE() << "a gap longer than a period at every start:" << gaps;
+}
+
+// ZynAddSubFX as Debian ships it, chosen for a track on channel 2 that the user never chose (the
+// channel a song's second track gets), is heard: a track's own plug-in hears its notes on
+// channel 1, where the synthesizer's first part listens.
+TEST_F(PluginInstrumentsX11, ZynAddSubFXChosenForATrackOnAnotherChannelIsHeard)
+{
+	const fs::path zyn = fs::path(kSystemPlugins) / kZynAddSubFX;
+	if (!fs::exists(zyn))
+		GTEST_SKIP() << zyn
+					 << " is not installed (Debian package zynaddsubfx-vst; "
+						"tools/install-deps.sh installs it)";
+	fs::create_symlink(zyn, fs::path(fDriver->Home()) / ".vst" / kZynAddSubFX);
+	fPluginFiles++;
+	ASSERT_NO_FATAL_FAILURE(StartOnSong(nullptr, nullptr, kSongBars, 96, 2, false));
+	const std::string folder = fDriver->UserFolder();
+	const std::string preset = PresetOf(folder, kZynAddSubFX);
+	ASSERT_FALSE(preset.empty()) << "no instrument file for " << kZynAddSubFX << " in " << folder
+								 << "/DB" << Listing(folder + "/DB") << fDriver->StandardError();
+	// Its entry follows the other instruments', in the order of the names.
+	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry + (int32_t)std::size(kInstruments)),
+		"Instrument '" + preset + "' selected");
+	EXPECT_GT(Play().Rms(), 0.003) << "ZynAddSubFX sounded nothing";
 }

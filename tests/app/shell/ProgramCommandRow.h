@@ -51,12 +51,13 @@ inline bool HasTool(const char* tool)
 using SongNote = SketchNote;
 
 // A song at 120 beats a minute in 4/4 for the program to open: one fragment of lengthTicks and
-// one track on channel 1 with the notes at velocity 100. The track's instrument is the group
-// and name given (the program looks them up in its instrument database), else the default; a
-// plug-in's group is its file name.
+// one track on the channel given (1 unless told, and as the user's choice unless told) with the
+// notes at velocity 100. The track's instrument is the group and name given (the program looks
+// them up in its instrument database), else the default; a plug-in's group is its file name.
 inline void WriteSong(const std::string& path, const std::vector<SongNote>& notes,
 	int32_t lengthTicks, const char* instrumentGroup = nullptr,
-	const char* instrumentName = nullptr, int32_t instrumentKind = kInstrumentKindMIDI)
+	const char* instrumentName = nullptr, int32_t instrumentKind = kInstrumentKindMIDI,
+	uint8 channel = 1, bool channelChosen = true)
 {
 	Composition song;
 	OutlineSketchSong(&song, "Untitled", lengthTicks);
@@ -70,7 +71,9 @@ inline void WriteSong(const std::string& path, const std::vector<SongNote>& note
 		instrument.fKind = instrumentKind;
 	}
 	Track* track = song.AddTrack(instrument.fRecord != nullptr ? &instrument : nullptr);
-	track->SetMidiChannel(1);
+	track->SetMidiChannel(channel);
+	if (!channelChosen)
+		track->SetMidiChannel(0);
 	ASSERT_TRUE(PlaceSketchNotes(track, 0, lengthTicks, notes));
 	ASSERT_EQ(song.Save(path.c_str()), P_OK);
 }
