@@ -216,6 +216,18 @@ protected:
 		ASSERT_TRUE(fCapture->Open("MelvantaPluginCapture", getenv("MELVANTA_TEST_JACK_SERVER")));
 	}
 
+	// ZynAddSubFX put beside the other plug-ins for the next start; false where it is not
+	// installed.
+	bool LinkZynAddSubFX()
+	{
+		const fs::path zyn = fs::path(kSystemPlugins) / kZynAddSubFX;
+		if (!fs::exists(zyn))
+			return false;
+		fs::create_symlink(zyn, fs::path(fDriver->Home()) / ".vst" / kZynAddSubFX);
+		fPluginFiles++;
+		return true;
+	}
+
 	// The program started on the song, once its plug-in library is in: the track's panel open
 	// (its top left in fLeft, fTop). The track's plug-in, when given, is its file name and the
 	// instrument's name.
@@ -656,15 +668,19 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 // channel holds the take's course at the take's level.
 TEST_F(PluginInstrumentsX11, EachInstrumentsWavExportSoundsAsItsPlay)
 {
+	// ZynAddSubFX too where it is installed: its entry is the last.
+	std::vector<const char*> instruments(std::begin(kInstruments), std::end(kInstruments));
+	if (LinkZynAddSubFX())
+		instruments.push_back(kZynAddSubFX);
 	ASSERT_NO_FATAL_FAILURE(StartOnSong());
 	const std::string folder = fDriver->UserFolder();
 	std::vector<int32_t> commands;
 	int32_t row = 0;
 	ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
-	for (int32_t i = 0; i < (int32_t)std::size(kInstruments); i++) {
-		SCOPED_TRACE(kInstruments[i]);
+	for (int32_t i = 0; i < (int32_t)instruments.size(); i++) {
+		SCOPED_TRACE(instruments[i]);
 		EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry + i),
-			"Instrument '" + PresetOf(folder, kInstruments[i]) + "' selected");
+			"Instrument '" + PresetOf(folder, instruments[i]) + "' selected");
 		// The take after the one that follows the change: a voice of the old instrument may
 		// still ring into the first.
 		ASSERT_GT(Play().Rms(), 0.003);
@@ -706,7 +722,7 @@ TEST_F(PluginInstrumentsX11, EachInstrumentsWavExportSoundsAsItsPlay)
 		const double decibels = 20.0 * std::log10(exported.Rms() / played.Rms());
 		printf("%s: the export's envelope correlation with the play %.4f, its level %+.3f dB "
 			   "(%d cycles missed in the take; two plays correlate %.4f)\n",
-			kInstruments[i], course, decibels, (int)missed, repeat);
+			instruments[i], course, decibels, (int)missed, repeat);
 		if (repeatable) {
 			EXPECT_GT(course, 0.95) << "the export's course is another";
 			EXPECT_LT(std::fabs(decibels), 0.5)
@@ -984,13 +1000,10 @@ TEST_F(PluginInstrumentsX11, AmsynthPlaysOnWithoutAGapWhileItsEditorOpensTenTime
 // channel 1, where the synthesizer's first part listens.
 TEST_F(PluginInstrumentsX11, ZynAddSubFXChosenForATrackOnAnotherChannelIsHeard)
 {
-	const fs::path zyn = fs::path(kSystemPlugins) / kZynAddSubFX;
-	if (!fs::exists(zyn))
-		GTEST_SKIP() << zyn
+	if (!LinkZynAddSubFX())
+		GTEST_SKIP() << kSystemPlugins << "/" << kZynAddSubFX
 					 << " is not installed (Debian package zynaddsubfx-vst; "
 						"tools/install-deps.sh installs it)";
-	fs::create_symlink(zyn, fs::path(fDriver->Home()) / ".vst" / kZynAddSubFX);
-	fPluginFiles++;
 	ASSERT_NO_FATAL_FAILURE(StartOnSong(nullptr, nullptr, kSongBars, 96, 2, false));
 	const std::string folder = fDriver->UserFolder();
 	const std::string preset = PresetOf(folder, kZynAddSubFX);
