@@ -319,11 +319,17 @@ double TimedSound(AppDriver& driver, const AppWindow& window, const char* server
 		*why = "no capture client at the program's outputs";
 		return -1;
 	}
+	// From the song's start, where its notes begin: a start inside notes already sounding is
+	// first heard at the next note, up to a beat later.
+	driver.Focus(window);
+	driver.Key("Home");
+	// The view shows the start before the key, as a user sees it before pressing.
+	(void)driver.WaitForIdle(window);
+	(void)Still(driver, window);
 	// The program is silent before the key.
 	const double quietEnd = MonotonicMilliseconds() + 10000;
 	while (ears->QuietCycles() < 20 && MonotonicMilliseconds() < quietEnd)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	driver.Focus(window);
 	ears->Arm();
 	driver.Key("space", false, false, false);
 	const double pressed = driver.InputAt();
