@@ -67,6 +67,11 @@ public:
 		bool onlyWhenChanged = false, bool* stored = nullptr);
 	// Whether the composition as it is now is the current version, byte for byte.
 	bool MatchesCurrentVersion(Composition* composition);
+	// For a composition just opened or put in place (song lock held): writes it as a version is
+	// written, so that its tracks keep their bytes and, where it is the current version byte for
+	// byte, the next store compares with it without reading the version's file. The first store
+	// after an opening then writes only what its edit changed. Stores nothing.
+	void PrepareStores(Composition* composition);
 	status_t AddVersion(const char* description, const void* data, int32 size);
 	status_t AddBranchVersion(int32 parentID, const char* description, const void* data,
 		int32 size);

@@ -148,6 +148,31 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	return status;
 }
 
+void History::PrepareStores(Composition* composition)
+{
+	if (!fEnabled || composition == nullptr)
+		return;
+	P_VERIFY(composition->IsSongLockHeld());
+	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
+	if (stream == nullptr)
+		stream.reset(new (std::nothrow) ChunkStream);
+	if (!stream)
+		return;
+	stream->Reset();
+	if (_WriteVersion(composition, stream.get()) != 0) {
+		fSpareStream = std::move(stream);
+		return;
+	}
+	// A song that differs from its current version (changed without one), or has none yet,
+	// keeps no stream for it: its next store compares with the version's file as before.
+	if (CountVersions() > 0 && _IsCurrentVersion(stream->Buffer(), stream->Position())) {
+		fSpareStream = std::move(fLastStream);
+		fLastStream = std::move(stream);
+		fLastStreamID = CurrentVersionID();
+	} else
+		fSpareStream = std::move(stream);
+}
+
 bool History::MatchesCurrentVersion(Composition* composition)
 {
 	if (!fEnabled || composition == nullptr)

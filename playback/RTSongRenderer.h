@@ -97,9 +97,10 @@ public:
 	// for every track what it plays (Track::PublishPlayerEvents: a render of the whole song that
 	// never changes afterwards) and a table of the tracks (ID, instrument kind, plug-in instance,
 	// channel, mute). Whoever changes the composition while it may play calls
-	// CompositionChanged after the change, on its own thread and with none of the composition's
-	// locks held: it regenerates what is dirty, has the tracks publish their events anew where
-	// they changed, and hands the new table over with one atomic swap. The render thread plays
+	// CompositionChanged after the change, on its own thread and with neither the composition's
+	// render lock nor a track's held (the editor's song lock may be): it regenerates what is
+	// dirty, has the tracks publish their events anew where they changed, and hands the new
+	// table over with one atomic swap. The render thread plays
 	// the old table until the new one is there (a change is heard from the next window on, within
 	// a beat; a note sounding across the hand-over ends once), and never waits. The old table
 	// goes once the render thread has let go of it, which this waits for (at most the block

@@ -34,7 +34,8 @@ constexpr uint32 kHistoryVersionStored = FourCC('H', 'V', 's', 't');
 // answers itself while it has none.
 constexpr uint32 kTransportStopped = kTransportEnded;         // "newpos"
 constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');  // "position"
-// The start's last step: the song player takes the opened song's tracks over.
+// The start's last step: the song player takes the opened song's tracks over, and the history
+// gets ready for its first version.
 constexpr uint32 kPrepareSongPlayer = FourCC('_', 'P', 'r', 'P');
 
 // Recording and services.

@@ -250,6 +250,9 @@ public:
 	bool AddHistory(const char* text) override;
 	void MarkChangedWithoutVersion() override;
 	void HistoryChanged() override;
+	// The song lock held: the song opened is written once as its versions are, so that the
+	// first edit's version costs what that edit changed.
+	void PrepareVersionStores();
 	// After a "No" to saving: the versions made since the last open or save go, with their
 	// branches, and the saved one is current again, so that no later undo brings them back.
 	void DropUnsavedVersions();

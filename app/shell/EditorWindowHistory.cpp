@@ -37,6 +37,16 @@ bool EditorWindow::AddHistory(const char* text)
 	return true;
 }
 
+void EditorWindow::PrepareVersionStores()
+{
+	if (fComposition == nullptr || fSongLock == nullptr || !fSongLock->IsLockedByCurrentThread())
+		return;
+	// Written as AddHistory writes its versions.
+	if (fPrefs.histvsti == 0)
+		fComposition->ClearWritePluginStates();
+	TheHistory().PrepareStores(fComposition);
+}
+
 void EditorWindow::MarkChangedWithoutVersion()
 {
 	fChangedWithoutVersion = true;

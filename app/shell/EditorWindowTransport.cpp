@@ -101,11 +101,16 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 		}
 		case kPrepareSongPlayer: {
 			// What the opened song has to generate generates under the song lock, as at an
-			// edit's end: the player's publish then only renders what it plays.
+			// edit's end: the player's publish then only renders what it plays, and the first
+			// edit's version writes only what that edit changes.
 			SongEdit prepare(SongEdit::kUnrecorded);
 			if (prepare.IsOpen()) {
 				(void)prepare.Song()->GeneratePending();
-				prepare.TellPlayer();
+				PrepareVersionStores();
+				// Published with the song lock still held, as a replacement's SetComposition
+				// is: no other window's edit changes the tracks while the player reads them.
+				if (fPlayer != nullptr && fPlayer->GetComposition() == prepare.Song())
+					fPlayer->CompositionChanged();
 			}
 			return true;
 		}

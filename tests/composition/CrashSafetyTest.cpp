@@ -1,6 +1,7 @@
 // Saves survive being killed at any moment: a child process saves a composition, its history
 // and the settings in a loop and is killed again and again; after every kill the files hold the
 // previous or the new state and read back whole.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -157,7 +158,11 @@ TEST(CrashSafetyTest, KilledWritesBehindTheEditsLeaveEveryIndexedVersionWhole)
 		ASSERT_GE(child, 0);
 		if (child == 0)
 			StoreBehindForever(folder.Path());
-		usleep(useconds_t(1000 + random() % 20000));
+		// Until a version has reached the index, each kill comes 10 ms later than the one
+		// before, up to 100 ms: on a loaded machine the child may take longer than the kills'
+		// span to write its first version.
+		const int32 later = lastCount == 0 ? std::min(kill, (int32)10) * 10000 : 0;
+		usleep(useconds_t(1000 + random() % 20000 + later));
 		::kill(child, SIGKILL);
 		int status = 0;
 		ASSERT_EQ(child, waitpid(child, &status, 0));

@@ -253,4 +253,27 @@ TEST_F(HistoryVersionBytesTest, AnEditThatChangedNothingAddsNoVersion)
 	EXPECT_FALSE(fHistory.MatchesCurrentVersion(fSong.get()));
 }
 
+// A history opened again is prepared for the song as it was opened: unchanged, a store adds
+// nothing and the next edit's version is the whole song's write; changed since its version (an
+// edit without one), the next store still adds a version, whatever the preparation kept.
+TEST_F(HistoryVersionBytesTest, APreparedHistoryStoresWhatTheSongIsAfterItsOpening)
+{
+	StoreAndCompare("Project created");
+	for (const bool changed : {false, true}) {
+		SCOPED_TRACE(changed ? "changed since its version" : "as its version");
+		fHistory.Close();
+		fHistory.Open(fSongPath.c_str());
+		const int32 versions = fHistory.CountVersions();
+		if (changed)
+			fSong->TrackAt(1)->PhraseAt(0)->SetPosition(2 * kBeat);
+		fHistory.PrepareStores(fSong.get());
+		EXPECT_EQ(versions, fHistory.CountVersions());
+		bool stored = !changed;
+		ASSERT_EQ(0, fHistory.StoreComposition("again", fSong.get(), true, &stored));
+		EXPECT_EQ(stored, changed);
+		fSong->TrackAt(0)->PhraseAt(1)->SetPosition(5 * kBeat + (changed ? kBeat : 0));
+		StoreAndCompare("an edit after the opening");
+	}
+}
+
 }  // namespace
