@@ -331,11 +331,15 @@ void Track::SetName(const char* name)
 
 const char* Track::DisplayName()
 {
+	// The names a track's name may hold, in a table of this call's own: the song view draws the
+	// headers on its painting thread while the window's thread fills the program's template
+	// table for the phrase editor.
+	VariableTable names;
 	const char* plugin =
 		fInstrument.fKind == kInstrumentKindVST || fInstrument.fKind == kInstrumentKindSoundFont
 		? fInstrument.fFileName
 		: "";
-	gVariableTable.Set("plugin", plugin);
+	names.Set("plugin", plugin);
 
 	char preset[kTrackNameSize];
 	VstInstance* instance =
@@ -352,9 +356,9 @@ const char* Track::DisplayName()
 			CopyText(preset, instanceName);
 	} else
 		CopyText(preset, fInstrument.fName);
-	gVariableTable.Set("preset", preset);
+	names.Set("preset", preset);
 
-	gVariableTable.Expand(fName, fDisplayName);
+	names.Expand(fName, fDisplayName);
 	return fDisplayName;
 }
 

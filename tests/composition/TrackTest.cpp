@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "framework/PMenu.h"
 #include "framework/PStringUtils.h"
 #include "music/SoundSourceServices.h"
+#include "music/VariableTable.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
 
@@ -283,6 +285,23 @@ TEST_F(TrackTest, DisplayNameNumbersSharedSingleProgramInstances)
 
 	track.SetName("{plugin}: {unknown}");
 	EXPECT_STREQ("Synth.dll: {unknown}", track.DisplayName());
+}
+
+// A header drawn on the painting thread names its track while the window's thread fills the
+// program's template table: the name takes nothing from that table and shares nothing with it.
+TEST_F(TrackTest, ADisplayNameSharesNoTableWithTheProgramsTemplates)
+{
+	Instrument piano;
+	StrCopy(piano.fName, "Grand Piano");
+	Track track(0, &piano, &fOwner, false);
+	track.SetName("{preset} {time}");
+	std::thread templates([] {
+		for (int32 i = 0; i < 2000; i++)
+			(void)gVariableTable.Set("time", i % 2 == 0 ? "12:00:00" : "13:00:00");
+	});
+	for (int32 i = 0; i < 2000; i++)
+		ASSERT_STREQ("Grand Piano {time}", track.DisplayName());
+	templates.join();
 }
 
 TEST_F(TrackTest, ControllerLanesAreAddedAndRemovedByNumberOrStatus)
