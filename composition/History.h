@@ -168,6 +168,9 @@ private:
 	status_t _ReadInto(status_t moved, uint8* data, int32 size, Composition* composition);
 	// The composition written as a version stores it, plain; 0 or -1.
 	status_t _WriteVersion(Composition* composition, ChunkStream* stream);
+	// The composition written into the spare stream (the version before the last's buffer,
+	// written over); null when the write failed, the spare kept.
+	std::unique_ptr<ChunkStream> _WriteIntoSpare(Composition* composition);
 	// Whether the plain bytes hold the composition of the current version.
 	bool _IsCurrentVersion(const uint8* plain, int32 size);
 

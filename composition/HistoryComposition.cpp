@@ -86,6 +86,23 @@ status_t History::_WriteVersion(Composition* composition, ChunkStream* stream)
 	return 0;
 }
 
+std::unique_ptr<ChunkStream> History::_WriteIntoSpare(Composition* composition)
+{
+	// The buffer of the version before the last is written over: a large song's stream is not
+	// made in fresh memory at every edit.
+	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
+	if (stream == nullptr)
+		stream.reset(new (std::nothrow) ChunkStream);
+	if (!stream)
+		return stream;
+	stream->Reset();
+	if (_WriteVersion(composition, stream.get()) != 0) {
+		fSpareStream = std::move(stream);
+		return nullptr;
+	}
+	return stream;
+}
+
 bool History::_IsCurrentVersion(const uint8* plain, int32 size)
 {
 	if (size <= 4)
@@ -111,18 +128,9 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	if (!fEnabled || composition == nullptr)
 		return -1;
 	P_VERIFY(composition->IsSongLockHeld());
-	// The buffer of the version before the last is written over: a large song's stream is not
-	// made in fresh memory at every edit.
-	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
-	if (stream == nullptr)
-		stream.reset(new (std::nothrow) ChunkStream);
+	std::unique_ptr<ChunkStream> stream = _WriteIntoSpare(composition);
 	if (!stream)
 		return -1;
-	stream->Reset();
-	if (_WriteVersion(composition, stream.get()) != 0) {
-		fSpareStream = std::move(stream);
-		return -1;
-	}
 	const int32 size = stream->Position();
 	const bool unchanged = onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size);
 	std::unique_ptr<uint8[]> data;
@@ -153,16 +161,9 @@ void History::PrepareStores(Composition* composition)
 	if (!fEnabled || composition == nullptr)
 		return;
 	P_VERIFY(composition->IsSongLockHeld());
-	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
-	if (stream == nullptr)
-		stream.reset(new (std::nothrow) ChunkStream);
+	std::unique_ptr<ChunkStream> stream = _WriteIntoSpare(composition);
 	if (!stream)
 		return;
-	stream->Reset();
-	if (_WriteVersion(composition, stream.get()) != 0) {
-		fSpareStream = std::move(stream);
-		return;
-	}
 	// A song that differs from its current version (changed without one), or has none yet,
 	// keeps no stream for it: its next store compares with the version's file as before.
 	if (CountVersions() > 0 && _IsCurrentVersion(stream->Buffer(), stream->Position())) {
