@@ -9,6 +9,7 @@
 #include "music/Instrument.h"
 #include "music/InstrumentDB.h"
 #include "music/SoundSourceServices.h"
+#include "platform/PlatDebug.h"
 
 #include "CompositionServices.h"
 #include "StructureUnit.h"
@@ -437,6 +438,8 @@ void Composition::TrackRenderStarting(const Track* track, int32 bufferIndex)
 
 int32 Composition::PrepareWindows(const PlayerTrackCollector& collect)
 {
+	// The tracks are read for the player: an edit of another thread must wait.
+	P_VERIFY(IsSongLockHeld());
 	PAutoLocker renderLocker(&fRenderLock);
 	if (!renderLocker.IsLocked())
 		return 0;

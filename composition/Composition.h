@@ -229,8 +229,8 @@ public:
 	// views then take place under it; none on a composition of its own (a preview, a test).
 	void SetSongLock(PLocker* lock) { fSongLock = lock; }
 	PLocker* SongLock() const { return fSongLock; }
-	// Whether the calling thread holds the song lock, or none is set: what the loads, saves
-	// and history stores of the composition check in a debug build.
+	// Whether the calling thread holds the song lock, or none is set: what the loads, saves,
+	// history stores and player publishes of the composition check in a debug build.
 	bool IsSongLockHeld() const
 	{
 		return fSongLock == nullptr || fSongLock->IsLockedByCurrentThread();

@@ -16,24 +16,11 @@ namespace {
 
 // The outermost edit open on this thread.
 thread_local SongEdit* tCurrentEdit = nullptr;
-// A change the player is told of once this thread lets go of the song lock.
-thread_local const Composition* tPendingChange = nullptr;
 
 PLocker* EditorSongLock()
 {
 	EditorServices* editor = Editor();
 	return editor != nullptr ? editor->SongLock() : nullptr;
-}
-
-// After a lock of the song was let go: the player hears of a change once no enclosing edit or
-// read of this thread holds the lock any more.
-void TellPendingChange()
-{
-	if (tPendingChange == nullptr || HoldsSongLock())
-		return;
-	const Composition* changed = tPendingChange;
-	tPendingChange = nullptr;
-	TellSongPlayer(changed);
 }
 
 }  // namespace
@@ -74,7 +61,6 @@ void UnlockSongAfterReading()
 {
 	if (PLocker* lock = EditorSongLock())
 		lock->Unlock();
-	TellPendingChange();
 }
 
 // #pragma mark - SongEdit
@@ -224,14 +210,15 @@ void SongEdit::End()
 		}
 	}
 	composition->CloseEdit();
-	const bool tell = fTellPlayer && fOuter == nullptr;
+	// The player publishes while the song lock is still held: an edit of another thread (the
+	// window's looper against its mouse dispatch, another window) would otherwise change the
+	// tracks while the publish reads them.
+	if (fTellPlayer && fOuter == nullptr)
+		TellSongPlayer(composition);
 	fComposition = nullptr;
 	_Close();
 	if (stored && Editor() != nullptr)
 		Editor()->HistoryChanged();
-	if (tell)
-		tPendingChange = composition;
-	TellPendingChange();
 }
 
 void SongEdit::_Close()
@@ -265,5 +252,4 @@ SongRead::~SongRead()
 	if (fLock == nullptr)
 		return;
 	fLock->Unlock();
-	TellPendingChange();
 }

@@ -66,7 +66,7 @@ public:
 	// The song changed where the program keeps no version: the quit asks to save.
 	void MarkChanged();
 	// The track list or a track's instrument, channel or mute changed: the song player is told
-	// once the document's locks are let go.
+	// at the end of the outermost edit, before its song lock is let go.
 	void TellPlayer();
 
 	// Ends the edit now (the destructor then does nothing): stores the version or the mark,
@@ -126,8 +126,7 @@ void UnlockSongAfterReading();
 
 // The editor's song player (source 0 of its audio engine), null while there is none.
 RTSongRenderer* EditorSongPlayer();
-// Tells the song player that the composition changed, when it plays that one. None of the
-// document's locks may be held: it waits for the render lock and for the render thread. A
-// change told while an enclosing edit or read of the thread still holds the song lock waits
-// for that one to end.
+// Tells the song player that the composition changed, when it plays that one. Neither the
+// render lock nor a track's may be held, since it waits for the render lock and for the render
+// thread; the song lock should be, so that no other thread's edit changes the tracks it reads.
 void TellSongPlayer(const Composition* composition);

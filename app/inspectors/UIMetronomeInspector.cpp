@@ -15,8 +15,6 @@
 #include "framework/PStringUtils.h"
 #include "music/Database.h"
 #include "music/InstrumentDB.h"
-#include "playback/AudioRenderer.h"
-#include "playback/RTSongRenderer.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/controls/UIString.h"
@@ -48,21 +46,6 @@ constexpr const char* kHelpText =
 int32 Bounded(int32 value)
 {
 	return std::clamp(value, 0, 127);
-}
-
-RTSongRenderer* Player()
-{
-	AudioRenderer* engine = Editor() != nullptr ? Editor()->AudioEngine() : nullptr;
-	return engine != nullptr && engine->CountSources() > 0
-		? dynamic_cast<RTSongRenderer*>(engine->SourceAt(0))
-		: nullptr;
-}
-
-// Tells the song player of a track's new mute or content; none of the document's locks held.
-void TellPlayer()
-{
-	if (RTSongRenderer* player = Player())
-		player->CompositionChanged();
 }
 
 UIMenuSelector* NoteSelector(int32 note, const char* help)
@@ -282,8 +265,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 		if (track == nullptr)
 			return;
 		track->SetMuted(!IsMetronomeOn());
+		edit.TellPlayer();
 	}
-	TellPlayer();
 }
 
 void UIMetronomeInspector::_VelocityChanged(bool strong)
@@ -305,8 +288,8 @@ void UIMetronomeInspector::_VelocityChanged(bool strong)
 		if (!SongEditor::SetClickVelocity(track, strong, velocity))
 			return;
 		track->Invalidate(0, kTrackRangeEnd);
+		edit.TellPlayer();
 	}
-	TellPlayer();
 }
 
 void UIMetronomeInspector::_InstrumentChanged()

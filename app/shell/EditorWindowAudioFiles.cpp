@@ -130,8 +130,10 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 			placed = track->AddPhrase(placement, fAudioImportTick) != 0;
 		}
 		// No version holds the import, yet the composition now differs from its file.
-		if (placed)
+		if (placed) {
 			edit.MarkChanged();
+			edit.TellPlayer();
+		}
 	}
 	if (!placed) {
 		delete placement;
@@ -148,7 +150,5 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 		}
 	} else if (gApplication != nullptr)
 		StrCopy(fPrefs.audiodir, gApplication->Directory(), sizeof(fPrefs.audiodir));
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
 	RefreshSongViews();
 }

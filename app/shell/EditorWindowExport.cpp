@@ -128,12 +128,12 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 	std::unique_ptr<int16[]> samples(new int16[2 * kRenderFrames]);
 	status_t status = P_OK;
 	{
+		// The player makes its windows from the composition as it is now.
 		SongRead read;
 		if (read.IsLocked())
 			(void)read.Song()->RenderAll(0, 0x7FFFFF, 0);
+		fPlayer->Start(0, 0, -1, false);
 	}
-	// The player makes its windows from the composition as it is now.
-	fPlayer->Start(0, 0, -1, false);
 	// The file holds the song as the device plays it, at its level: what goes past full scale
 	// is clipped there as it is at the device.
 	int32 quiet = 0;

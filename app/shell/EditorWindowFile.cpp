@@ -111,9 +111,9 @@ void EditorWindow::InstallComposition(Composition* composition)
 		SendMidiProgramChanges(composition);
 	// MIDI input went to a track of the old composition: the new one has none armed.
 	SetMidiInputTarget(nullptr, nullptr, &fPreviewInstruments[0]);
-	UnlockSong();
 	if (fPlayer != nullptr && composition != nullptr)
 		fPlayer->CompositionChanged();
+	UnlockSong();
 	AnnounceNewComposition();
 	UpdateTitle();
 	FillPreviewInstrumentMenu();

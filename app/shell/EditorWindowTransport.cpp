@@ -178,9 +178,12 @@ void EditorWindow::StartPlayback()
 	edit.End();
 	if (fromEnd)
 		MovePlayCursor(range.start);
-	// The player prepares its windows itself, with none of the document's locks held: it plays
-	// its own render of each track, never the tracks' event buffers.
-	fPlayer->Start(range.start, range.loopStart, range.end, range.loop);
+	// The player prepares its windows itself (it plays its own render of each track, never the
+	// tracks' event buffers), under the song lock as an edit's publish is.
+	{
+		SongRead read;
+		fPlayer->Start(range.start, range.loopStart, range.end, range.loop);
+	}
 	fLastPlayStart = range;
 	// The tracks' event buffers of the whole song are filled behind the first block: on a long
 	// song that takes a good part of a beat, which the first note no longer waits for.

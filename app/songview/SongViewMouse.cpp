@@ -149,8 +149,12 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, const U
 	}
 	editor->ClearLaneResults();
 	editor->MouseDown(UIMouseEvent(p, press.buttons, press.clicks, press.modifiers));
-	// The lane edits the song under the song lock and leaves the player to its host.
-	TellSongPlayer(Editor() != nullptr ? Editor()->CurrentComposition() : nullptr);
+	// The lane edits the song under the song lock and leaves the player to its host, which
+	// publishes under the lock as an edit's end does.
+	{
+		SongRead read;
+		TellSongPlayer(read.Song());
+	}
 	const bool resize = editor->LaneResizeRequested();
 	if (editor->LanePressHandled())
 		Invalidate(false);

@@ -43,6 +43,7 @@ TEST_F(SongLockCheckTest, UnderItsLocksTheSongIsSavedLoadedStoredAndPublished)
 	History history;
 	history.Open(nullptr);
 	EXPECT_EQ(history.StoreComposition("Edit", &fComposition), P_OK);
+	EXPECT_EQ(fComposition.PrepareWindows(), 1);
 	PAutoLocker render(fComposition.RenderLocker());
 	EXPECT_NE(fComposition.TrackAt(0)->PublishPlayerEvents(), nullptr);
 	// A composition of its own (a preview's) has no song lock to hold.
@@ -62,7 +63,7 @@ TEST(EventBufferRealTimeTest, AFixedBufferFilledOnAMarkedThreadDropsWhatDoesNotF
 }
 
 #ifndef NDEBUG
-TEST_F(SongLockCheckTest, WithoutTheSongLockTheFileAndTheHistoryStopTheProgram)
+TEST_F(SongLockCheckTest, WithoutTheSongLockTheFileTheHistoryAndThePublishStopTheProgram)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	{
@@ -81,6 +82,9 @@ TEST_F(SongLockCheckTest, WithoutTheSongLockTheFileAndTheHistoryStopTheProgram)
 				history.Open(nullptr);
 				(void)history.StoreComposition("Edit", composition);
 			}},
+		// The player's publish reads the tracks another thread's edit would change.
+		{"PrepareWindows",
+			[](Composition* composition, const char*) { (void)composition->PrepareWindows(); }},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -72,8 +72,8 @@ protected:
 		{
 			SongLock song(fEditor);
 			id = song.Song()->AddAudioTrack()->ID();
+			fEditor->SongPlayer()->CompositionChanged();
 		}
-		fEditor->SongPlayer()->CompositionChanged();
 		return id;
 	}
 
@@ -134,7 +134,10 @@ TEST_F(EditorAudioTest, AnImportedAudioFileIsHeardInTheSongAtItsPosition)
 
 		// The song played offline: silence until the phrase's place, then its half scale.
 		RTSongRenderer* player = fEditor->SongPlayer();
-		player->Start(0, 0, -1, false);
+		{
+			SongLock song(fEditor);
+			player->Start(0, 0, -1, false);
+		}
 		std::vector<float> block(2 * 480);
 		for (int64 frame = 0; frame < kRate && first < 0; frame += 480) {
 			ASSERT_EQ(engine->RenderOffline(block.data(), 480), P_OK);
@@ -393,8 +396,8 @@ TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone
 		SongLock song(fEditor);
 		first = song.Song()->AddTrack(preset)->ID();
 		second = song.Song()->AddTrack(preset)->ID();
+		fEditor->SongPlayer()->CompositionChanged();
 	}
-	fEditor->SongPlayer()->CompositionChanged();
 	RunOnLooper(fEditor->Window(), [&] { fEditor->Mixer().BuildInstanceRows(); });
 	// Rebuilt again: the earlier rows go (deleted, not only taken out).
 	RunOnLooper(fEditor->Window(), [&] { fEditor->Mixer().BuildInstanceRows(); });
@@ -439,9 +442,9 @@ TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone
 		const bool secondPlaysIt =
 			candidate->GetInstrumentRecord()->GetVstInstance() == instances[1];
 		gone = song.Song()->RemoveTrackByID(secondPlaysIt ? second : first);
+		// Out of the list, out of the player's table, then deleted with its plug-in.
+		fEditor->SongPlayer()->CompositionChanged();
 	}
-	// Out of the list, out of the player's table, then deleted with its plug-in.
-	fEditor->SongPlayer()->CompositionChanged();
 	delete gone;
 	EXPECT_FALSE(host->HasInstance(instances[1]));
 	PMessage late(kPluginGain);

@@ -417,8 +417,8 @@ TEST_F(EditorDevicesTest, APassForATrackRemovedMeanwhileRecordsNothing)
 	{
 		SongLock song(fEditor);
 		delete song.Song()->RemoveTrackByID(track);
+		fEditor->SongPlayer()->CompositionChanged();
 	}
-	fEditor->SongPlayer()->CompositionChanged();
 	Finish({500, ShortMessage(0x90, 60, 100), 900, ShortMessage(0x80, 60, 0)});
 	EXPECT_EQ(TheHistory().CountVersions(), versions);
 }

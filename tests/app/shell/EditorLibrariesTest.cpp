@@ -480,9 +480,9 @@ TEST_F(EditorLibrariesTest, APresetChosenInsideThePluginBecomesItsTracksInstrume
 		Track* added = song.Song()->AddTrack(pad);
 		track = added->ID();
 		instance = added->GetInstrumentRecord()->GetVstInstance();
+		fEditor->SongPlayer()->CompositionChanged();
 	}
 	ASSERT_NE(instance, nullptr);
-	fEditor->SongPlayer()->CompositionChanged();
 
 	PMessage changed(kProgramChanged);
 	changed.AddPointer("vsti", instance);

@@ -382,8 +382,8 @@ TEST_F(PhraseEditorPage, ApplyingToAGoneTargetIsRefusedAndChangesNothing)
 			[&](Track* track, PlacedPhrase*) {
 				ASSERT_TRUE(LockSongForTest(editor));
 				Track* removed = editor->CurrentComposition()->RemoveTrackByID(track->ID());
-				UnlockSongForTest(editor);
 				editor->SongPlayer()->CompositionChanged();
+				UnlockSongForTest(editor);
 				delete removed;
 			},
 			"Cannot apply edited phrase: track or original phrase was deleted!"},

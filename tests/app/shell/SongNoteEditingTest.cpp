@@ -108,6 +108,8 @@ protected:
 			placement = Editor()->CurrentComposition()->TrackAt(0)->PhraseAt(0);
 			for (int32 index : notes)
 				placement->GetEditCopy()->GetEvent(index)->fFlags |= kEventSelected;
+			// The selection is stored with the song: the track writes the placement anew.
+			placement->StoredChanged();
 			UnlockSongForTest(Editor());
 		}
 		return placement;
