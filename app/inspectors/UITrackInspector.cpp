@@ -264,9 +264,22 @@ bool UITrackInspector::_HandleEvent(PMessage* message)
 	const char* name = message->GetString("name");
 	if (name == nullptr)
 		return false;
-	// Another composition: a track ID of the old one names nothing in it.
-	if (strcmp(name, "SongChanged") == 0)
-		fTrackID = -1;
+	// Another composition (an undo, a redo, a revert, an opening): the panel stays on its track
+	// where the new one has a track of that ID, and an open one shows that track's values.
+	if (strcmp(name, "SongChanged") == 0) {
+		int32 kept = -1;
+		if (fTrackID >= 0) {
+			SongRead read;
+			if (read.IsLocked() && FindTrack(read.Song(), fTrackID) != nullptr)
+				kept = fTrackID;
+		}
+		fTrackID = kept;
+		if (panel.IsOpen()) {
+			ShowTrack(fTrackID);
+			_Reopen();
+		}
+		return false;
+	}
 	if (!panel.IsOpen())
 		return false;
 	if (strcmp(name, "TrackPropertiesChanged") == 0 || strcmp(name, "TrackSelectionChanged") == 0) {

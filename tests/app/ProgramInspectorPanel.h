@@ -11,6 +11,7 @@
 #include "app/AppDriver.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
+#include "framework/PPoint.h"
 #include "ui/core/UIColor.h"
 
 // A song of one verse with one line of three sections, A, B and C, one bar each unless told
@@ -64,6 +65,21 @@ inline int32_t CountEditingPanelPixels(const ScreenPicture& picture)
 		for (int32_t x = 0; x < picture.width; x++)
 			count += IsEditingPanelPixel(picture.At(x, y)) ? 1 : 0;
 	return count;
+}
+
+// The top left of the first run of at least 200 pixels of the inspectors' panel colour, or
+// (-1, -1).
+inline PPoint PanelCorner(const ScreenPicture& p)
+{
+	for (int32_t y = 0; y < p.height; y++) {
+		int32_t run = 0;
+		for (int32_t x = 0; x < p.width; x++) {
+			run = IsEditingPanelPixel(p.At(x, y)) ? run + 1 : 0;
+			if (run >= 200)
+				return PPoint((float)(x - run + 1), (float)y);
+		}
+	}
+	return PPoint(-1, -1);
 }
 
 // The picture once it has stayed the same for half a second (a panel fading in has finished).

@@ -147,21 +147,6 @@ PPoint Centre(PRect r)
 	return PPoint(std::floor((r.left + r.right) / 2), std::floor((r.top + r.bottom) / 2));
 }
 
-// The top left of the first run of at least 200 pixels of the inspectors' panel colour, or
-// (-1, -1).
-PPoint PanelCorner(const ScreenPicture& p)
-{
-	for (int32_t y = 0; y < p.height; y++) {
-		int32_t run = 0;
-		for (int32_t x = 0; x < p.width; x++) {
-			run = IsEditingPanelPixel(p.At(x, y)) ? run + 1 : 0;
-			if (run >= 200)
-				return PPoint((float)(x - run + 1), (float)y);
-		}
-	}
-	return PPoint(-1, -1);
-}
-
 // The middle of the track inspector's Preset field, from the panel's top left.
 constexpr float kPresetX = 127, kPresetY = 204;
 

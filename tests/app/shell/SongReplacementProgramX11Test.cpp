@@ -72,21 +72,81 @@ bool OpenAndClosePanel(AppDriver& driver, const AppWindow& window, int32_t x, in
 		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000);
 }
 
+// The track panel's Name row (its field's box and text) from the panel's top left.
+constexpr int32_t kNameLeft = 70, kNameTop = 48, kNameRight = 236, kNameBottom = 66;
+
+// The pixels of the Name row of the track panel whose top left is at corner.
+std::vector<uint32_t> NameRow(const ScreenPicture& picture, PPoint corner)
+{
+	std::vector<uint32_t> row;
+	for (int32_t py = (int32_t)corner.y + kNameTop; py < (int32_t)corner.y + kNameBottom; py++)
+		for (int32_t px = (int32_t)corner.x + kNameLeft; px < (int32_t)corner.x + kNameRight; px++)
+			row.push_back(picture.At(px, py));
+	return row;
+}
+
+// The first track's panel, opened by a right press on its header at (x, y) and come to rest:
+// its Name row's pixels, its top left and where its close button lies; no pixels when no panel
+// came.
+std::vector<uint32_t> OpenTrackPanelName(AppDriver& driver, const AppWindow& window, int32_t x,
+	int32_t y, PPoint* nameField = nullptr, PPoint* closeButton = nullptr,
+	PPoint* topLeft = nullptr)
+{
+	const ScreenPicture before = StillPicture(driver, window);
+	driver.Click(window, x, y, 3);
+	int32_t left = 0, top = 0;
+	ScreenPicture panel;
+	if (!FindNewEditingPanel(driver, window, before, &left, &top, &panel, 4000))
+		return {};
+	const PPoint corner = PanelCorner(panel);
+	if (corner.x < 0)
+		return {};
+	if (nameField != nullptr)
+		*nameField = PPoint(corner.x + 150, corner.y + 57);
+	if (closeButton != nullptr)
+		*closeButton = PPoint((float)(left + kCloseX), (float)(top + kCloseY));
+	if (topLeft != nullptr)
+		*topLeft = corner;
+	return NameRow(panel, corner);
+}
+
+int32_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+	if (a.size() != b.size())
+		return (int32_t)std::max(a.size(), b.size());
+	int32_t count = 0;
+	for (size_t i = 0; i < a.size(); i++)
+		count += a[i] != b[i] ? 1 : 0;
+	return count;
+}
+
+// Closes the panel by its close button; false when it does not go.
+bool ClosePanel(AppDriver& driver, const AppWindow& window, PPoint closeButton)
+{
+	driver.Click(window, (int32_t)closeButton.x, (int32_t)closeButton.y);
+	return driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000);
+}
+
 }  // namespace
+
+// The program started on its untitled song, its song view found, in the test's own names.
+#define START_UNTITLED() \
+	const std::string missing = AppDriver::MissingServices(false); \
+	if (!missing.empty()) \
+		GTEST_SKIP() << missing; \
+	AppDriver driver; \
+	ASSERT_TRUE(driver.HasInputTurn()); \
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta"); \
+	ASSERT_TRUE(window) << driver.StandardError(); \
+	const std::string folder = driver.UserFolder(); \
+	const std::string song = folder + "/Recovered.mvCOMP"; \
+	int32_t cellX = -1, cellY = -1; \
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY))
 
 TEST(SongReplacementProgramX11, ATrackPanelClosedBeforeAnUndoAndARedoLeavesNoStalePointer)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
-	const std::string folder = driver.UserFolder();
-	const std::string song = folder + "/Recovered.mvCOMP";
-	int32_t cellX = -1, cellY = -1;
-	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+	START_UNTITLED();
 
 	// A right press on the first track's header opens its panel; its close button closes it.
 	ASSERT_TRUE(OpenAndClosePanel(driver, window, cellX - 60, cellY + kSongViewRulerHeight + 6));
@@ -101,17 +161,7 @@ TEST(SongReplacementProgramX11, ATrackPanelClosedBeforeAnUndoAndARedoLeavesNoSta
 
 TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementOfTheSong)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
-	const std::string folder = driver.UserFolder();
-	const std::string song = folder + "/Recovered.mvCOMP";
-	int32_t cellX = -1, cellY = -1;
-	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+	START_UNTITLED();
 	// A second track filled with the master track's chords: phrases for the phrase panel.
 	driver.Key("a");
 	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
@@ -266,4 +316,99 @@ TEST(SongReplacementProgramX11, EveryPanelPageAndBrowserOutlivesEachReplacementO
 	(void)StillPicture(driver, window)
 		.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-replacement-recovered.png");
 	ExpectAlive(driver, window, "the panel after recovery");
+}
+
+// The track panel shows the track of the song that replaced its own: a name typed into its Name
+// field goes with the undo and comes back with the redo while the panel stays open, and again in
+// the panel opened anew after an undo, a redo, the recovery after a kill and New.
+TEST(SongReplacementProgramX11, ATrackPanelOpenedAgainShowsTheNameOfTheSongThatReplacedIt)
+{
+	START_UNTITLED();
+	const int32_t headerX = cellX - 60, headerY = cellY + kSongViewRulerHeight + 6;
+	const std::string renamed = "Track renamed to 'Zq'";
+
+	// The name the program gave the track, then the one the user types over it.
+	PPoint field, close, corner;
+	const std::vector<uint32_t> given =
+		OpenTrackPanelName(driver, window, headerX, headerY, &field, &close, &corner);
+	ASSERT_FALSE(given.empty());
+	driver.Click(window, (int32_t)field.x, (int32_t)field.y);
+	driver.Key("a", true);
+	driver.Type("Zq");
+	driver.Key("Return");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, renamed).versions, renamed));
+	driver.MoveTo(window, headerX, headerY);
+	ScreenPicture open = StillPicture(driver, window);
+	const std::vector<uint32_t> typed = NameRow(open, corner);
+	EXPECT_GT(DifferingPixels(given, typed), 20) << "the typed name does not show";
+	(void)open.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-replacement-renamed.png");
+
+	const auto current = [&] {
+		std::string text;
+		(void)ProgramVersions(folder, &text);
+		return text;
+	};
+	// The panel left open follows its track into the song of the undo and of the redo.
+	const auto expectOpenName = [&](const char* step, const std::vector<uint32_t>& expected) {
+		SCOPED_TRACE(step);
+		ExpectAlive(driver, window, step);
+		open = StillPicture(driver, window);
+		EXPECT_EQ(DifferingPixels(NameRow(open, PanelCorner(open)), expected), 0);
+		(void)open.WritePng(
+			std::string(MELVANTA_BUILD_DIR) + "/song-replacement-open-" + step + ".png");
+	};
+	driver.Key("z");
+	EXPECT_TRUE(WaitUntil([&] { return !current().empty() && current() != renamed; }));
+	expectOpenName("undo", given);
+	driver.Key("y");
+	EXPECT_TRUE(WaitUntil([&] { return current() == renamed; }));
+	expectOpenName("redo", typed);
+	ASSERT_TRUE(ClosePanel(driver, window, close));
+
+	// Each replacement with the panel closed, then the panel opened again: the name of the song
+	// that replaced it.
+	const auto expectName = [&](const char* step, const std::vector<uint32_t>& expected) {
+		SCOPED_TRACE(step);
+		ExpectAlive(driver, window, step);
+		const std::vector<uint32_t> shown =
+			OpenTrackPanelName(driver, window, headerX, headerY, nullptr, &close);
+		ASSERT_FALSE(shown.empty());
+		EXPECT_EQ(DifferingPixels(shown, expected), 0);
+		if (DifferingPixels(shown, expected) != 0)
+			(void)StillPicture(driver, window)
+				.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-replacement-" + step + ".png");
+		EXPECT_TRUE(ClosePanel(driver, window, close));
+	};
+	driver.Key("z");
+	EXPECT_TRUE(WaitUntil([&] { return !current().empty() && current() != renamed; }));
+	expectName("undo", given);
+	driver.Key("y");
+	EXPECT_TRUE(WaitUntil([&] { return current() == renamed; }));
+	expectName("redo", typed);
+
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	window = driver.StartEditor({}, "Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+	expectName("recovery", typed);
+
+	// New, from the Composition page.
+	driver.Click(window, kTabX[6], kTabY);
+	ASSERT_TRUE(driver.WaitForIdle(window));
+	driver.Click(window, kNewX, kNewY);
+	// The recovered song, never saved, asks first whether to save it.
+	AppWindow question = driver.WaitForWindow("alert", 10000);
+	ASSERT_TRUE(question) << "New did not ask about the recovered song";
+	ASSERT_TRUE(driver.WaitForIdle(question));
+	(void)driver.Capture(question).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-replacement-recovered-question.png");
+	// The window manager may still move the box it just mapped: its place is read anew before
+	// each press on its "No".
+	for (int32_t attempt = 0; attempt < 3 && !driver.WindowGone(question); attempt++) {
+		driver.Click(driver.Refresh(question), kNoX, kNoY);
+		(void)WaitUntil([&] { return driver.WindowGone(question); }, 3000);
+	}
+	ASSERT_TRUE(driver.WindowGone(question)) << "the question did not take its No";
+	expectName("new", given);
 }
