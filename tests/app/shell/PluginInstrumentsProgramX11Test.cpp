@@ -923,6 +923,73 @@ TEST_F(PluginInstrumentsX11, AmsynthsEditorOpensTenTimesAcrossInstrumentChanges)
 		<< fDriver->StandardError();
 }
 
+// amsynth's editor opened and closed before an undo and a redo of its choice, then left open
+// across another undo: the program runs on with no sanitizer report, the editor still closes,
+// and the redo's amsynth opens its editor again.
+TEST_F(PluginInstrumentsX11, AmsynthsEditorOutlivesTheUndoAndTheRedoOfItsChoice)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnSong());
+	const std::string folder = fDriver->UserFolder();
+	const std::string chosen = "Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected";
+	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry), chosen);
+	const auto openEditor = [&] {
+		const std::vector<RowControl> row = Controls(fDriver->Capture(fWindow), kInstrumentRowY);
+		if (row.size() != 2u)
+			return AppWindow();
+		fDriver->Click(fWindow, row[1].Middle(), fTop + kInstrumentRowY);
+		return fDriver->WaitForWindow("vstieditor", 10000);
+	};
+	const auto current = [&] {
+		std::string text;
+		(void)ProgramVersions(folder, &text, fSongFile);
+		return text;
+	};
+	const auto expectAlive = [&](const char* step) {
+		SCOPED_TRACE(step);
+		ASSERT_TRUE(fDriver->WaitForIdle(fWindow));
+		ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+		EXPECT_EQ(fDriver->StandardError().find("Sanitizer"), std::string::npos)
+			<< fDriver->StandardError();
+	};
+	const auto editorGone = [&] {
+		return WaitFor([&] { return !fDriver->FindWindow("vstieditor"); }, 10000);
+	};
+
+	AppWindow editor = openEditor();
+	ASSERT_TRUE(editor) << "the editor did not open" << fDriver->StandardError();
+	usleep(600000);
+	fDriver->RequestClose(editor);
+	ASSERT_TRUE(editorGone()) << "the editor did not close";
+	fDriver->Key("z");
+	EXPECT_TRUE(WaitFor([&] { return !current().empty() && current() != chosen; }, 10000));
+	expectAlive("undo");
+	fDriver->Key("y");
+	EXPECT_TRUE(WaitFor([&] { return current() == chosen; }, 10000));
+	expectAlive("redo");
+
+	editor = openEditor();
+	ASSERT_TRUE(editor) << "the redo's amsynth opened no editor" << fDriver->StandardError();
+	usleep(600000);
+	// The editor took the focus: a press on the main window's status line gives it back.
+	fDriver->Click(fWindow, fWindow.width / 2, fWindow.height - 8);
+	fDriver->Key("z");
+	EXPECT_TRUE(WaitFor([&] { return current() != chosen; }, 10000));
+	expectAlive("undo with the editor open");
+	// The instrument's instance outlives the undo with its editor, which still closes.
+	if (fDriver->FindWindow("vstieditor"))
+		fDriver->RequestClose(editor);
+	EXPECT_TRUE(editorGone()) << "the editor left open across the undo did not close";
+	fDriver->Key("y");
+	EXPECT_TRUE(WaitFor([&] { return current() == chosen; }, 10000));
+	expectAlive("redo after the editor closed");
+	editor = openEditor();
+	ASSERT_TRUE(editor) << "amsynth opened no editor after the last redo";
+	usleep(600000);
+	fDriver->RequestClose(editor);
+	EXPECT_TRUE(editorGone());
+	expectAlive("the last editor closed");
+}
+
 // amsynth's editor opened, drawn and closed ten times while a song of notes that follow one
 // another without a rest plays on it: what the server hears of the program never stops for
 // longer than a period, neither as a run of silence nor as periods it went on without the
