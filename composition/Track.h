@@ -485,6 +485,7 @@ public:
 	// the track plays the default instrument meanwhile and writes that choice unchanged until
 	// another instrument is set. Empty when the stored choice was found.
 	const std::string& UnresolvedPlugin() const { return fUnresolvedGroup; }
+	const std::string& UnresolvedInstrument() const { return fUnresolvedName; }
 
 private:
 	// Called first by every change of the track: its document counts it and, when the editor

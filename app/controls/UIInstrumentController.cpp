@@ -261,6 +261,8 @@ void UIInstrumentController::SetTrack(int32 trackID)
 
 bool UIInstrumentController::_Resolve()
 {
+	fMissingPlugin.clear();
+	fMissingPreset.clear();
 	if (fTrackID < 0)
 		return fInstrument != nullptr;
 	fInstrument = nullptr;
@@ -269,6 +271,8 @@ bool UIInstrumentController::_Resolve()
 	if (track == nullptr)
 		return false;
 	fInstrument = track->GetInstrumentRecord();
+	fMissingPlugin = track->UnresolvedPlugin();
+	fMissingPreset = track->UnresolvedInstrument();
 	fOwnerComposition = read.Song();
 	return true;
 }
@@ -320,6 +324,14 @@ void UIInstrumentController::Update()
 	(void)BuildVSTiPresetMenu(fPresetMenu->Menu(), group, fInstrument->fName,
 		plugin && (fFlags & kInstrumentControllerStateEntry) != 0);
 	fPresetMenu->UpdateLabelFromMarked();
+	// A plug-in the song names that no plug-in folder holds: the row names the track's choice,
+	// which the song keeps, not the default instrument that plays meanwhile.
+	if (!fMissingPlugin.empty()) {
+		sources->ClearMarks();
+		fSourceMenu->SetLabel((fMissingPlugin + " (not found)").c_str());
+		fPresetMenu->Menu()->ClearMarks();
+		fPresetMenu->SetLabel(fMissingPreset.c_str());
+	}
 	_Relayout();
 
 	ShowWhen(fEditButton, plugin && instance->HasEditor(), &fEditHidden);

@@ -4,6 +4,8 @@
 // part inside it is named "UIIC".
 #pragma once
 
+#include <string>
+
 #include "ui/core/UIBackground.h"
 
 class Instrument;
@@ -117,6 +119,10 @@ private:
 	// A track's instrument is valid only while the song lock the resolve was made under is held.
 	::Instrument* fInstrument;
 	int32 fTrackID;
+	// The plug-in and preset the track's file names where no plug-in folder holds that plug-in
+	// (the track plays the default instrument meanwhile); empty otherwise.
+	std::string fMissingPlugin;
+	std::string fMissingPreset;
 	const void* fOwnerComposition;
 	int32 fOwnerSlot;
 	bool fBorrowed;

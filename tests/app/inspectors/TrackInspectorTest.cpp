@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls/UIInstrumentController.h"
 #include "app/inspectors/UITrackInspector.h"
 #include "framework/PContext.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "framework/TempFolder.h"
+#include "music/Database.h"
 #include "music/InstrumentDB.h"
 #include "support/Wait.h"
 #include "ui/containers/UIList.h"
@@ -194,3 +198,48 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 }
 
 }  // namespace
+
+// A track whose file names a plug-in no plug-in folder holds plays the default instrument, but
+// its row names the plug-in and the preset the song keeps for it, until another is chosen.
+TEST_F(TrackInspectorTest, AMissingPluginIsNamedOnTheInstrumentRow)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	const std::string path = folder / "Gone.mvCOMP";
+	{
+		// Written without this computer's instruments, as a song made where the plug-in is.
+		InstrumentDB* instruments = gInstrumentDB;
+		gInstrumentDB = nullptr;
+		Composition written;
+		DBRecord record;
+		StrCopy(record.fGroupPath, "Vanished-vst.so");
+		Instrument gone;
+		StrCopy(gone.fName, "Glass Lead");
+		gone.fRecord = &record;
+		gone.fKind = kInstrumentKindVST;
+		(void)written.AddTrack(&gone);
+		const status_t saved = written.Save(path.c_str());
+		gInstrumentDB = instruments;
+		ASSERT_EQ(saved, P_OK);
+	}
+	ASSERT_EQ(Song()->Load(path.c_str()), P_OK);
+	ASSERT_EQ(Song()->CountTracks(), 1);
+	ASSERT_EQ(Song()->TrackAt(0)->UnresolvedPlugin(), "Vanished-vst.so");
+	fInspector->ShowTrack(Song()->TrackAt(0)->ID());
+	auto* chooser =
+		dynamic_cast<UIInstrumentController*>(Named(fInspector->PropertiesPage(), "TRinst"));
+	ASSERT_NE(chooser, nullptr);
+	EXPECT_STREQ(chooser->SourceMenu()->Label(), "Vanished-vst.so (not found)");
+	EXPECT_STREQ(chooser->PresetMenu()->Label(), "Glass Lead");
+
+	// A preset chosen for the track is its instrument from then on, and the row shows it.
+	const Instrument* piano = gInstrumentDB->FindInstrument("GeneralMIDI", "Acoustic Piano");
+	ASSERT_NE(piano, nullptr);
+	Song()->TrackAt(0)->SetInstrument(piano);
+	EXPECT_TRUE(Song()->TrackAt(0)->UnresolvedPlugin().empty());
+	fInspector->ShowTrack(Song()->TrackAt(0)->ID());
+	chooser = dynamic_cast<UIInstrumentController*>(Named(fInspector->PropertiesPage(), "TRinst"));
+	ASSERT_NE(chooser, nullptr);
+	EXPECT_EQ(std::string(chooser->SourceMenu()->Label()).find("not found"), std::string::npos);
+	EXPECT_STREQ(chooser->PresetMenu()->Label(), "Acoustic Piano");
+}
