@@ -85,6 +85,12 @@ std::vector<uint32_t> NameRow(const ScreenPicture& picture, PPoint corner)
 	return row;
 }
 
+// The pointer where no element shows a tip: the song view's empty rows right of the panels.
+void AwayFromTips(AppDriver& driver, const AppWindow& window)
+{
+	driver.MoveTo(window, window.width * 3 / 4, window.height - 90);
+}
+
 // The first track's panel, opened by a right press on its header at (x, y) and come to rest:
 // its Name row's pixels, its top left and where its close button lies; no pixels when no panel
 // came.
@@ -98,6 +104,9 @@ std::vector<uint32_t> OpenTrackPanelName(AppDriver& driver, const AppWindow& win
 	ScreenPicture panel;
 	if (!FindNewEditingPanel(driver, window, before, &left, &top, &panel, 4000))
 		return {};
+	// The pointer off the header, whose tip would otherwise come over the panel on a slow run.
+	AwayFromTips(driver, window);
+	panel = StillPicture(driver, window);
 	const PPoint corner = PanelCorner(panel);
 	if (corner.x < 0)
 		return {};
@@ -328,19 +337,23 @@ TEST(SongReplacementProgramX11, ATrackPanelOpenedAgainShowsTheNameOfTheSongThatR
 	const std::string renamed = "Track renamed to 'Zq'";
 
 	// The name the program gave the track, then the one the user types over it.
-	PPoint field, close, corner;
+	PPoint field, close;
 	const std::vector<uint32_t> given =
-		OpenTrackPanelName(driver, window, headerX, headerY, &field, &close, &corner);
+		OpenTrackPanelName(driver, window, headerX, headerY, &field, &close);
 	ASSERT_FALSE(given.empty());
 	driver.Click(window, (int32_t)field.x, (int32_t)field.y);
 	driver.Key("a", true);
 	driver.Type("Zq");
 	driver.Key("Return");
 	ASSERT_TRUE(Ends(WaitForVersion(folder, song, renamed).versions, renamed));
-	driver.MoveTo(window, headerX, headerY);
-	ScreenPicture open = StillPicture(driver, window);
-	const std::vector<uint32_t> typed = NameRow(open, corner);
+	// Read in the panel opened anew, as every later reading is: on a slow run the panel the name
+	// was typed in read otherwise than every panel opened after it.
+	ASSERT_TRUE(ClosePanel(driver, window, close));
+	const std::vector<uint32_t> typed =
+		OpenTrackPanelName(driver, window, headerX, headerY, nullptr, &close);
+	ASSERT_FALSE(typed.empty());
 	EXPECT_GT(DifferingPixels(given, typed), 20) << "the typed name does not show";
+	ScreenPicture open = StillPicture(driver, window);
 	(void)open.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-replacement-renamed.png");
 
 	const auto current = [&] {
@@ -352,6 +365,7 @@ TEST(SongReplacementProgramX11, ATrackPanelOpenedAgainShowsTheNameOfTheSongThatR
 	const auto expectOpenName = [&](const char* step, const std::vector<uint32_t>& expected) {
 		SCOPED_TRACE(step);
 		ExpectAlive(driver, window, step);
+		AwayFromTips(driver, window);
 		open = StillPicture(driver, window);
 		EXPECT_EQ(DifferingPixels(NameRow(open, PanelCorner(open)), expected), 0);
 		(void)open.WritePng(
