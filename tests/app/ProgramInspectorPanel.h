@@ -67,7 +67,7 @@ inline int32_t CountEditingPanelPixels(const ScreenPicture& picture)
 	return count;
 }
 
-// The top left of the first run of at least 200 pixels of the inspectors' panel colour, or
+// The top left of the first run of at least 200 pixels of the editing panels' colour, or
 // (-1, -1).
 inline PPoint PanelCorner(const ScreenPicture& p)
 {
