@@ -376,7 +376,8 @@ public:
 	// layer's own while it renders (at least kLeastReadOpacity). Hierarchy lock held.
 	static constexpr float kLeastReadOpacity = 0.5f;
 	float DrawingOpacity() const { return fDrawingOpacity; }
-	// The element under the point; with press it may drag a movable or resizable layer until
+	// The element under the point. With press, the floating panel pressed comes in front of the
+	// other panels (never of a popup or a modal layer), and a press on its body may drag it until
 	// the button is let go, on the calling thread.
 	UIElement* FindElementAt(PPoint point, bool hover, bool press);
 	void MoveLayerTo(UILayer* layer, PPoint position);
@@ -412,6 +413,9 @@ private:
 	void _TreeSearch(UIElement* element, PPoint point, bool hover, bool press, int32 depth,
 		UIElement** best, int32* bestDepth, bool visible);
 	void _DragLayer(UILayer* layer);
+	// The movable layer at the index goes in front of the movable layers above it, below the
+	// popups and modal layers; invalidates what changed. Hierarchy lock held.
+	void _BringPanelForward(int32 index);
 	// Ends the press of the pressed element, if it is still in the window.
 	void _ReleasePressed(PPoint point);
 	// The native client area at the root's size: a fit that chooses no size.

@@ -491,6 +491,8 @@ UIElement* UIWindow::FindElementAt(PPoint point, bool hover, bool press)
 		}
 		_TreeSearch(layer->element, point, hover, press, 0, &result, &depth, visible);
 		if (result != nullptr) {
+			if (press)
+				_BringPanelForward(i);
 			UnlockHierarchy();
 			return result;
 		}
@@ -513,11 +515,44 @@ UIElement* UIWindow::FindElementAt(PPoint point, bool hover, bool press)
 			if (modalLayer->dismissOnOutsidePress)
 				RemoveLayer(modalLayer, true);
 		} else if (underLayer != nullptr && (underLayer->movable || underLayer->resizable)) {
+			_BringPanelForward(fLayers.IndexOf(underLayer));
 			_DragLayer(underLayer);
 		}
 	}
 	UnlockHierarchy();
 	return result;
+}
+
+void UIWindow::_BringPanelForward(int32 index)
+{
+	UILayer* layer = LayerAt(index);
+	if (layer == nullptr || layer->element == nullptr || !layer->movable || layer->modal)
+		return;
+	// The panels above it on this page up to the first popup or modal layer, which stays over
+	// it; tips and the layers of other pages neither count nor stop it.
+	int32 to = -1;
+	PRect changed;
+	const PRect frame = layer->element->Frame();
+	for (int32 i = index + 1; i < fLayers.CountItems(); i++) {
+		const UILayer* other = LayerAt(i);
+		if (other->element == nullptr || other->clickThrough
+			|| (other->pageMask != 0 && (other->pageMask & fPageMask) == 0))
+			continue;
+		if (!other->movable || other->modal)
+			break;
+		to = i;
+		const PRect both = frame & other->element->Frame();
+		if (both.IsValid())
+			changed = changed.IsValid() ? changed | both : both;
+	}
+	if (to < 0)
+		return;
+	fLayers.RemoveItemAt(index);
+	fLayers.AddItemAt(layer, to);
+	if (changed.IsValid())
+		InvalidateRect(PRect(std::floor(changed.left), std::floor(changed.top),
+						   std::ceil(changed.right), std::ceil(changed.bottom)),
+			0, nullptr);
 }
 
 void UIWindow::_DragLayer(UILayer* layer)

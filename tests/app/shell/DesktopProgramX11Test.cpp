@@ -1068,3 +1068,28 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 	EXPECT_TRUE(ClosePanel(driver, fWindow, structureLeft, structureTop));
 	expectAsRedrawn("structure-panels");
 }
+
+// A window made larger and then smaller by its frame's corner, as a user drags it, shows the page
+// as a whole redraw of it draws it, the scroll bars' corner with it.
+TEST_F(DesktopProgramX11, AWindowResizedByItsFrameShowsThePageAsARedrawDrawsIt)
+{
+	START_DESKTOP(1920, 1080);
+	AppDriver& driver = Driver();
+	(void)StillPage();
+	struct Step {
+		const char* name;
+		int32_t dx, dy;
+	} steps[] = {{"frame-grown", 170, 130}, {"frame-shrunk", -230, -90}};
+	for (const Step& step : steps) {
+		fWindow = driver.Refresh(fWindow);
+		const int32_t width = fWindow.width, height = fWindow.height;
+		// The grip at the right end of the frame's handle, just below the client area.
+		driver.Drag(fWindow, width - 6, height + 2, width - 6 + step.dx, height + 2 + step.dy, 200);
+		const double end = MonotonicMilliseconds() + 10000;
+		while (driver.Refresh(fWindow).width == width && MonotonicMilliseconds() < end)
+			Pause(50);
+		fWindow = driver.Refresh(fWindow);
+		ASSERT_NE(fWindow.width, width) << step.name << ": the frame's drag resized nothing";
+		ExpectAsRedrawn(step.name);
+	}
+}

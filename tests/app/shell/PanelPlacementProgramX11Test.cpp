@@ -1,8 +1,8 @@
 // Where the real program's panels open, on a desktop of the test's own (Xvfb with a window
 // manager) at the screen sizes users have, each opened by a user's press through XTest: the
 // Structure panel below the toolbar whose button opens it and clear of the other panels' close
-// boxes, and the chord palette beside the chord cards. Pictures of each state beside the build
-// (placement-*.png).
+// boxes, a panel a browser covers brought to the front by a press on it, and the chord palette
+// beside the chord cards. Pictures of each state beside the build (placement-*.png).
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -143,6 +143,22 @@ protected:
 		return shown;
 	}
 
+	// The track panel opened by a right press on the first track's header: its top left, and the
+	// window before it in *before; false without it.
+	bool OpenTrackPanel(ScreenPicture* before, int32_t* left, int32_t* top)
+	{
+		*before = Still();
+		int32_t cellTop = -1;
+		const int32_t cellLeft = FirstCellLeft(*before, &cellTop);
+		EXPECT_GE(cellLeft, 0);
+		if (cellLeft < 0)
+			return false;
+		fDriver->Click(fWindow, cellLeft - kLaneIndent - 60, cellTop + 2 * kSongViewRulerHeight + 6,
+			3);
+		ScreenPicture track;
+		return FindNewEditingPanel(*fDriver, fWindow, *before, left, top, &track);
+	}
+
 	void Keep(const char* name)
 	{
 		EXPECT_TRUE(fDriver->CaptureScreen().WritePng(PicturePath(name, *fDesktop)));
@@ -217,14 +233,9 @@ TEST_P(PanelPlacementProgramX11, TheFileAndStructurePanelsOpenBelowTheToolbar)
 TEST_P(PanelPlacementProgramX11, TheStructurePanelKeepsClearOfTheToolbarAndTheOpenPanels)
 {
 	START_DESKTOP();
-	const ScreenPicture before = Still();
-	int32_t top = -1;
-	const int32_t cellLeft = FirstCellLeft(before, &top);
-	ASSERT_GE(cellLeft, 0);
-	fDriver->Click(fWindow, cellLeft - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6, 3);
+	ScreenPicture before;
 	int32_t trackLeft = 0, trackTop = 0;
-	ScreenPicture track;
-	ASSERT_TRUE(FindNewEditingPanel(*fDriver, fWindow, before, &trackLeft, &trackTop, &track));
+	ASSERT_TRUE(OpenTrackPanel(&before, &trackLeft, &trackTop));
 	int32_t x = -1, y = -1;
 	const ScreenPicture withTrack = Still();
 	FindToolbarIcon(withTrack, kIconPhrases, &x, &y);
@@ -258,6 +269,56 @@ TEST_P(PanelPlacementProgramX11, TheStructurePanelKeepsClearOfTheToolbarAndTheOp
 		browserTop + 24};
 	EXPECT_GT(Alike(open, all, browserTitle), 0.99)
 		<< "the Structure panel covers the browser's title row";
+}
+
+// The phrase browser opened by a left press docks at the window's left edge, over the track panel
+// opened before it. A press on the track panel's title row where it shows brings the panel to the
+// front, its close box in sight again, and a click on that box closes it.
+TEST_P(PanelPlacementProgramX11, APressBringsACoveredPanelToTheFront)
+{
+	START_DESKTOP();
+	ScreenPicture before;
+	int32_t trackLeft = 0, trackTop = 0;
+	ASSERT_TRUE(OpenTrackPanel(&before, &trackLeft, &trackTop));
+	const ScreenPicture withTrack = Still();
+	Keep("track-panel");
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(withTrack, kIconPhrases, &x, &y);
+	ASSERT_GE(x, 0);
+	fDriver->Click(fWindow, x, y);
+	const ScreenPicture covered = Still();
+	Keep("browser-over-track-panel");
+	const ScreenArea closeBox{trackLeft + kCloseX - kCloseSide / 2,
+		trackTop + kCloseY - kCloseSide / 2, trackLeft + kCloseX + kCloseSide / 2,
+		trackTop + kCloseY + kCloseSide / 2};
+	ASSERT_LT(Alike(withTrack, covered, closeBox), 0.5) << "the browser leaves the close box";
+	// The first column of the panel's top row that shows right of the browser.
+	const int32_t row = trackTop + 3;
+	int32_t shown = trackLeft;
+	while (shown < covered.width && !IsEditingPanelPixel(covered.At(shown, row)))
+		shown++;
+	ASSERT_LT(shown + 12, covered.width) << "the browser covers the whole title row";
+	fDriver->Click(fWindow, shown + 10, row);
+	const ScreenPicture front = Still();
+	Keep("track-panel-in-front");
+	// (The panel is see-through: over the browser its pixels are near those it had over the
+	// song view, not the same.)
+	int32_t near = 0, far = 0;
+	for (int32_t column = trackLeft + 2; column < shown; column++) {
+		const uint32_t a = withTrack.At(column, row), b = front.At(column, row);
+		int32_t most = 0;
+		for (int32_t shift : {16, 8, 0})
+			most = std::max(most,
+				std::abs((int32_t)(a >> shift & 0xFF) - (int32_t)(b >> shift & 0xFF)));
+		(most <= 40 ? near : far)++;
+	}
+	EXPECT_GE(near, 9 * far) << "the pressed panel is still behind: " << near << " of "
+							 << near + far << " pixels of its title row as before";
+	// Were the browser still in front, the click would land on its list.
+	fDriver->Click(fWindow, trackLeft + kCloseX, trackTop + kCloseY);
+	const ScreenPicture closed = Still();
+	EXPECT_LE(CountEditingPanelPixels(closed), CountEditingPanelPixels(before) + 50)
+		<< "the track panel is still open";
 }
 
 // The chord palette opened from a chord card stands beside the cards, covering none of them.

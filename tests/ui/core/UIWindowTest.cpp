@@ -486,6 +486,50 @@ TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 	window->UnlockHierarchy();
 }
 
+// A press on a floating panel brings it in front of the panels above it, and never in front of
+// a popup; a fixed layer pressed keeps its place.
+TEST(UIWindowHitTest, APressedPanelComesInFrontOfThePanelsOnly)
+{
+	HeadlessWindow window;
+	auto add = [&](const char* name, PPoint at, bool movable, bool modal) {
+		UIElement* element = Box(PRect(0, 0, 50, 50), name, UI_FLAG_MOUSE_DOWN);
+		return window->AddLayer(element, at, 1, 0, false, 0, modal, false, movable, false, false);
+	};
+	UILayer* fixed = add("fixed", PPoint(0, 0), false, false);
+	UILayer* low = add("low", PPoint(20, 0), true, false);
+	UILayer* high = add("high", PPoint(40, 0), true, false);
+	UILayer* popup = add("popup", PPoint(300, 300), false, false);
+	UILayer* over = add("over", PPoint(200, 0), true, false);
+	auto order = [&] {
+		std::string names;
+		for (int32 i = 0; i < window->CountLayers(); i++)
+			names += std::string(window->LayerAt(i)->element->Name()) + " ";
+		return names;
+	};
+	// (A panel opened over the popup, as the popup never stands over the panels opened after it.)
+	ASSERT_EQ(order(), "fixed low high popup over ");
+	struct Case {
+		PPoint press;
+		const char* order;
+	} cases[] = {
+		{PPoint(30, 10), "fixed high low popup over "},  // low under high's edge: up to the popup
+		{PPoint(45, 10), "fixed high low popup over "},  // the topmost below the popup
+		{PPoint(80, 10), "fixed low high popup over "},  // high where it shows alone
+		{PPoint(5, 10), "fixed low high popup over "},   // a fixed layer
+	};
+	for (const Case& c : cases) {
+		EXPECT_NE(window->FindElementAt(c.press, false, true), nullptr);
+		EXPECT_EQ(order(), c.order) << c.press.x;
+		// A hover changes no order.
+		(void)window->FindElementAt(PPoint(30, 10), true, false);
+		EXPECT_EQ(order(), c.order) << c.press.x;
+	}
+	ASSERT_TRUE(window->LockHierarchy());
+	for (UILayer* layer : {over, popup, high, low, fixed})
+		window->RemoveLayer(layer, true);
+	window->UnlockHierarchy();
+}
+
 TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 {
 	HeadlessWindow window(PRect(0, 0, 600, 400));
