@@ -15,17 +15,42 @@
 #include "music/RecordFile.h"
 
 // Opens the history of the song saved at songPath, with a base folder of its own at scratch,
-// runs work on it and removes that folder again.
+// runs work on it and removes that folder again. The program goes on writing its history
+// meanwhile, and a history writes its index when it closes and clears stale files when it
+// opens: the reader opens a copy of the index in scratch, beside links to the data files, so
+// that nothing it does reaches the program's files. (A reader between the program's record and
+// the header naming it current would otherwise write the older current version back.)
 template <typename Work>
 void ReadSongHistory(const std::string& songPath, const std::string& scratch, Work work)
 {
-	std::filesystem::create_directories(scratch);
-	History history;
-	history.SetBaseFolder(scratch.c_str());
-	history.Open(songPath.c_str());
-	work(history);
-	history.Close();
-	std::filesystem::remove_all(scratch);
+	namespace fs = std::filesystem;
+	fs::create_directories(scratch);
+	const std::string copy = (fs::path(scratch) / fs::path(songPath).filename()).string();
+	const fs::path from = songPath + ".history", to = copy + ".history";
+	std::error_code error;
+	if (fs::is_directory(from, error)) {
+		fs::create_directories(to, error);
+		// The index first: the data files it names were written before it.
+		fs::copy_file(from / "index", to / "index", error);
+		for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+			const fs::path name = entry.path().filename();
+			if (name == "index" || !entry.is_regular_file(error))
+				continue;
+			// The program replaces a file by renaming a new one over it: a link keeps the file it
+			// named whole.
+			fs::create_hard_link(entry.path(), to / name, error);
+			if (error)
+				fs::copy_file(entry.path(), to / name, error);
+		}
+	}
+	{
+		History history;
+		history.SetBaseFolder(scratch.c_str());
+		history.Open(copy.c_str());
+		work(history);
+		history.Close();
+	}
+	fs::remove_all(scratch, error);
 }
 
 // The same for the history of the program's untitled song in its folder.
