@@ -1,5 +1,6 @@
 // What the tests of the real program's editing panels (a track's, a section's, a phrase's) share:
-// the default song of three one-bar sections they start on, and the panel a right press brings up, found on the screen.
+// the song of three one-bar sections they start on, and the panel a right press brings up, found
+// on the screen.
 #pragma once
 
 #include <algorithm>
@@ -36,8 +37,9 @@ inline void WriteThreeSectionSong(const std::string& path, int32_t sectionTicks 
 	ASSERT_EQ(song.Save(path.c_str()), P_OK);
 }
 
-// The editing panels' colour, as near as the screen shows it: the shade of its gradient from
-// the default "panelcolorhsv" at the bottom to that colour lightened halfway to white at the top.
+// The editing panels' colour, as near as the screen shows it: a shade of their gradient, from the
+// panels' colour as a new user has it at the bottom to that colour lightened halfway to white at
+// the top.
 inline bool IsEditingPanelPixel(uint32_t colour)
 {
 	const uint32_t bottom = PackedHSVToRGB(0xFF555BC9);
