@@ -287,7 +287,14 @@ void ControllerLane::DragTool(SongViewLane lane, PPoint where)
 	while (drag.buttons == UIMouseButton::kPrimary) {
 		if (drag.current != drag.previous) {
 			drag.current = _Clamp(lane, drag.current, true);
-			_Draw(lane, &drag);
+			{
+				// Each step changes the lane's points as an edit of its own; the version is
+				// stored once at the release.
+				SongEdit song;
+				if (!song.IsOpen())
+					break;
+				_Draw(lane, &drag);
+			}
 			drag.previous = drag.current;
 			_Redraw();
 		}
@@ -480,16 +487,21 @@ void ControllerLane::_ScaleOrOffset(const SongViewLane& lane, Drag* drag)
 		if (drag->current.y != drag->previous.y) {
 			drag->current = _Clamp(lane, drag->current, false);
 			SongViewOverlay& overlay = fView->Overlay();
-			if (scale) {
-				applyScale(factorAt(drag->previous.y), true);
-				const float factor = factorAt(drag->current.y);
-				applyScale(factor, false);
-				snprintf(overlay.text, sizeof(overlay.text), "*%.3f", (double)factor);
-			} else {
-				applyOffset(-deltaAt(drag->previous.y));
-				const float delta = deltaAt(drag->current.y);
-				applyOffset(delta);
-				snprintf(overlay.text, sizeof(overlay.text), "%+.0f", (double)delta);
+			{
+				SongEdit song;
+				if (!song.IsOpen())
+					break;
+				if (scale) {
+					applyScale(factorAt(drag->previous.y), true);
+					const float factor = factorAt(drag->current.y);
+					applyScale(factor, false);
+					snprintf(overlay.text, sizeof(overlay.text), "*%.3f", (double)factor);
+				} else {
+					applyOffset(-deltaAt(drag->previous.y));
+					const float delta = deltaAt(drag->current.y);
+					applyOffset(delta);
+					snprintf(overlay.text, sizeof(overlay.text), "%+.0f", (double)delta);
+				}
 			}
 			overlay.textPosition = PPoint(drag->current.x + 3, drag->current.y - 8);
 			drag->previous = drag->current;
@@ -505,8 +517,12 @@ void ControllerLane::_ScaleOrOffset(const SongViewLane& lane, Drag* drag)
 		drag->firstTick = 0;
 		drag->lastTick = kChangedSpanEnd;
 	}
-	controller->ClampValues(drag->firstTick, drag->lastTick, controller->fDefinition.fMinimum,
-		controller->fDefinition.fMaximum);
+	{
+		SongEdit song;
+		if (song.IsOpen())
+			controller->ClampValues(drag->firstTick, drag->lastTick,
+				controller->fDefinition.fMinimum, controller->fDefinition.fMaximum);
+	}
 	_Release(lane, *drag, ToolHistory(drag->mode));
 }
 

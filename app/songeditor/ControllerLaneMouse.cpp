@@ -159,6 +159,9 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 	if (clicks == 2) {
 		// The first point of a lane is never removed.
 		if (index > 0) {
+			SongEdit song;
+			if (!song.IsOpen())
+				return;
 			if (controllerLane)
 				lane.controller->RemovePoint(index);
 			else {

@@ -3,6 +3,7 @@
 // note editing, and presses on a controller lane reaching the lane editor, its menu choosing a
 // tool that then draws. Each edit leaves its version text. The pointer of the tracking loops is
 // scripted.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -166,10 +167,10 @@ protected:
 		return false;
 	}
 
-	void Press(PPoint point, UIMouseButton buttons)
+	void Press(PPoint point, UIMouseButton buttons, int32 clicks = 1)
 	{
 		UIHierarchyLocker locker(Editor()->Window());
-		View()->MouseDown(UIMouseEvent(point, buttons, 1, UIModifier::kNone));
+		View()->MouseDown(UIMouseEvent(point, buttons, clicks, UIModifier::kNone));
 	}
 
 	// The volume lane's points as (tick, value) pairs.
@@ -263,6 +264,23 @@ TEST_F(SongNoteEditingTest, ControllerLanePressesReachTheLaneEditorAndItsMenu)
 	ASSERT_TRUE(LanePoint(kLaneController, 2 * songviewtest::kBar, &point, &lane));
 	const std::vector<std::pair<int32, int32>> before = LanePoints();
 	ASSERT_EQ(before.size(), 2u);
+	// Another thread reads the lane under the song lock all along, as the player and the
+	// history do: a change of the points outside an edit races with it (the thread sanitizer
+	// tells).
+	std::atomic<bool> reading{true};
+	std::thread reader([&] {
+		while (reading.load())
+			(void)LanePoints();
+	});
+	struct StopReading {
+		std::atomic<bool>& flag;
+		std::thread& thread;
+		~StopReading()
+		{
+			flag.store(false);
+			thread.join();
+		}
+	} stop{reading, reader};
 
 	// A press and release on empty space of the lane adds a point there.
 	{
@@ -294,4 +312,32 @@ TEST_F(SongNoteEditingTest, ControllerLanePressesReachTheLaneEditorAndItsMenu)
 		EXPECT_GE(ramp[i].second, ramp[i - 1].second);
 	}
 	EXPECT_GT(ramp.back().second, ramp.front().second);
+
+	// The offset tool with no range selected raises every point of the lane by the drag.
+	const std::vector<std::pair<int32, int32>> drawn = LanePoints();
+	UIPopupMenu::QueueChoice("Offset Selection");
+	Press(point, UIMouseButton::kSecondary);
+	{
+		PressAndRelease input(point, PPoint(point.x, point.y - (float)lane.height / 8));
+		Press(point, UIMouseButton::kPrimary);
+	}
+	const std::vector<std::pair<int32, int32>> raised = LanePoints();
+	ASSERT_EQ(raised.size(), drawn.size());
+	for (size_t i = 0; i < raised.size(); i++) {
+		EXPECT_EQ(raised[i].first, drawn[i].first);
+		EXPECT_GE(raised[i].second, drawn[i].second);
+	}
+	EXPECT_GT(raised.front().second, drawn.front().second);
+	EXPECT_EQ(LastVersion(), "Controller edited (Offset Selection)");
+
+	// A double click on a point removes it.
+	const size_t count = raised.size();
+	UIPopupMenu::QueueChoice("Create And Adjust Events Mode");
+	Press(point, UIMouseButton::kSecondary);
+	{
+		PressAndRelease input(point, point);
+		Press(point, UIMouseButton::kPrimary, 2);
+	}
+	EXPECT_EQ(LanePoints().size(), count - 1);
+	EXPECT_EQ(LastVersion(), "Controller edited");
 }
