@@ -666,11 +666,25 @@ void Track::MoveControllerLaneDown(MIDIController* lane)
 	MoveItem(&fControllerLanes, lane, 1);
 }
 
+void Track::_CheckLaneChange(void* track)
+{
+	TrackOwner* owner = static_cast<Track*>(track)->fOwner;
+	SongStructure* document = owner != nullptr ? owner->Structure() : nullptr;
+	P_VERIFY(document == nullptr || document->IsEditOpen());
+	(void)document;
+}
+
+void Track::_AdoptLane(MIDIController* lane)
+{
+	lane->SetChangeCheck(&Track::_CheckLaneChange, this);
+	fControllerLanes.AddItem(lane);
+}
+
 MIDIController* Track::AppendControllerLane(MIDIController* lane)
 {
 	_ForgetOutput();
 	if (lane != nullptr)
-		fControllerLanes.AddItem(lane);
+		_AdoptLane(lane);
 	return lane;
 }
 
@@ -678,7 +692,8 @@ void Track::RemoveControllerLane(MIDIController* lane)
 {
 	_WillChange();
 	_ForgetOutput();
-	fControllerLanes.RemoveItem(lane);
+	if (fControllerLanes.RemoveItem(lane) && lane != nullptr)
+		lane->SetChangeCheck(nullptr, nullptr);
 }
 
 MIDIController* Track::AddControllerLane(int32 number, int32 defaultValue, const char* name,
@@ -704,6 +719,7 @@ MIDIController* Track::RemoveControllerLaneByNumber(int32 number, int32 status)
 		if (match) {
 			_ForgetOutput();
 			fControllerLanes.RemoveItemAt(i);
+			lane->SetChangeCheck(nullptr, nullptr);
 			return lane;
 		}
 	}

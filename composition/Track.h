@@ -491,6 +491,11 @@ private:
 	// Called first by every change of the track: its document counts it and, when the editor
 	// requires edits, checks that one is open (SongStructure::WillChange).
 	void _WillChange();
+	// The check of the track's controller lanes: a lane's points change only inside an edit,
+	// as the track's own fields do. It does not count the change: the edit that changed the
+	// points marks the track's contents changed itself.
+	static void _CheckLaneChange(void* track);
+	void _AdoptLane(MIDIController* lane);
 	// The placements, envelopes and lanes of the "trak" chunk, from an aligned start.
 	void _WriteChunkBody(ChunkStream* stream);
 	// Whether a track of the song (this one among them) is solo.

@@ -312,7 +312,7 @@ status_t Track::ReadChunk(ChunkStream* stream)
 	while (NextTagIs(&chunk, "mctr")) {
 		MIDIController* lane = new MIDIController();
 		if (lane->ReadChunk(&chunk) == P_OK)
-			fControllerLanes.AddItem(lane);
+			_AdoptLane(lane);
 		else
 			delete lane;
 	}

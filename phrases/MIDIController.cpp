@@ -162,6 +162,7 @@ void MIDIController::_KeepFirstPoint()
 
 void MIDIController::SetController(int32 number, int32 defaultValue, const char* name)
 {
+	_WillChange();
 	fControllerNumber = number;
 	fStatus = kStatusControlChange;
 	fByteCount = 1;
@@ -191,6 +192,7 @@ void MIDIController::SetController(int32 number, int32 defaultValue, const char*
 void MIDIController::SetMessageType(int32 status, int32 byteCount, int32 defaultValue,
 	const char* name)
 {
+	_WillChange();
 	fControllerNumber = -1;
 	fStatus = status;
 	fByteCount = byteCount;
@@ -218,6 +220,7 @@ void MIDIController::SetName(const char* name)
 {
 	if (name == nullptr || strcmp(name, fDefinition.fLabel) == 0)
 		return;
+	_WillChange();
 	const size_t length = strlen(fDefinition.fLabel);
 	const std::string rest = strncmp(fDefinition.fDescription, fDefinition.fLabel, length) == 0
 		? std::string(fDefinition.fDescription + length)
@@ -342,6 +345,7 @@ bool MIDIController::_Grow()
 
 int32 MIDIController::AddPoint(int32 tick, float value, int32 extra, int16 flagWord)
 {
+	_WillChange();
 	if ((fEnvelope.fPoints == nullptr || fEnvelope.fCount >= fEnvelope.fCapacity) && !_Grow())
 		return -1;
 
@@ -401,6 +405,7 @@ void MIDIController::_RemoveAt(int32 index)
 
 void MIDIController::RemovePoint(int32 index)
 {
+	_WillChange();
 	if (index < 1) {
 		if (fEnvelope.fCount > 1)
 			fEnvelope.fCount = 1;
@@ -411,6 +416,7 @@ void MIDIController::RemovePoint(int32 index)
 
 int32 MIDIController::RemovePointsBetween(int32 t1, bool t1Inclusive, int32 t2, bool t2Inclusive)
 {
+	_WillChange();
 	const EnvelopePoint* points = fEnvelope.fPoints;
 	int32 k = 0;
 	while (k < fEnvelope.fCount && (t1Inclusive ? points[k].fTick < t1 : points[k].fTick <= t1))
@@ -438,6 +444,7 @@ int32 MIDIController::IndexOfPointAt(int32 tick) const
 
 int32 MIDIController::SetPointsValue(int32 tick, float value, int32 hint)
 {
+	_WillChange();
 	EnvelopePoint* points = fEnvelope.fPoints;
 	int32 count = fEnvelope.fCount;
 	if (hint < 0 || hint >= count)
@@ -464,6 +471,7 @@ int32 MIDIController::SetPointsValue(int32 tick, float value, int32 hint)
 
 void MIDIController::SetLinearValues(int32 t1, float y1, int32 t2, float y2)
 {
+	_WillChange();
 	if (t1 > t2) {
 		std::swap(t1, t2);
 		std::swap(y1, y2);
@@ -477,6 +485,7 @@ void MIDIController::SetLinearValues(int32 t1, float y1, int32 t2, float y2)
 
 void MIDIController::DrawLinearRamp(int32 t1, float y1, int32 t2, float y2, int32 grid)
 {
+	_WillChange();
 	if (t1 > t2) {
 		std::swap(t1, t2);
 		std::swap(y1, y2);
@@ -519,6 +528,7 @@ void MIDIController::DrawLinearRamp(int32 t1, float y1, int32 t2, float y2, int3
 
 void MIDIController::ClampValues(int32 t1, int32 t2, float minimum, float maximum)
 {
+	_WillChange();
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];
 		if (point.fTick < t1 || point.fTick > t2)

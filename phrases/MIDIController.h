@@ -80,7 +80,11 @@ public:
 	// -1, with tick 0 and value 0.0, for an index out of range.
 	status_t GetPoint(int32 index, int32* tick, float* value) const;
 	// The count becomes 0; the caller adds points next.
-	void ClearPoints() { fEnvelope.fCount = 0; }
+	void ClearPoints()
+	{
+		_WillChange();
+		fEnvelope.fCount = 0;
+	}
 	// An index below 1 keeps only the first point; one at or past the count does nothing.
 	void RemovePoint(int32 index);
 	// Never removes the first point and stops when one point is left; returns the index at
@@ -123,10 +127,26 @@ public:
 	// -1, with the lane unchanged, when the record has no "cont" field.
 	[[nodiscard]] status_t ReadRecord(const RecordFile* record);
 
+	// The owner's check that the lane may change now, called first by every change of its
+	// identity or its points through the calls above (a track's lanes change only inside an
+	// edit of its song). Null for none; never copied with the lane.
+	using ChangeCheck = void (*)(void* owner);
+	void SetChangeCheck(ChangeCheck check, void* owner)
+	{
+		fChangeCheck = check;
+		fCheckOwner = owner;
+	}
+
 	ModificatorParam fDefinition;
 	ParamEnvelope fEnvelope;
 
 private:
+	void _WillChange() const
+	{
+		if (fChangeCheck != nullptr)
+			fChangeCheck(fCheckOwner);
+	}
+
 	void _SetFirstValue(float value);
 	void _SetKey(int32 code);
 	// Keeps the first point only, making one at (0, 0.0) when there is none.
@@ -142,4 +162,6 @@ private:
 	int32 fStatus;
 	int32 fByteCount;
 	int32 fLastRecordTick;
+	ChangeCheck fChangeCheck = nullptr;
+	void* fCheckOwner = nullptr;
 };

@@ -38,6 +38,7 @@ status_t MIDIController::WriteChunk(ChunkStream* stream) const
 
 status_t MIDIController::ReadChunk(ChunkStream* stream)
 {
+	_WillChange();
 	char tag[4];
 	int32 size;
 	if (stream->PeekChunk(tag, &size) == nullptr || !ChunkStream::SameTag(tag, "mctr"))
@@ -107,6 +108,7 @@ status_t MIDIController::WriteRecord(RecordFile* record) const
 
 status_t MIDIController::ReadRecord(const RecordFile* record)
 {
+	_WillChange();
 	int32 number;
 	if (record->GetInt("cont", &number) != P_OK)
 		return P_ERROR;

@@ -48,6 +48,7 @@ bool MIDIController::_InSelection(const PList* selection, int32 index)
 
 void MIDIController::OffsetValues(float delta, int32 a, int32 b, int32 c, int32 d)
 {
+	_WillChange();
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];
 		float w = _FadeWeight(point.fTick, a, b, c, d);
@@ -63,6 +64,7 @@ void MIDIController::OffsetValues(const PList*, float delta, int32 a, int32 b, i
 
 void MIDIController::ScaleValues(float factor, int32 a, int32 b, int32 c, int32 d)
 {
+	_WillChange();
 	factor = EffectiveFactor(factor);
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];
@@ -74,6 +76,7 @@ void MIDIController::ScaleValues(float factor, int32 a, int32 b, int32 c, int32 
 
 void MIDIController::UnscaleValues(float factor, int32 a, int32 b, int32 c, int32 d)
 {
+	_WillChange();
 	factor = EffectiveFactor(factor);
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];
@@ -88,6 +91,7 @@ void MIDIController::UnscaleValues(float factor, int32 a, int32 b, int32 c, int3
 void MIDIController::OffsetSelectedValues(const PList* selection, float delta, int32 a, int32 b,
 	int32 c, int32 d)
 {
+	_WillChange();
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];
 		float w = _FadeWeight(point.fTick, a, b, c, d);
@@ -99,6 +103,7 @@ void MIDIController::OffsetSelectedValues(const PList* selection, float delta, i
 void MIDIController::ScaleSelectedValues(const PList* selection, float factor, float centre,
 	int32 a, int32 b, int32 c, int32 d)
 {
+	_WillChange();
 	factor = EffectiveFactor(factor);
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];
@@ -111,6 +116,7 @@ void MIDIController::ScaleSelectedValues(const PList* selection, float factor, f
 void MIDIController::UnscaleSelectedValues(const PList* selection, float factor, float centre,
 	int32 a, int32 b, int32 c, int32 d)
 {
+	_WillChange();
 	factor = EffectiveFactor(factor);
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];

@@ -1,14 +1,17 @@
 // The debug checks of the document's locks and of the real-time mark: the file, the history
 // store and the player's publishing of a composition need the locks the editor's design names,
-// and an event buffer grows on no real-time thread.
+// a track's controller lanes change only inside an edit, and an event buffer grows on no
+// real-time thread.
 #include <gtest/gtest.h>
 
 #include "composition/Composition.h"
 #include "composition/EventBuffer.h"
 #include "composition/History.h"
+#include "composition/SongStructure.h"
 #include "composition/Track.h"
 #include "framework/PLocker.h"
 #include "framework/TempFolder.h"
+#include "phrases/MIDIController.h"
 #include "platform/PlatDebug.h"
 
 namespace {
@@ -90,6 +93,62 @@ TEST_F(SongLockCheckTest, WithoutTheSongLockTheFileTheHistoryAndThePublishStopTh
 		SCOPED_TRACE(c.name);
 		EXPECT_DEATH(c.run(&fComposition, fPath.c_str()), "check failed: .*IsSongLockHeld\\(\\)");
 	}
+}
+
+TEST_F(SongLockCheckTest, AControllerLaneOfTheEditorsSongChangesOnlyInsideAnEdit)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	fComposition.SetEditsRequired(true);
+	Track* track = fComposition.TrackAt(0);
+	MIDIController* lane = nullptr;
+	{
+		DocumentEdit edit(&fComposition);
+		lane = track->AddControllerLane(7, 100, nullptr, 0, 0);
+		ASSERT_NE(lane, nullptr);
+		EXPECT_EQ(lane->AddPoint(256, 50.0f, 0, 0), 1);
+	}
+	struct Case {
+		const char* name;
+		void (*run)(MIDIController* subject);
+	} cases[] = {
+		{"AddPoint", [](MIDIController* subject) { (void)subject->AddPoint(512, 60.0f, 0, 0); }},
+		{"RemovePoint", [](MIDIController* subject) { subject->RemovePoint(1); }},
+		{"DrawLinearRamp",
+			[](MIDIController* subject) { subject->DrawLinearRamp(0, 10.0f, 1024, 90.0f, 64); }},
+		{"OffsetValues",
+			[](MIDIController* subject) { subject->OffsetValues(5.0f, -1, -1, -1, -1); }},
+		{"ClampValues",
+			[](MIDIController* subject) { subject->ClampValues(0, 1024, 0.0f, 64.0f); }},
+		{"ClearPoints", [](MIDIController* subject) { subject->ClearPoints(); }},
+		{"SetController", [](MIDIController* subject) { subject->SetController(10, -1, nullptr); }},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_DEATH(c.run(lane), "check failed: .*IsEditOpen\\(\\)");
+	}
+
+	// A lane read back with its track is checked as one added is.
+	{
+		PAutoLocker song(&fSongLock);
+		ASSERT_EQ(fComposition.Save(fPath.c_str()), P_OK);
+		DocumentEdit edit(&fComposition);
+		ASSERT_EQ(fComposition.Load(fPath.c_str()), P_OK);
+	}
+	MIDIController* read = fComposition.TrackAt(0)->ControllerLaneAt(0);
+	ASSERT_NE(read, nullptr);
+	EXPECT_EQ(read->CountPoints(), 2);
+	EXPECT_DEATH(read->RemovePoint(1), "check failed: .*IsEditOpen\\(\\)");
+
+	// A lane taken out of its track is no longer the song's.
+	MIDIController* removed = nullptr;
+	{
+		DocumentEdit edit(&fComposition);
+		removed = fComposition.TrackAt(0)->RemoveControllerLaneByNumber(7, 0);
+	}
+	ASSERT_EQ(removed, read);
+	removed->RemovePoint(1);
+	EXPECT_EQ(removed->CountPoints(), 1);
+	delete removed;
 }
 
 TEST_F(SongLockCheckTest, PublishingForThePlayerNeedsTheRenderLockAndNoRealTimeThread)
