@@ -300,10 +300,12 @@ protected:
 
 	void Click(PPoint at) { fDriver->Click(fWindow, (int32_t)at.x, (int32_t)at.y); }
 
-	// The window once it has held still, the pointer resting on the status line.
+	// The window once it has held still, the pointer resting on the page tabs' bar right of the
+	// last tab, where nothing shows a tip: on the status line its history came up as a tip
+	// whenever the wait for a still window outlasted the tip's delay.
 	ScreenPicture StillPage()
 	{
-		fDriver->MoveTo(fWindow, fWindow.width - 120, fWindow.height - 8);
+		fDriver->MoveTo(fWindow, fWindow.width - 4, 8);
 		return StillPicture(*fDriver, fWindow,
 			PRect(0, 0, (float)fWindow.width, (float)fWindow.height));
 	}
