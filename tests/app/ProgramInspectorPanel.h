@@ -37,9 +37,9 @@ inline void WriteThreeSectionSong(const std::string& path, int32_t sectionTicks 
 	ASSERT_EQ(song.Save(path.c_str()), P_OK);
 }
 
-// The editing panels' colour, as near as the screen shows it: a shade of their gradient, from the
-// panels' colour as a new user has it at the bottom to that colour lightened halfway to white at
-// the top.
+// The editing panels' colour, as near as the screen shows it: a shade of the gradient their
+// background paints, from the colour a new user's panels have at the bottom to that colour under
+// a half-opaque white (BlendColor with 0x80FFFFFF) at the top.
 inline bool IsEditingPanelPixel(uint32_t colour)
 {
 	const uint32_t bottom = PackedHSVToRGB(0xFF555BC9);
