@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -163,6 +164,17 @@ std::string VersionName(int32 n)
 	(void)TheHistory().GetVersionInfo(n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 		&text, nullptr, nullptr);
 	return text != nullptr ? text : "";
+}
+
+// Counts what the context hears of an event, on whichever thread publishes it.
+void CountEvent(Context* listener, const char* event, std::atomic<int32>* count)
+{
+	listener->SubscribeEvent(
+		event,
+		[](void* cookie, Context*, void*, int32, PMessage*) {
+			++*static_cast<std::atomic<int32>*>(cookie);
+		},
+		count);
 }
 
 }  // namespace
@@ -512,11 +524,22 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 		return play->Value();
 	};
 	// The play cursor's thread tells the transport of each stop within a period of 25 ms; the
-	// notice moves the cursor to where the play ended. It has no sign of its own to wait for:
-	// the pause gives it eight of its periods.
+	// notice moves the cursor to where the play ended, and the transport then tells the
+	// program the play stopped. A case that set the cursor before that notice came would find
+	// it moved: each stop waits for the notice of its own play.
+	// Gone before the count it adds to, also when a check below ends the test early.
+	std::atomic<int32> stopped{0};
+	std::unique_ptr<Context> listener;
+	{
+		ASSERT_TRUE(fEditor->Window()->Lock());
+		listener = std::make_unique<Context>(fEditor->RootContext(), "listener", false);
+		fEditor->Window()->Unlock();
+	}
+	CountEvent(listener.get(), "PlaybackStopped", &stopped);
 	auto stopAndSettle = [&] {
+		const int32 before = stopped.load();
 		fEditor->StopPlayback();
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		EXPECT_TRUE(WaitUntil([&] { return stopped.load() > before; }));
 	};
 	struct Case {
 		bool selectionOnly;
@@ -660,18 +683,8 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	std::atomic<int32> stopped{0};
 	Context* listener = new Context(fEditor->RootContext(), "listener", false);
 	fEditor->Window()->Unlock();
-	listener->SubscribeEvent(
-		"PlaybackStarted",
-		[](void* cookie, Context*, void*, int32, PMessage*) {
-			++*static_cast<std::atomic<int32>*>(cookie);
-		},
-		&started);
-	listener->SubscribeEvent(
-		"PlaybackStopped",
-		[](void* cookie, Context*, void*, int32, PMessage*) {
-			++*static_cast<std::atomic<int32>*>(cookie);
-		},
-		&stopped);
+	CountEvent(listener, "PlaybackStarted", &started);
+	CountEvent(listener, "PlaybackStopped", &stopped);
 	// The editor's own track and phrase inspectors: what they answer themselves shows in the
 	// song, what they leave to their context's handler is listened to.
 	Received inspectors;
