@@ -112,6 +112,7 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fTargetLooper(nullptr),
 	fPassMarks{},
 	fPassFrames{},
+	fPassSerials{},
 	fPassWrite(0),
 	fPassRead(0),
 	fPassTold(0),
@@ -999,7 +1000,7 @@ void MidiDevices::MoveRecordingStart(uint32 start, int64 frame)
 }
 
 
-void MidiDevices::MarkRecordingPass(int32 aheadMs, int64 frame)
+void MidiDevices::MarkRecordingPass(int32 aheadMs, int64 frame, uint32 startSerial)
 {
 	if (fMarking.exchange(true, std::memory_order_acquire))
 		return;
@@ -1007,13 +1008,14 @@ void MidiDevices::MarkRecordingPass(int32 aheadMs, int64 frame)
 	if (write - fPassRead.load(std::memory_order_acquire) < (uint32)kMidiPassMarks) {
 		fPassMarks[write % kMidiPassMarks] = NowMilliseconds() + (uint32)std::max(aheadMs, 0);
 		fPassFrames[write % kMidiPassMarks] = frame;
+		fPassSerials[write % kMidiPassMarks] = startSerial;
 		fPassWrite.store(write + 1, std::memory_order_release);
 	}
 	fMarking.store(false, std::memory_order_release);
 }
 
 
-bool MidiDevices::TakeRecordingPassMark(uint32* boundary, int64* frame)
+bool MidiDevices::TakeRecordingPassMark(uint32* boundary, int64* frame, uint32* startSerial)
 {
 	const uint32 read = fPassRead.load(std::memory_order_relaxed);
 	if (read == fPassWrite.load(std::memory_order_acquire))
@@ -1022,6 +1024,8 @@ bool MidiDevices::TakeRecordingPassMark(uint32* boundary, int64* frame)
 		*boundary = fPassMarks[read % kMidiPassMarks];
 	if (frame != nullptr)
 		*frame = fPassFrames[read % kMidiPassMarks];
+	if (startSerial != nullptr)
+		*startSerial = fPassSerials[read % kMidiPassMarks];
 	fPassRead.store(read + 1, std::memory_order_release);
 	return true;
 }

@@ -159,11 +159,14 @@ public:
 	// now (when the pass's first sound is heard, at the device frame given; -1 for none) ends
 	// one pass of the recording (a loop restart of the song). The "MIDITimer" thread tells the
 	// target with kMidiRecordPassWhat within 200 ms; a mark that finds the marks full, or
-	// another thread marking at the same moment, is dropped.
-	void MarkRecordingPass(int32 aheadMs = 0, int64 frame = -1);
-	// The target's side (one thread): the oldest mark not yet taken, and its frame (-1 for
-	// none); false when none.
-	bool TakeRecordingPassMark(uint32* boundary, int64* frame = nullptr);
+	// another thread marking at the same moment, is dropped. A mark made as the song player is
+	// asked to start carries the start's serial (0 for none): the moment and frame are then
+	// only the block the start is expected in, which the target may correct once it began.
+	void MarkRecordingPass(int32 aheadMs = 0, int64 frame = -1, uint32 startSerial = 0);
+	// The target's side (one thread): the oldest mark not yet taken, its frame (-1 for none)
+	// and its start's serial; false when none.
+	bool TakeRecordingPassMark(uint32* boundary, int64* frame = nullptr,
+		uint32* startSerial = nullptr);
 	// The recording clock: milliseconds of the monotonic clock.
 	static uint32 NowMilliseconds();
 
@@ -251,6 +254,7 @@ private:
 	// the target; the timer thread posts when the write index passed the one it told of.
 	uint32 fPassMarks[kMidiPassMarks];
 	int64 fPassFrames[kMidiPassMarks];
+	uint32 fPassSerials[kMidiPassMarks];
 	std::atomic<uint32> fPassWrite;
 	std::atomic<uint32> fPassRead;
 	std::atomic<uint32> fPassTold;

@@ -593,6 +593,25 @@ void RTSongRenderer::PlayNextOrStop()
 }
 
 
+bool RTSongRenderer::RunOriginOf(uint32 startSerial, uint64* origin) const
+{
+	if (startSerial == 0 || origin == nullptr || fRunOriginSerial.load() != startSerial)
+		return false;
+	const uint64 block = fRunOrigin.load();
+	// A later start's run began meanwhile.
+	if (fRunOriginSerial.load() != startSerial)
+		return false;
+	*origin = block;
+	return true;
+}
+
+
+bool RTSongRenderer::IsRenderingOnThisThread()
+{
+	return tRenderingPlayer != nullptr;
+}
+
+
 bool RTSongRenderer::IsActive() const
 {
 	return IsPlaying() || fStopBlockPending.load() || fStopRampPending.load();
@@ -775,6 +794,13 @@ void RTSongRenderer::_StartRun(uint64 blockStart)
 	// a re-timed run goes on with the notes it had.
 	fForceHandOver = fStartKind != kStartRetimed;
 	fOrigin = blockStart;
+	// The block a start asked for began in; a run of the same start begun again (the song
+	// played again after its end) keeps the first.
+	if (fRunOriginSerial.load() != fSeenStartSerial) {
+		fRunOriginSerial.store(0);
+		fRunOrigin.store(blockStart);
+		fRunOriginSerial.store(fSeenStartSerial);
+	}
 	int64 start = fTracks->fComposition->TickToTime(fStartTick);
 	fStartSample = start > 0 ? (uint64)start : 0;
 	if (fPendingStartSample >= 0) {

@@ -73,6 +73,16 @@ public:
 	// The tick of the last rendered block, for UpdateSamplePositions.
 	void UpdateCurrentTick();
 	int32 CurrentTick() const { return fCurrentTick.load(std::memory_order_relaxed); }
+	// The serial of the latest start or relocation asked for. Any thread.
+	uint32 StartSerial() const { return fTransport.startSerial.load(std::memory_order_acquire); }
+	// The engine time of the block the run of that start began in. A start asked for while
+	// the render thread is inside a block begins in that block or the next, which only the
+	// render thread knows: false until it began the run, and once a later start has begun.
+	// Any thread, no lock.
+	bool RunOriginOf(uint32 startSerial, uint64* origin) const;
+	// True on the render thread while it renders a player's block, where the start callback
+	// of a loop's restart is called.
+	static bool IsRenderingOnThisThread();
 	// The song sample time of the last rendered block; all bits set while a start or a
 	// relocation waits for its first block. Any thread, no lock.
 	uint64 SongSamplePosition() const
@@ -277,6 +287,9 @@ private:
 	std::atomic<uint64> fSongPosition;
 	// Song sample time minus engine time in the current run.
 	std::atomic<int64> fSongOffset;
+	// The first block of the run of start fRunOriginSerial (0 while it is being written).
+	std::atomic<uint64> fRunOrigin{0};
+	std::atomic<uint32> fRunOriginSerial{0};
 	std::atomic<int32> fCurrentTick;
 	std::atomic<bool> fCurrentTickValid;
 	std::atomic<int32> fSkippedWindows;

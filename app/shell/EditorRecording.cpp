@@ -283,13 +283,40 @@ void EditorRecording::TakePass()
 	int32 ahead = 0;
 	uint64 frame = 0;
 	bool framed = false;
+	uint32 startSerial = 0;
 	if (audio != nullptr) {
 		const uint64 block = audio->UpcomingBlockStart();
 		framed = audio->DeviceFrameOf(block, &frame);
 		if (audio->HeardMicroseconds(block, &heard))
 			ahead = (int32)std::clamp<int64>((heard - PlatMonotonicMicroseconds()) / 1000, 0, 1000);
+		// A start asked for off the render thread begins in the block under way or the next:
+		// the mark holds the next until the pass is taken, when the player knows.
+		RTSongRenderer* player =
+			RTSongRenderer::IsRenderingOnThisThread() ? nullptr : fEditor.SongPlayer();
+		if (player != nullptr)
+			startSerial = player->StartSerial();
 	}
-	midi->MarkRecordingPass(ahead, framed ? (int64)(frame & 0xFFFFFFFF) : -1);
+	midi->MarkRecordingPass(ahead, framed ? (int64)(frame & 0xFFFFFFFF) : -1, startSerial);
+}
+
+// A mark made as the player was asked to start moves to the block its run began in, and its
+// moment by as much.
+void EditorRecording::_PlaceMarkAtRunStart(uint32 startSerial, uint32* boundary, int64* frame)
+{
+	AudioRenderer* audio = fEditor.AudioEngine();
+	RTSongRenderer* player = fEditor.SongPlayer();
+	uint64 origin = 0;
+	uint64 began = 0;
+	if (startSerial == 0 || *frame < 0 || audio == nullptr || player == nullptr
+		|| !player->RunOriginOf(startSerial, &origin) || !audio->DeviceFrameOf(origin, &began))
+		return;
+	const int32 rate = audio->SampleRate();
+	// Device frames wrap around in 32 bits.
+	const int32 moved = (int32)((uint32)began - (uint32)*frame);
+	if (rate <= 0 || moved < -rate || moved > rate)
+		return;
+	*frame = (int64)(began & 0xFFFFFFFF);
+	*boundary += (uint32)((int64)moved * 1000 / rate);
 }
 
 // Each mark ends one pass: the pairs played before it become a phrase, those after it count
@@ -300,7 +327,9 @@ void EditorRecording::_TakeRecordedPasses()
 	MidiDevices* midi = fEditor.MidiInput();
 	uint32 boundary = 0;
 	int64 frame = -1;
-	while (midi->TakeRecordingPassMark(&boundary, &frame)) {
+	uint32 startSerial = 0;
+	while (midi->TakeRecordingPassMark(&boundary, &frame, &startSerial)) {
+		_PlaceMarkAtRunStart(startSerial, &boundary, &frame);
 		if (!fPassBegun) {
 			fPassBegun = true;
 			midi->MoveRecordingStart(boundary, frame);

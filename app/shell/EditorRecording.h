@@ -57,6 +57,7 @@ private:
 	friend class EditorWindowTestAccess;
 
 	void _TakeRecordedPasses();
+	void _PlaceMarkAtRunStart(uint32 startSerial, uint32* boundary, int64* frame);
 	void _RecordRequest(PMessage* message);
 	void _RecordTimedOut(PMessage* message);
 	void _EndRecordRequest();

@@ -4,12 +4,17 @@
 #include "playback/RTSongRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "music/Chord.h"
+#include "playback/AudioRenderer.h"
+#include "playback/ClockedDevice.h"
 
+#include "EngineTestSupport.h"
 #include "SongTestSupport.h"
 
 using namespace songtest;
@@ -256,4 +261,99 @@ TEST_F(RTSongRendererTest, ARenderFromAnotherThreadDoesNotConfuseTheCachedTimes)
 	EXPECT_EQ(ons[2].time, kFramesPerBeat * 3 / 4);
 	EXPECT_EQ(ons[3].time, kFramesPerBeat * 5 / 4);
 	EXPECT_EQ(synth.Of(0x80).size(), 4u);
+}
+
+
+namespace {
+
+// The player in a real engine whose device the test steps; a source mixed before the player can
+// hold the render thread inside a block.
+class SteppedEngineSongPlayer : public OutputsFixture {
+protected:
+	class GateSource : public AudioSource {
+	public:
+		void RenderBlock(uint64, int32, float*, float*, float*) override
+		{
+			if (!fClosed.load())
+				return;
+			fInside.store(true);
+			while (fClosed.load())
+				std::this_thread::yield();
+		}
+		void PostBlock(uint64, int32, float*) override {}
+		std::atomic<bool> fClosed{false};
+		std::atomic<bool> fInside{false};
+	};
+
+	void SetUp() override
+	{
+		OutputsFixture::SetUp();
+		ASSERT_EQ(fDevice.Start(48000, fEngine.BlockFrames(), AudioRenderer::ClockedDeviceFill,
+					  &fEngine, false),
+			P_OK);
+	}
+
+	void Step()
+	{
+		fDevice.Step();
+		fSteps++;
+	}
+
+	AudioRenderer fEngine;
+	ClockedDevice fDevice;
+	int64 fSteps = 0;
+};
+
+}  // namespace
+
+
+// A start asked for while the render thread is inside a block begins in that very block when
+// the player's turn in it is still to come: the block after the one under way, which is all the
+// asking thread can know, is then a block late. The player tells the block it began in.
+TEST_F(SteppedEngineSongPlayer, AStartKnowsTheBlockItsRunBeganIn)
+{
+	std::unique_ptr<Composition> song = MakeSong(8);
+	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1, {{0, 64, 60}}, 8 * kBeat);
+	RTSongRenderer player(song.get(), false, false, true);
+	GateSource gate;
+	fEngine.AddSource(&gate, 1);
+	fEngine.AddSource(&player, 2);
+	for (int32 i = 0; i < 3; i++)
+		Step();
+	ASSERT_TRUE(WaitForRenderer(fEngine, fSteps - 1));
+
+	// The render thread held inside its next block, the player's turn in it still to come.
+	gate.fClosed.store(true);
+	Step();
+	ASSERT_TRUE(WaitUntil([&] { return gate.fInside.load(); }));
+	const uint64 under = fEngine.LastBlockStart();
+	EXPECT_EQ(fEngine.UpcomingBlockStart(), under + (uint64)fEngine.BlockFrames());
+	player.Start(0, 0, -1, false);
+	const uint32 first = player.StartSerial();
+	uint64 origin = 0;
+	EXPECT_FALSE(player.RunOriginOf(first, &origin)) << "the run has not begun";
+	gate.fClosed.store(false);
+	ASSERT_TRUE(WaitForRenderer(fEngine, fSteps - 1));
+	ASSERT_TRUE(WaitUntil([&] { return player.RunOriginOf(first, &origin); }));
+	EXPECT_EQ(origin, under);
+
+	// A relocation is a start of its own, begun at the next block; the first start's block is
+	// then no longer told.
+	player.Locate(1024);
+	const uint32 second = player.StartSerial();
+	EXPECT_NE(second, first);
+	EXPECT_TRUE(player.RunOriginOf(first, &origin)) << "told until the relocation began";
+	const uint64 next = fEngine.UpcomingBlockStart();
+	Step();
+	ASSERT_TRUE(WaitForRenderer(fEngine, fSteps - 1));
+	ASSERT_TRUE(WaitUntil([&] { return player.RunOriginOf(second, &origin); }));
+	EXPECT_EQ(origin, next);
+	EXPECT_FALSE(player.RunOriginOf(first, &origin));
+	EXPECT_FALSE(player.RunOriginOf(0, &origin));
+
+	player.RequestStop();
+	Step();
+	ASSERT_TRUE(WaitForRenderer(fEngine, fSteps - 1));
+	fEngine.RemoveSource(&player);
+	fEngine.RemoveSource(&gate);
 }
