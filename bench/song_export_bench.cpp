@@ -3,11 +3,13 @@
 // -F`) of the same song's MIDI export with the same SoundFont, and the editor's Save and Open of
 // that song. Like with like: neither side counts loading the SoundFont (the editor's is loaded at
 // its start; fluidsynth's start and load, timed on a song of one note, are taken off its time),
-// and both render on one synthesizer thread, then both with the same number of worker threads.
-// The editor runs in this process on the headless window backend with its audio output disabled,
-// as the shell's tests start it. Each figure beside its target; the best of the rounds counts.
+// and both render on one synthesizer thread, then both on four. That the two renders sound
+// alike is told by how their loudness, 10 ms at a time, correlates. The editor runs in this
+// process on the headless window backend with its audio output disabled, as the shell's tests
+// start it. Each figure beside its target; the best of the rounds counts.
 // --quick: a small song, one round, judged on nothing.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,13 @@
 
 namespace {
 
-constexpr double kRenderRatioTarget = 1.1;
+constexpr double kRenderRatioTarget = 0.9;
+constexpr int32 kWorkerCores = 4;
+// The renders' loudness, a value every 10 ms, correlates at least this well at the lag (up to
+// kMaxLagMs either way: fluidsynth's player starts on its own clock) where it does best.
+constexpr double kLoudnessCorrelationTarget = 0.9;
+constexpr int32 kLoudnessWindowMs = 10;
+constexpr int32 kMaxLagMs = 200;
 constexpr double kFileTargetMs = 50.0;
 
 int32 Tracks()
@@ -60,21 +68,80 @@ void WriteSong(const std::string& path)
 		std::fprintf(stderr, "the song could not be written to %s\n", path.c_str());
 }
 
-// The length of a WAV file in seconds; 0 when it cannot be read.
-double WavSeconds(const std::string& path)
+// A 16-bit stereo WAV file's length in seconds and its loudness (the root mean square of both
+// channels) in windows of kLoudnessWindowMs; a length of 0 when it cannot be read.
+struct WavSound {
+	double seconds = 0;
+	std::vector<double> loudness;
+};
+
+WavSound ReadWav(const std::string& path)
 {
+	WavSound sound;
 	SoundFile file(path.c_str(), kSoundFileTypeWav, kSoundFileRead);
 	if (file.InitCheck() != P_OK || file.Format() == nullptr || file.Format()->sampleRate == 0
 		|| file.Format()->channels != 2 || file.Format()->bitsPerSample != 16)
-		return 0;
+		return sound;
+	const int64 window = std::max<int64>(file.Format()->sampleRate * kLoudnessWindowMs / 1000, 1);
 	std::vector<int16> block(2 * 8192);
 	int64 frames = 0;
 	int64 count = 8192;
+	double sum = 0;
+	int64 inWindow = 0;
 	while (file.ReadFrames(block.data(), &count) == P_OK && count > 0) {
+		for (int64 i = 0; i < count; i++) {
+			const double left = block[(size_t)(2 * i)] / 32768.0;
+			const double right = block[(size_t)(2 * i + 1)] / 32768.0;
+			sum += (left * left + right * right) / 2;
+			if (++inWindow == window) {
+				sound.loudness.push_back(std::sqrt(sum / (double)window));
+				sum = 0;
+				inWindow = 0;
+			}
+		}
 		frames += count;
 		count = 8192;
 	}
-	return (double)frames / file.Format()->sampleRate;
+	sound.seconds = (double)frames / file.Format()->sampleRate;
+	return sound;
+}
+
+// The best correlation of the two loudness curves over the lags up to kMaxLagMs either way (the
+// windows both cover), and the lag in milliseconds where it was found (b later is positive).
+double LoudnessCorrelation(const std::vector<double>& a, const std::vector<double>& b, int32* lagMs)
+{
+	double best = -1;
+	*lagMs = 0;
+	const int32 maxLag = kMaxLagMs / kLoudnessWindowMs;
+	for (int32 lag = -maxLag; lag <= maxLag; lag++) {
+		// The windows i of a with i + lag inside b.
+		const int64 from = std::max(0, -lag);
+		const int64 to = std::min<int64>((int64)a.size(), (int64)b.size() - lag);
+		if (to <= from + 1)
+			continue;
+		const double n = (double)(to - from);
+		double meanA = 0, meanB = 0;
+		for (int64 i = from; i < to; i++) {
+			meanA += a[(size_t)i];
+			meanB += b[(size_t)(i + lag)];
+		}
+		meanA /= n;
+		meanB /= n;
+		double ab = 0, aa = 0, bb = 0;
+		for (int64 i = from; i < to; i++) {
+			const double x = a[(size_t)i] - meanA;
+			const double y = b[(size_t)(i + lag)] - meanB;
+			ab += x * y;
+			aa += x * x;
+			bb += y * y;
+		}
+		const double correlation = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+		if (correlation > best) {
+			best = correlation;
+			*lagMs = lag * kLoudnessWindowMs;
+		}
+	}
+	return best;
 }
 
 // The editor started as the program starts it, over a user folder of its own.
@@ -175,12 +242,10 @@ int main(int argc, char** argv)
 		}
 		return bench::Seconds() - start;
 	};
-	int32 threads = (int32)std::thread::hardware_concurrency();
-	threads = std::clamp<int32>(threads, 2, 8);
 	SoundFontManager* synth = SoundFontManager::Instance();
-	std::printf("song of %d tracks x %d bars, %d Hz, %s\n", Tracks(), Bars(), rate,
-		soundFont.c_str());
-	for (int32 cores : {1, threads}) {
+	std::printf("song of %d tracks x %d bars, %d Hz, %s; %u cores here\n", Tracks(), Bars(), rate,
+		soundFont.c_str(), std::thread::hardware_concurrency());
+	for (int32 cores : {1, kWorkerCores}) {
 		(void)synth->SetCores(cores);
 		double render = 1e30, fluid = 1e30, fixed = 1e30;
 		for (int32 round = 0; round < Rounds(); round++) {
@@ -199,12 +264,21 @@ int main(int argc, char** argv)
 		}
 		const double theirsAlone = std::max(fluid - fixed, 1e-6);
 		const double ratio = render / theirsAlone;
+		const WavSound oursSound = ReadWav(ours);
+		const WavSound theirsSound = ReadWav(theirs);
 		std::printf("%d synthesizer thread%s on both sides: render to WAV %.3f s (%.1f s of sound) "
 					"| fluidsynth -F of the MIDI export %.3f s less its start and SoundFont load "
 					"%.3f s = %.3f s (%.1f s of sound) | ratio %.2fx   target <= %.1fx: %s\n",
-			cores, cores > 1 ? "s" : "", render, WavSeconds(ours), fluid, fixed, theirsAlone,
-			WavSeconds(theirs), ratio, kRenderRatioTarget,
+			cores, cores > 1 ? "s" : "", render, oursSound.seconds, fluid, fixed, theirsAlone,
+			theirsSound.seconds, ratio, kRenderRatioTarget,
 			bench::Verdict(ratio <= kRenderRatioTarget));
+		int32 lag = 0;
+		const double correlation =
+			LoudnessCorrelation(oursSound.loudness, theirsSound.loudness, &lag);
+		std::printf("  the two renders' loudness every %d ms: correlation %.3f (fluidsynth's %d ms "
+					"later)   target >= %.2f: %s\n",
+			kLoudnessWindowMs, correlation, lag, kLoudnessCorrelationTarget,
+			bench::Verdict(correlation >= kLoudnessCorrelationTarget));
 	}
 	(void)synth->SetCores(1);
 	std::printf("Save: %.1f ms   target < %.0f ms: %s\n", save, kFileTargetMs,
