@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ public:
 	bool IsPluginLibraryScanning() const;
 	// The scan ends before the window goes: it posts to the window.
 	void StopPluginLibrary();
-	// What the status line says of the plug-in library; empty before its scan.
-	const char* PluginStatus() const { return fPluginStatus; }
+	// What the status line says of the plug-in library; empty before its scan. Any thread: the
+	// start's thread and the application's write the status line too.
+	std::string PluginStatus() const;
 
 private:
 	void _ShowPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
@@ -60,6 +62,7 @@ private:
 	void _ScanPlugins(PMessage* message);
 	void _RemovePlugins();
 	void _TakePluginLibrary();
+	void _SetPluginStatus(const char* text);
 
 	EditorWindow& fEditor;
 	// The file panel open for a library command, and the paths the rows of the lists point at.
@@ -68,5 +71,6 @@ private:
 	std::vector<std::string> fPluginRowPaths;
 	// The plug-in library's scan, and what the status line says of it.
 	std::unique_ptr<PluginLibrary> fPluginLibrary;
-	char fPluginStatus[160] = "";
+	mutable std::mutex fPluginStatusLock;
+	std::string fPluginStatus;
 };

@@ -99,9 +99,20 @@ void EditorLibraries::StartPluginLibrary()
 			gInstrumentDB->GetFolder())
 		!= P_OK)
 		return;
-	StrCopy(fPluginStatus, "Plug-ins: looking through the plug-in folders...",
-		sizeof(fPluginStatus));
+	_SetPluginStatus("Plug-ins: looking through the plug-in folders...");
 	fEditor.UpdateSoundStatus();
+}
+
+std::string EditorLibraries::PluginStatus() const
+{
+	std::lock_guard<std::mutex> hold(fPluginStatusLock);
+	return fPluginStatus;
+}
+
+void EditorLibraries::_SetPluginStatus(const char* text)
+{
+	std::lock_guard<std::mutex> hold(fPluginStatusLock);
+	fPluginStatus = text;
 }
 
 bool EditorLibraries::IsPluginLibraryScanning() const
@@ -179,12 +190,14 @@ void EditorLibraries::_TakePluginLibrary()
 	else if (effects + broken > 0)
 		snprintf(leftOut, sizeof(leftOut), ", %d %s%s left out", (int)(effects + broken),
 			effects > 0 ? "effect" : "broken file", effects + broken == 1 ? "" : "s");
-	snprintf(fPluginStatus, sizeof(fPluginStatus), "Plug-ins ready: %d instrument%s%s",
-		(int)instruments, instruments == 1 ? "" : "s", leftOut);
+	char ready[160];
+	snprintf(ready, sizeof(ready), "Plug-ins ready: %d instrument%s%s", (int)instruments,
+		instruments == 1 ? "" : "s", leftOut);
+	_SetPluginStatus(ready);
 	fEditor.UpdateSoundStatus();
 	if (!missing.empty()) {
 		// Told once, in the status line's own words; the tracks keep their choice.
-		char text[sizeof(fPluginStatus)];
+		char text[sizeof(ready)];
 		snprintf(text, sizeof(text), "Plug-in not in the plug-in folders: %s", missing.c_str());
 		fEditor.SetStatusText(kStatusError, text);
 		fprintf(stderr, "melvanta: %s\n", text);

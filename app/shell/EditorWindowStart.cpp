@@ -244,10 +244,9 @@ void EditorWindow::_UpdateSoundStatus()
 	else
 		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Sound ready: %s", api,
 			device, (int)fAudio->SampleRate(), fSoundFontName);
-	if (fLibraries->PluginStatus()[0] != '\0') {
+	if (const std::string plugins = fLibraries->PluginStatus(); !plugins.empty()) {
 		const size_t length = strlen(text);
-		snprintf(text + length, sizeof(text) - length, "   \xC2\xB7   %s",
-			fLibraries->PluginStatus());
+		snprintf(text + length, sizeof(text) - length, "   \xC2\xB7   %s", plugins.c_str());
 	}
 	// Without real-time priority a busy machine can hold the sound up: the user is told (the
 	// start says why on the standard error), first, so that a narrow window still shows it.
