@@ -3,6 +3,7 @@
 // a client with the MIDI ports on it stays theirs when another server is asked for.
 #include <string>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -71,9 +72,10 @@ int32 LeaveTheGuestsClientToItWhenAnotherServerIsAskedFor()
 	if (guest->OutputPortName() != std::string(sound.ClientName()) + ":midi_out"
 		|| !guest->OwnOutput()->Send(0x403C90))
 		return 4;
-	delete guest;
-	other.Close();
-	sound.Close();
+	// The clients and the guest go with the process, which the kernel ends at once (no exit
+	// handlers, no sanitizer's end): under the thread sanitizer, after libjack's open for the
+	// server that never ran, a join of a thread (the guest's, or libjack's own as the client
+	// closes) could wait for ever on the sanitizer's thread registry.
 	return 0;
 }
 
@@ -92,6 +94,6 @@ TEST(JackSharedClientDeathTest, AClientWithTheMidiPortsOnItStaysTheirsWhenAnothe
 	if (!DummyJackServer::Installed())
 		GTEST_SKIP() << "jackd is not installed (tools/install-deps.sh installs it)";
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT(exit(LeaveTheGuestsClientToItWhenAnotherServerIsAskedFor()),
+	EXPECT_EXIT(syscall(SYS_exit_group, LeaveTheGuestsClientToItWhenAnotherServerIsAskedFor()),
 		testing::ExitedWithCode(0), "");
 }
