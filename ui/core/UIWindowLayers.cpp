@@ -108,8 +108,14 @@ UILayer* UIWindow::AddLayer(UIElement* element, PPoint position, float alpha, ui
 
 void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
 {
-	if (layer == nullptr || !fLayers.HasItem(layer))
+	// The animation thread reads the layer list under the tree lock; a stopping window runs no
+	// animations, so the removal goes on without it then.
+	const bool locked = LockHierarchy();
+	if (layer == nullptr || !fLayers.HasItem(layer)) {
+		if (locked)
+			UnlockHierarchy();
 		return;
+	}
 	fLayers.RemoveItem(layer);
 	if (UIGetWindowServices().removeAnimationsFor != nullptr)
 		UIGetWindowServices().removeAnimationsFor(this, layer);
@@ -126,6 +132,8 @@ void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
 	delete[] layer->bufferPixels;
 	delete[] layer->backdropPixels;
 	delete layer;
+	if (locked)
+		UnlockHierarchy();
 }
 
 void UIWindow::RemoveLayerAt(int32 index, bool deleteElement)
