@@ -1340,5 +1340,8 @@ TEST_F(BrowsersProgramX11, ABrowserOpenedAgainCutsItsTextsAsAtItsFirstOpening)
 	ScreenPicture again;
 	ASSERT_TRUE(open(&again)) << again.WritePng(PicturePath("program-browser-right-again.png"));
 	EXPECT_TRUE(again.WritePng(PicturePath("program-browser-right-again.png")));
-	EXPECT_EQ(rightmostText(again), rightmostText(first));
+	// A text's edge pixel may still be a step short of its full light in the fade's last frame;
+	// a name drawn whole lies tens of pixels further right.
+	EXPECT_NEAR(rightmostText(again), rightmostText(first), 2);
+	EXPECT_LT(rightmostText(again), again.width - 8);
 }
