@@ -209,6 +209,13 @@ public:
 	virtual void StartRecording() {}
 	// Turns what was recorded into a phrase on the selected track.
 	virtual void StopRecording() {}
+	// Stops the recording once the play it went with (the song view's play serial) has ended; a
+	// recording the user started since, with a play of its own, goes on. Any thread.
+	virtual void StopRecordingOfPlay(uint32 play)
+	{
+		(void)play;
+		StopRecording();
+	}
 	virtual bool IsRecording() const { return false; }
 	// Whether the song view may show the notes held on the MIDI input (off while recording and
 	// while notes are edited); the view is refreshed. Window looper thread.

@@ -277,6 +277,7 @@ void UITransportInspector::_Ended(PMessage* message)
 	UIWindow* window = view != nullptr ? view->Window() : nullptr;
 	if (window == nullptr && play != nullptr)
 		window = play->Window();
+	int32 endedPlay = -1;
 	{
 		// Under the hierarchy lock, which a start takes to show its play button after counting
 		// itself: a start is either seen here or shows its button after this notice is done.
@@ -287,6 +288,8 @@ void UITransportInspector::_Ended(PMessage* message)
 		if (view != nullptr && message->FindInt32("serial", &serial) == P_OK
 			&& (uint32)serial != view->PlaySerial())
 			return;
+		if (view != nullptr)
+			endedPlay = (int32)view->PlaySerial();
 		if (editor != nullptr && editor->IsPlaying())
 			return;
 		int32 position = 0;
@@ -301,7 +304,12 @@ void UITransportInspector::_Ended(PMessage* message)
 		_SetButtonValue(kRecordButton, 0);
 	}
 	_PublishFromRoot(kPlaybackStopped);
-	if (editor != nullptr && editor->IsRecording())
+	if (editor == nullptr || !editor->IsRecording())
+		return;
+	// A recording started after the checks above, while this notice was under way, goes on.
+	if (endedPlay >= 0)
+		editor->StopRecordingOfPlay((uint32)endedPlay);
+	else
 		editor->StopRecording();
 }
 

@@ -284,6 +284,7 @@ public:
 	void OpenBrowserPanel(EditorPanel* panel, bool left) override;
 	void StartRecording() override;
 	void StopRecording() override;
+	void StopRecordingOfPlay(uint32 play) override;
 	bool IsRecording() const override;
 	// Render thread (the player's start callback): marks the end of a pass; nothing else.
 	void TakeRecordingPass() override;

@@ -13,6 +13,7 @@
 #include "composition/Track.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
+#include "framework/PSystem.h"
 #include "music/Instrument.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
@@ -78,7 +79,10 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			// The button's state after the press; without one the press toggles.
 			int32 state = IsRecording() ? 0 : 1;
 			(void)message->FindInt32("state", &state);
-			if (state == 0)
+			int32 play = 0;
+			if (state == 0 && message->FindInt32("play", &play) == P_OK)
+				StopRecordingOfPlay((uint32)play);
+			else if (state == 0)
 				StopRecording();
 			else if (!IsRecording()) {
 				StartRecording();
@@ -117,6 +121,22 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 		default:
 			return false;
 	}
+}
+
+void EditorWindow::StopRecordingOfPlay(uint32 play)
+{
+	// Asked on the window's looper, where a recording starts and counts its play before the
+	// looper takes its next message.
+	if (fWindow != nullptr && fWindow->ThreadId() != CurrentThreadId()) {
+		PMessage stop(kTransportRecord);
+		(void)stop.AddInt32("state", 0);
+		(void)stop.AddInt32("play", (int32)play);
+		(void)fWindow->PostMessage(&stop);
+		return;
+	}
+	if (fSongView != nullptr && play != fSongView->PlaySerial())
+		return;
+	StopRecording();
 }
 
 void EditorWindow::StartPlayback()

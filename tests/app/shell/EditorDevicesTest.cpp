@@ -642,3 +642,29 @@ TEST_F(RecordingRealClockTest, StopPlacesTheTakeAtOnceAndASecondRecordingKeepsTh
 	EXPECT_EQ(Takes(), (std::vector<std::vector<int32>>{{60}, {64}, {67}}));
 	EXPECT_EQ(TheHistory().CountVersions(), versions + 2);
 }
+
+// The end of a play reaches the window after the user may have started a new recording: the
+// stop it asks for is that play's, and the new recording goes on.
+TEST_F(RecordingRealClockTest, TheStopOfAnEndedPlaysRecordingLeavesANewerRecordingRunning)
+{
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	Start(64 * 1024);
+	const uint32 current = view->PlaySerial();
+	usleep(200000);
+	Play(60);
+	PMessage stale(kTransportRecord);
+	(void)stale.AddInt32("state", 0);
+	(void)stale.AddInt32("play", (int32)current - 1);
+	Dispatch(fEditor, stale);
+	EXPECT_TRUE(fEditor->IsRecording());
+	EXPECT_TRUE(Takes().empty());
+
+	PMessage own(kTransportRecord);
+	(void)own.AddInt32("state", 0);
+	(void)own.AddInt32("play", (int32)current);
+	Dispatch(fEditor, own);
+	EXPECT_FALSE(fEditor->IsRecording());
+	EXPECT_EQ(Takes(), (std::vector<std::vector<int32>>{{60}}));
+	Dispatch(fEditor, FourCC('S', 'T', 'O', 'P'));
+}
