@@ -1,6 +1,8 @@
 // A button's state and the look it calls for.
 #include "UIAbstractButton.h"
 
+#include <cmath>
+
 #include "ui/core/UIWindow.h"
 
 namespace {
@@ -27,6 +29,19 @@ UIAbstractButton::UIAbstractButton(PRect frame, const char* name, uint32 what) :
 	fPressed(false),
 	fHovered(false)
 {
+}
+
+bool UIAbstractButton::TakesKeyFocus(PPoint* pressAt) const
+{
+	if ((fStyle & kButtonInactive) != 0)
+		return false;
+	const PRect frame = Frame();
+	if (frame.Width() < 1 || frame.Height() < 1)
+		return false;
+	if (pressAt != nullptr)
+		*pressAt = PPoint(std::floor((frame.left + frame.right) / 2),
+			std::floor((frame.top + frame.bottom) / 2));
+	return true;
 }
 
 ButtonLook UIAbstractButton::Look() const

@@ -47,6 +47,8 @@ public:
 	ButtonLook Look() const;
 	// A hover button the pointer entered and is still over (its window's pointer as it is now).
 	bool ShowsHover() const;
+	// Every button but an inactive one, pressed at its centre.
+	bool TakesKeyFocus(PPoint* pressAt) const override;
 
 protected:
 	// Off, not held, not hovered, released presses invoke.

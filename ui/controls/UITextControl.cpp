@@ -2,6 +2,7 @@
 #include "UITextControl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/PLooper.h"
@@ -386,6 +387,17 @@ void UITextControl::MouseDown(const UIMouseEvent& event)
 		InvalidateRect(grown, false, 0);
 		window->UpdateNow();
 	}
+}
+
+bool UITextControl::TakesKeyFocus(PPoint* pressAt) const
+{
+	if ((fFlags & kTextFieldReadOnly) != 0 || fEditOpen || fField.Width() < 1
+		|| fField.Height() < 1)
+		return false;
+	if (pressAt != nullptr)
+		*pressAt = PPoint(std::floor((fField.left + fField.right) / 2),
+			std::floor((fField.top + fField.bottom) / 2));
+	return true;
 }
 
 void UITextControl::MouseDownElsewhere(const UIMouseEvent& event)

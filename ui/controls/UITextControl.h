@@ -42,6 +42,8 @@ public:
 	void MoveTo(PPoint point, bool invalidate) override;
 	void ResizeTo(float width, float height, bool invalidate) override;
 	void Notice(uint32 code) override;
+	// An editable field, pressed in the middle of its text.
+	bool TakesKeyFocus(PPoint* pressAt) const override;
 
 	// The live text while an edit is open, else the shown one.
 	const char* Text() const;

@@ -89,6 +89,10 @@ void UIElement::_CopyName(const char* name)
 void UIElement::AttachedToWindow()
 {
 }
+bool UIElement::TakesKeyFocus(PPoint*) const
+{
+	return false;
+}
 void UIElement::Draw(PBitmap*)
 {
 }

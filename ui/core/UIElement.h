@@ -128,6 +128,9 @@ public:
 	virtual void SetEnabled(bool enabled);
 	virtual bool ContainsPoint(PPoint point);
 	virtual void ScrollTo(PPoint offset);
+	// Whether Tab may give the element the keyboard focus and, when it may, where a press made
+	// from the keyboard (Space or Return) lands on it, in window coordinates. Hierarchy lock held.
+	virtual bool TakesKeyFocus(PPoint* pressAt) const;
 
 	// Tree. AddChild returns this element, or null when child is null or has a parent.
 	UIElement* AddChild(UIElement* child, int32 index = -1, bool relayout = false);

@@ -439,6 +439,10 @@ void UIWindow::ClearTargetsIn(const UIElement* element)
 		fHovered != nullptr && (fHovered == element || element->HasDescendant(fHovered));
 	if (pressedIn || hoveredIn)
 		ClearTargets();
+	if (fKeyFocus != nullptr && (fKeyFocus == element || element->HasDescendant(fKeyFocus))) {
+		fKeyFocusLayer = nullptr;
+		fKeyFocus = nullptr;
+	}
 }
 
 // #pragma mark - messages

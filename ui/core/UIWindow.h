@@ -355,6 +355,10 @@ public:
 	void SetPageMask(uint32 mask);
 	bool IsInLayer(const UIElement* element) const;
 	UIElement* FindElementInLayers(const char* name) const;
+	// The control of the topmost panel that has the keyboard focus: Tab and Shift+Tab move it
+	// between the panel's controls, which shows it with a ring, and Space or Return press it.
+	// Null when none has it (a press of the mouse takes it away). Hierarchy lock held.
+	UIElement* KeyFocus() const;
 	// Floating panels (movable layers) lie in the panel area: the client area less the strip the
 	// window keeps at its foot for itself (its status line).
 	void SetPanelAreaReserve(float bottom) { fPanelReserve = bottom; }
@@ -409,6 +413,14 @@ private:
 	// the event is not the user's input.
 	bool _InputForModal(const PlatEvent& event);
 	void _HelpRequest();
+	// Tab, Shift+Tab, Space and Return for the keyboard focus; false when the key is not
+	// taken for it and goes to the window's handlers.
+	bool _KeyFocusKey(const PlatEvent& event);
+	// Moves the focus (null for none) and repaints where its ring was and is. Hierarchy lock
+	// held.
+	void _SetKeyFocus(UILayer* layer, UIElement* element);
+	// The ring around the focused control of this layer, over the layer's paint.
+	void _DrawKeyFocus(UILayer* layer);
 	void _StopThreads(bool waitForLooper);
 	void _TreeSearch(UIElement* element, PPoint point, bool hover, bool press, int32 depth,
 		UIElement** best, int32* bestDepth, bool visible);
@@ -473,6 +485,13 @@ private:
 	float fDefaultInsets[4];
 	PList fLayers;
 	uint32 fPageMask;
+	// The keyboard focus and the layer it lies in, compared but never followed until both are
+	// found in the window (under the hierarchy lock); a press made from the keyboard keeps it.
+	UILayer* fKeyFocusLayer = nullptr;
+	UIElement* fKeyFocus = nullptr;
+	bool fKeyPressing = false;
+	// Tab, Space and Return (bits 1, 2 and 4) pressed for the focus and not yet released.
+	uint32 fKeysTakenForFocus = 0;
 	float fDrawingOpacity = 1;
 	float fPanelReserve = 0;
 	PRect fChildClip;

@@ -117,6 +117,10 @@ void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
 		return;
 	}
 	fLayers.RemoveItem(layer);
+	if (layer == fKeyFocusLayer) {
+		fKeyFocusLayer = nullptr;
+		fKeyFocus = nullptr;
+	}
 	if (UIGetWindowServices().removeAnimationsFor != nullptr)
 		UIGetWindowServices().removeAnimationsFor(this, layer);
 	if (layer->element != nullptr) {
@@ -404,6 +408,7 @@ void UIWindow::RenderLayer(int32 index)
 	// that read through it. A layer still fading in (below half) is not read yet.
 	fDrawingOpacity = std::clamp(layer->alpha, kLeastReadOpacity, 1.0f);
 	PaintLayerElement(layer->element, &layer->buffer);
+	_DrawKeyFocus(layer);
 	fDrawingOpacity = 1;
 	// What the panel paints see-through lies over the blurred window, not over the window
 	// itself: only what it leaves wholly transparent (its cut corners) shows the window.

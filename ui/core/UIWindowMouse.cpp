@@ -137,6 +137,12 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	}
 
 	UIElement* element = FindElementAt(point, false, true);
+	// The mouse takes the keyboard focus away; a press made from the keyboard keeps it.
+	if (!fKeyPressing && LockHierarchy()) {
+		if (fKeyFocus != nullptr)
+			_SetKeyFocus(nullptr, nullptr);
+		UnlockHierarchy();
+	}
 	if (element == nullptr || !element->IsEnabled())
 		return;
 	if (!(element->Flags() & UI_FLAG_PRESS_THREAD)) {

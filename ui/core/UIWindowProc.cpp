@@ -257,6 +257,8 @@ void UIWindow::_KeyEvent(const PlatEvent& event)
 	// Escape closes an open popup first; the window's handlers never see that key.
 	if (down && event.key == kPlatKeyEscape && DismissTopPopup())
 		return;
+	if (_KeyFocusKey(event))
+		return;
 	PMessage message(down ? UI_MSG_KEY_DOWN : UI_MSG_KEY_UP);
 	if (IsModifierKey(event.key, event.system))
 		message.what = UI_MSG_MODIFIERS_CHANGED;

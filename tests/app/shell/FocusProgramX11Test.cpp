@@ -101,6 +101,19 @@ protected:
 	// Clicks a free spot of the song view, as a user does before typing to the window.
 	void ClickPage() { fDriver->Click(fWindow, fWindow.width - 120, fWindow.height - 60); }
 
+	// Opens the structure panel over the page with a click on its toolbar icon; false when it
+	// does not show. The icon's point and the panel's left top corner.
+	bool OpenStructurePanel(const ScreenPicture& page, int32_t* x, int32_t* y, int32_t* left,
+		int32_t* top)
+	{
+		FindToolbarIcon(page, kIconStructure, x, y);
+		if (*x < 0)
+			return false;
+		fDriver->Click(fWindow, *x, *y);
+		ScreenPicture shown;
+		return FindNewEditingPanel(*fDriver, fWindow, page, left, top, &shown, 5000);
+	}
+
 	std::unique_ptr<TestDesktop> fDesktop;
 	std::unique_ptr<AppDriver> fDriver;
 	AppWindow fWindow;
@@ -143,13 +156,8 @@ TEST_P(FocusProgramX11, EscapeClosesTheTopmostThingFirst)
 	(void)closed;
 
 	// The structure panel over the page.
-	int32_t x = -1, y = -1;
-	FindToolbarIcon(page, kIconStructure, &x, &y);
-	ASSERT_GE(x, 0);
-	driver.Click(fWindow, x, y);
-	int32_t left = 0, top = 0;
-	ScreenPicture shown;
-	ASSERT_TRUE(FindNewEditingPanel(driver, fWindow, page, &left, &top, &shown, 5000));
+	int32_t x = -1, y = -1, left = 0, top = 0;
+	ASSERT_TRUE(OpenStructurePanel(page, &x, &y, &left, &top));
 	Picture("panel-open");
 	driver.Key("Escape");
 	EXPECT_TRUE(driver.WaitForPicture(
@@ -351,6 +359,110 @@ TEST_P(FocusProgramX11, TheModeMenuTakesTheArrowsAndReturnAndMarksTheCurrentMode
 	driver.Key("Up");
 	driver.Key("KP_Enter");
 	EXPECT_TRUE(showsMode(3)) << "the arrows did not go round to the last entry";
+	EXPECT_TRUE(driver.IsRunning());
+}
+
+// The box around the pixels that turned the focus ring's blue between two pictures; invalid
+// when too few did to draw a ring.
+ScreenArea RingBox(const ScreenPicture& before, const ScreenPicture& after)
+{
+	ScreenArea box{after.width, after.height, -1, -1};
+	int32_t count = 0;
+	for (int32_t y = 0; y < after.height; y++)
+		for (int32_t x = 0; x < after.width; x++) {
+			const uint32_t pixel = after.At(x, y);
+			const int32_t r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+			if (pixel == before.At(x, y) || b < 170 || b < r + 90 || g < r + 30)
+				continue;
+			count++;
+			box.left = std::min(box.left, x);
+			box.top = std::min(box.top, y);
+			box.right = std::max(box.right, x + 1);
+			box.bottom = std::max(box.bottom, y + 1);
+		}
+	// A ring two pixels wide round its box.
+	if (box.right < 0 || count < 2 * (box.right - box.left + box.bottom - box.top))
+		return ScreenArea{0, 0, 0, 0};
+	return box;
+}
+
+// Tab gives the keyboard focus to the controls of the panel on top in turn, and a ring shows
+// which has it; Shift+Tab goes back; Space presses the control as a click does; a click takes
+// the focus away. With no panel open Tab changes nothing on the screen.
+TEST_P(FocusProgramX11, TabMovesTheFocusBetweenThePanelsControls)
+{
+	START_PROGRAM();
+	AppDriver& driver = *fDriver;
+	// The window once it has held still.
+	auto still = [&] {
+		ScreenPicture picture;
+		(void)driver.WaitForStill(fWindow, ScreenArea{0, 0, fWindow.width, fWindow.height}, 500,
+			10000, &picture);
+		return picture;
+	};
+	ClickPage();
+	const ScreenPicture page = still();
+	driver.Key("Tab");
+	EXPECT_GT(Alike(page, still(), 0, 30, fWindow.width, fWindow.height - 24), 0.999)
+		<< "Tab with no panel open changed the page";
+
+	int32_t x = -1, y = -1, left = 0, top = 0;
+	ASSERT_TRUE(OpenStructurePanel(page, &x, &y, &left, &top));
+	const ScreenPicture open = still();
+	EXPECT_TRUE(open.WritePng(PicturePath("tab-panel")));
+
+	auto ringAfter = [&](const char* key, bool shift, const std::string& name) {
+		driver.Key(key, false, shift);
+		ScreenArea ring{0, 0, 0, 0};
+		(void)driver.WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				ring = RingBox(open, p);
+				return ring.right > 0;
+			},
+			5000);
+		const ScreenPicture picture = still();
+		EXPECT_TRUE(picture.WritePng(PicturePath(name)));
+		return RingBox(open, picture);
+	};
+	const ScreenArea first = ringAfter("Tab", false, "tab-first");
+	ASSERT_GT(first.right, 0) << "Tab shows no ring in the panel";
+	EXPECT_GE(first.left, left - 8);
+	EXPECT_GE(first.top, top - 8);
+	const ScreenArea second = ringAfter("Tab", false, "tab-second");
+	ASSERT_GT(second.right, 0);
+	EXPECT_TRUE(second.left != first.left || second.top != first.top)
+		<< "the second Tab left the ring where it was";
+	const ScreenArea back = ringAfter("Tab", true, "tab-back");
+	EXPECT_EQ(back.left, first.left);
+	EXPECT_EQ(back.top, first.top);
+
+	// The first control is the panel's close button: Space closes the panel.
+	driver.Key("space");
+	ScreenPicture closed;
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow,
+		[&](const ScreenPicture& p) {
+			return Alike(page, p, 0, 30, fWindow.width, fWindow.height - 24) > 0.99;
+		},
+		5000, &closed))
+		<< closed.WritePng(PicturePath("tab-space"));
+
+	// Opened again, a press on the panel's title takes the ring away and leaves the panel.
+	ASSERT_TRUE(OpenStructurePanel(page, &x, &y, &left, &top));
+	const ScreenPicture again = still();
+	driver.Key("Tab");
+	ScreenPicture ringed;
+	ASSERT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return RingBox(again, p).right > 0; }, 5000,
+		&ringed));
+	const ScreenArea ring = RingBox(again, ringed);
+	driver.Click(fWindow, ring.right + 40, (ring.top + ring.bottom) / 2);
+	const ScreenPicture clicked = still();
+	EXPECT_TRUE(clicked.WritePng(PicturePath("tab-clicked")));
+	EXPECT_FALSE(RingBox(again, clicked).right > 0) << "the ring stays after a click";
+	EXPECT_LT(Alike(page, clicked, 0, 30, fWindow.width, fWindow.height - 24), 0.99)
+		<< "the press on the panel's title closed it";
 	EXPECT_TRUE(driver.IsRunning());
 }
 

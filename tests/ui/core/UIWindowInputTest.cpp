@@ -1,5 +1,7 @@
 // Windows on the headless backend: presses, releases, moves, the wheel and keys reach the right
-// element or the looper with the right values and on the right thread.
+// element or the looper with the right values and on the right thread; Tab moves the keyboard
+// focus over a panel's controls.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/PSystem.h"
+#include "ui/core/UILayer.h"
 
 #include "UITestSupport.h"
 
@@ -419,4 +422,135 @@ TEST(UIWindowKeys, DroppedFilesActivationAndWindowStatesArePosted)
 	bool isActive = false;
 	EXPECT_EQ(messages[1].FindBool("active", &isActive), P_OK);
 	EXPECT_TRUE(isActive);
+}
+
+namespace {
+
+constexpr uint32 kGrey = 0xFF808080;
+constexpr uint32 kRing = 0xFF4DA3FF;
+
+// A control that takes the focus, pressed at its centre.
+class Control : public RecordingElement {
+public:
+	Control(PRect frame, const char* name) :
+		RecordingElement(frame, name, UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN, kGrey)
+	{
+	}
+	bool TakesKeyFocus(PPoint* pressAt) const override
+	{
+		if (pressAt != nullptr)
+			*pressAt =
+				PPoint((Frame().left + Frame().right) / 2, (Frame().top + Frame().bottom) / 2);
+		return true;
+	}
+};
+
+void TypeKey(HeadlessWindow& window, int32 key, uint32 modifiers = 0)
+{
+	for (int32 type : {kPlatEventKeyDown, kPlatEventKeyUp}) {
+		PlatEvent event;
+		event.type = type;
+		event.key = key;
+		event.modifiers = modifiers;
+		window.Native()->Inject(event);
+	}
+	window.Idle();
+}
+
+UIElement* Focus(HeadlessWindow& window)
+{
+	UIHierarchyLocker locker(window.Get());
+	return window->KeyFocus();
+}
+
+}  // namespace
+
+TEST(UIWindowKeyFocus, TabStepsThroughThePanelsShownControlsAndSpacePressesTheOne)
+{
+	HeadlessWindow window;
+	window.Idle();
+	MessageTrap trap;
+	trap.Install(window.Get(), {UI_MSG_KEY_DOWN, UI_MSG_KEY_UP});
+	// With no panel Tab goes to the window's handlers, its press and its release.
+	TypeKey(window, kPlatKeyTab);
+	EXPECT_EQ(trap.Take().size(), 2u);
+
+	auto* panel = new RecordingElement(PRect(0, 0, 200, 100), "panel", UI_FLAG_DRAWS, kGrey);
+	auto* first = new Control(PRect(10, 10, 50, 30), "first");
+	auto* hidden = new Control(PRect(60, 10, 100, 30), "hidden");
+	auto* plain = new RecordingElement(PRect(110, 10, 150, 30), "plain", UI_FLAG_MOUSE_DOWN);
+	auto* last = new Control(PRect(10, 50, 50, 70), "last");
+	panel->AddChildren(first, hidden, plain, last);
+	hidden->Hide();
+	UILayer* layer = window->AddLayer(panel, PPoint(100, 100), 1, 0, false, 0, false, false, false,
+		false, false);
+	ASSERT_NE(layer, nullptr);
+	window.Idle();
+	EXPECT_EQ(Focus(window), nullptr);
+
+	TypeKey(window, kPlatKeyTab);
+	EXPECT_EQ(Focus(window), first);
+	EXPECT_TRUE(trap.Take().empty()) << "Tab for the panel also reached the window";
+	// The ring lies just outside the control's frame (110, 110, 150, 130).
+	EXPECT_EQ(window.Native()->ScreenPixel(106, 120), kRing);
+	EXPECT_EQ(window.Native()->ScreenPixel(120, 107), kRing);
+	EXPECT_EQ(window.Native()->ScreenPixel(120, 120), kGrey);
+	TypeKey(window, kPlatKeyTab);
+	EXPECT_EQ(Focus(window), last);
+	EXPECT_EQ(window.Native()->ScreenPixel(106, 120), kGrey) << "the old ring stays";
+	TypeKey(window, kPlatKeyTab);
+	EXPECT_EQ(Focus(window), first);
+	TypeKey(window, kPlatKeyTab, kPlatModShift);
+	EXPECT_EQ(Focus(window), last);
+
+	// Space presses it as a click at its centre would; the focus stays.
+	(void)last->TakeLog();
+	TypeKey(window, kPlatKeySpace);
+	const std::vector<std::string> log = last->TakeLog();
+	EXPECT_NE(std::find(log.begin(), log.end(), "down 130,160 b1 c1 m0"), log.end());
+	EXPECT_NE(std::find(log.begin(), log.end(), "up 130,160"), log.end());
+	EXPECT_EQ(Focus(window), last);
+	EXPECT_TRUE(trap.Take().empty()) << "Space for the control also reached the window";
+
+	// On a page the panel does not show on, Space goes to the window; back on its page the
+	// control has the focus still.
+	{
+		UIHierarchyLocker locker(window.Get());
+		layer->pageMask = 2;
+	}
+	window->SetPageMask(1);
+	window.Idle();
+	TypeKey(window, kPlatKeySpace);
+	// Its press and its release.
+	EXPECT_EQ(trap.Take().size(), 2u) << "Space pressed a control of a page not shown";
+	const std::vector<std::string> hiddenLog = last->TakeLog();
+	EXPECT_TRUE(std::none_of(hiddenLog.begin(), hiddenLog.end(),
+		[](const std::string& entry) { return entry.rfind("down", 0) == 0; }));
+	window->SetPageMask(3);
+	window.Idle();
+	EXPECT_EQ(Focus(window), last);
+
+	// The mouse takes it away; Space then goes to the window again.
+	window.Press(300, 300);
+	window.Release(300, 300);
+	window.Idle();
+	EXPECT_EQ(Focus(window), nullptr);
+	TypeKey(window, kPlatKeySpace);
+	EXPECT_EQ(trap.Take().size(), 2u);
+
+	// A control that leaves the panel, and the panel that leaves the window, take it with them.
+	TypeKey(window, kPlatKeyTab);
+	ASSERT_EQ(Focus(window), first);
+	{
+		UIHierarchyLocker locker(window.Get());
+		ASSERT_EQ(panel->RemoveChild(first), 0);
+	}
+	delete first;
+	EXPECT_EQ(Focus(window), nullptr);
+	TypeKey(window, kPlatKeyTab);
+	ASSERT_EQ(Focus(window), last);
+	window->RemoveLayer(layer, true);
+	EXPECT_EQ(Focus(window), nullptr);
+	TypeKey(window, kPlatKeySpace);
+	EXPECT_EQ(trap.Take().size(), 2u);
 }
