@@ -306,7 +306,8 @@ void UITransportInspector::_Ended(PMessage* message)
 	_PublishFromRoot(kPlaybackStopped);
 	if (editor == nullptr || !editor->IsRecording())
 		return;
-	// A recording started after the checks above, while this notice was under way, goes on.
+	// Only this play's recording is stopped: one the user started since the checks above keeps
+	// running.
 	if (endedPlay >= 0)
 		editor->StopRecordingOfPlay((uint32)endedPlay);
 	else

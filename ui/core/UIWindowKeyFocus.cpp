@@ -43,6 +43,21 @@ void CollectFocusable(UIElement* element, const PRect& within, std::vector<UIEle
 		CollectFocusable(element->ChildAt(i), within, found);
 }
 
+// The key's bit among those the focus takes (Tab 1, Space 2, Return 4); 0 for any other.
+uint32 FocusKeyBit(int32 key)
+{
+	switch (key) {
+		case kPlatKeyTab:
+			return 1;
+		case kPlatKeySpace:
+			return 2;
+		case kPlatKeyReturn:
+			return 4;
+		default:
+			return 0;
+	}
+}
+
 PRect RingRect(const UIElement* element)
 {
 	const PRect frame = element->Frame();
@@ -75,11 +90,10 @@ void UIWindow::_SetKeyFocus(UILayer* layer, UIElement* element)
 
 bool UIWindow::_KeyFocusKey(const PlatEvent& event)
 {
-	const bool tab = event.key == kPlatKeyTab;
-	const bool press = event.key == kPlatKeySpace || event.key == kPlatKeyReturn;
-	if (!tab && !press)
+	const uint32 bit = FocusKeyBit(event.key);
+	if (bit == 0)
 		return false;
-	const uint32 bit = event.key == kPlatKeyTab ? 1 : event.key == kPlatKeySpace ? 2 : 4;
+	const bool press = bit != 1;
 	if (event.type != kPlatEventKeyDown) {
 		// The release of a key whose press was taken for the focus goes nowhere either; the
 		// window hears the releases of the presses it heard.
