@@ -257,6 +257,15 @@ public:
 	int32 DetachVstInstances(PList* list);
 	// Not owned; offered to the tracks of the next ReadChunks.
 	void SetDetachedInstances(PList* list) { fDetachedInstances = list; }
+	// Not owned; the next ReadChunks takes over from it, instead of reading them anew, the
+	// tracks it holds exactly as the stream does, where the rest of the song they depend on
+	// (the structure, the phrase envelope, the song's settings) is the same too: an undo, a redo
+	// or a revert reads only the tracks that differ. They keep their renders and their kept
+	// bytes and leave the donor when the read succeeds; a failed read leaves the donor whole.
+	// Both songs' locks held.
+	void SetTrackDonor(Composition* donor) { fTrackDonor = donor; }
+	// The number of tracks the last read took over from its donor.
+	int32 CountTakenTracks() const { return fTakenTracks; }
 
 	// Diagnostics
 	[[nodiscard]] status_t DumpEventsAsText(const char* path);
@@ -317,6 +326,15 @@ private:
 	void _WritePluginStates(ChunkStream* stream);
 	status_t _ReadPluginState(ChunkStream* stream, int32 end);
 	status_t _ReadChunks(ChunkStream* stream);
+	// Whether the read may take tracks over from the donor: the stream's structure chunk (the
+	// bytes given), its phrase envelope (after the tracks, from tracksAt) and the song's
+	// settings as read are the donor's.
+	bool _MayTakeTracks(const uint8* structure, int32 structureSize, const ChunkStream& body,
+		int32 tracksAt);
+	// The donor's track of the chunk, when it would be read as it is; else null.
+	Track* _TrackToTake(const uint8* chunk, int32 size);
+	// After a read: the tracks taken leave the donor (kept) or this composition (not kept).
+	void _EndTaking(bool keep);
 
 	PList fTracks;
 	std::atomic<uint32> fTrackListVersion;
@@ -334,6 +352,10 @@ private:
 	int32 fRangeStart[2];
 	int32 fRangeEnd[2];
 	PList* fDetachedInstances;
+	Composition* fTrackDonor = nullptr;
+	// The donor's tracks the read under way put in this composition's list.
+	std::vector<Track*> fTaking;
+	int32 fTakenTracks = 0;
 	int32 fPlaybackSpeed;
 	TempoMap fTempoMap;
 	int32 fNoteShading;

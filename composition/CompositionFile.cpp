@@ -278,8 +278,12 @@ status_t Composition::ReadChunks(ChunkStream* stream)
 {
 	if (stream == nullptr || stream->Buffer() == nullptr)
 		return P_BAD_VALUE;
-	if (!IsScrambled(stream->Buffer(), stream->Limit()))
-		return _ReadChunks(stream);
+	fTakenTracks = 0;
+	if (!IsScrambled(stream->Buffer(), stream->Limit())) {
+		const status_t status = _ReadChunks(stream);
+		_EndTaking(status == P_OK);
+		return status;
+	}
 
 	// The caller's bytes are read-only here: read from a descrambled copy at the same place.
 	int32 size = stream->Limit();
@@ -291,8 +295,109 @@ status_t Composition::ReadChunks(ChunkStream* stream)
 	ChunkStream plain(copy.get(), size);
 	SkipChunkBytes(&plain, stream->Position());
 	status_t status = _ReadChunks(&plain);
+	_EndTaking(status == P_OK);
 	SkipChunkBytes(stream, plain.Position());
 	return status;
+}
+
+// #pragma mark - Taking unchanged tracks over
+
+bool Composition::_MayTakeTracks(const uint8* structure, int32 structureSize,
+	const ChunkStream& body, int32 tracksAt)
+{
+	Composition* donor = fTrackDonor;
+	if (donor == nullptr || donor == this || structure == nullptr)
+		return false;
+	// What a track's render reads of its song besides the structure and the phrase envelope.
+	if (donor->fLiveChordInput != fLiveChordInput
+		|| donor->fPhraseEnvelopeMode != fPhraseEnvelopeMode
+		|| donor->fPlaybackSpeed != fPlaybackSpeed || donor->fGroupTrackMode != fGroupTrackMode
+		|| donor->fNoteShading != fNoteShading || donor->fChordNotes != fChordNotes
+		|| donor->fPhraseShading != fPhraseShading || donor->fPhraseNames != fPhraseNames
+		|| donor->fNoteColouring != fNoteColouring
+		|| donor->fGroupTrackOverwrite != fGroupTrackOverwrite
+		|| donor->fShowNoteParameters != fShowNoteParameters)
+		return false;
+	// A solo's mutes are not the ones a track writes.
+	for (int32 i = 0; i < donor->CountTracks(); i++) {
+		if (donor->TrackAt(i)->IsSolo())
+			return false;
+	}
+	ChunkStream written;
+	{
+		PAutoLocker renderLocker(&donor->fRenderLock);
+		(void)donor->RootUnit()->WriteChunk(&written);
+	}
+	const int32 length = written.Position();
+	if (written.Buffer() == nullptr || length <= 0
+		|| ((length + 3) & ~3) != ((structureSize + 3) & ~3) || length > structureSize
+		|| memcmp(written.Buffer(), structure, (size_t)length) != 0)
+		return false;
+
+	// The phrase envelope follows the tracks.
+	ChunkStream after(body.Buffer(), body.Limit());
+	SkipChunkBytes(&after, tracksAt);
+	int32 chunkEnd = 0;
+	while (NextChunkIs(&after, kTrackTag, &chunkEnd)) {
+		char tag[4];
+		int32 size = 0;
+		if (after.ReadChunk(tag, &size) == nullptr)
+			return false;
+		SkipChunkBytes(&after, chunkEnd);
+	}
+	ChunkStream envelope;
+	(void)donor->fGlobalEnvelope.WriteChunk(&envelope);
+	const int32 at = (after.Position() + 3) & ~3;
+	return envelope.Buffer() != nullptr && envelope.Position() > 0
+		&& envelope.Position() <= after.Limit() - at
+		&& memcmp(after.Buffer() + at, envelope.Buffer(), (size_t)envelope.Position()) == 0;
+}
+
+Track* Composition::_TrackToTake(const uint8* chunk, int32 size)
+{
+	// The chunk's size and tag, its version, then the track's ID.
+	constexpr int32 kIdAt = 12;
+	if (fTrackDonor == nullptr || chunk == nullptr || size < kIdAt + 4)
+		return nullptr;
+	const int32 id = (int32)((uint32)chunk[kIdAt] | ((uint32)chunk[kIdAt + 1] << 8)
+		| ((uint32)chunk[kIdAt + 2] << 16) | ((uint32)chunk[kIdAt + 3] << 24));
+	Track* track = fTrackDonor->FindTrackByID(id);
+	if (track == nullptr || !track->IsRebuiltByItsChunk())
+		return nullptr;
+	for (const Track* taken : fTaking) {
+		if (taken == track)
+			return nullptr;
+	}
+	// A render on another thread regenerates what the track writes.
+	PAutoLocker renderLocker(&fTrackDonor->fRenderLock);
+	return track->WritesAs(chunk, size) ? track : nullptr;
+}
+
+void Composition::_EndTaking(bool keep)
+{
+	if (fTaking.empty())
+		return;
+	if (keep) {
+		{
+			// A render of the donor's on another thread reads its tracks' owner.
+			PAutoLocker renderLocker(&fTrackDonor->fRenderLock);
+			for (Track* track : fTaking) {
+				(void)fTrackDonor->fTracks.RemoveItem(track);
+				track->SetComposition(this);
+			}
+			fTrackDonor->fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
+		}
+		for (Track* track : fTaking)
+			track->ForgetAnchorLines();
+		fTakenTracks = (int32)fTaking.size();
+	} else {
+		// The donor still owns them.
+		PAutoLocker renderLocker(&fRenderLock);
+		for (Track* track : fTaking)
+			(void)fTracks.RemoveItem(track);
+		fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
+	}
+	fTaking.clear();
 }
 
 status_t Composition::_ReadChunks(ChunkStream* stream)
@@ -348,8 +453,11 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 
 	// The tree is read into a fresh root and takes the old one's place only when it is whole.
 	SongStructure scratch;
+	// The chunk starts at the next 4-byte boundary.
+	const int32 structureAt = (body.Position() + 3) & ~3;
 	if (scratch.RootUnit()->ReadChunk(&body) != P_OK)
 		return P_ERROR;
+	const int32 structureSize = body.Position() - structureAt;
 	// A damaged length would overflow the layout: no song is longer than its end tick.
 	int64 songLength = ResolvedLength(scratch.RootUnit(), 0);
 	if (songLength < 0 || songLength > kSongEndTick || !HasSaneTempi(scratch.RootUnit())
@@ -363,8 +471,27 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 		UpdateStructure();
 	}
 
+	const bool taking = fTrackDonor != nullptr
+		&& _MayTakeTracks(body.Buffer() + structureAt, structureSize, body, body.Position());
 	int32 chunkEnd = 0;
 	while (NextChunkIs(&body, kTrackTag, &chunkEnd)) {
+		Track* same = taking
+			? _TrackToTake(body.Buffer() + body.Position(), chunkEnd - body.Position())
+			: nullptr;
+		if (same != nullptr) {
+			char sameTag[4];
+			int32 sameSize = 0;
+			(void)body.ReadChunk(sameTag, &sameSize);
+			SkipChunkBytes(&body, chunkEnd);
+			WillChange();
+			if (same->ID() >= fNextTrackID)
+				fNextTrackID = same->ID() + 1;
+			PAutoLocker renderLocker(&fRenderLock);
+			fTracks.AddItem(same);
+			fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
+			fTaking.push_back(same);
+			continue;
+		}
 		Track* track = new Track(-1, nullptr, this, false);
 		track->SetDetachedInstances(fDetachedInstances);
 		status_t status = track->ReadChunk(&body);

@@ -476,6 +476,16 @@ public:
 	// Whether the next keeping write reuses its kept bytes.
 	bool HoldsCurrentImage() const { return fImageSerial != 0 && fImageSerial == ContentSerial(); }
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
+	// Whether a keeping write would give exactly the chunk's bytes (its kept bytes current, its
+	// head written anew). Song lock held.
+	bool WritesAs(const uint8* chunk, int32 size);
+	// Whether a read of the track's own chunk would make the track as it is: it holds nothing
+	// outside its chunk (a plug-in instance, a plug-in not found, a borrowed instrument, a solo)
+	// and its instrument is the one the database holds under its names.
+	bool IsRebuiltByItsChunk() const;
+	// For a track another composition takes over: its placements forget the lines of the
+	// structure they were anchored to, which stay behind.
+	void ForgetAnchorLines();
 	// Not owned; set by the composition around a read.
 	void SetDetachedInstances(PList* list) { fDetachedInstances = list; }
 	// The plug-in handle read from the file; 0 when none.
@@ -600,6 +610,9 @@ private:
 	// The player's render of the whole song (PublishPlayerEvents), track lock held.
 	void _RenderPlayerEvents(PlayerEvents* events);
 	void _CollectAudioClips(PlayerEvents* events);
+	// Writes the chunk's head (its tag, the track's own fields, its instrument) and the padding
+	// before its body; where the chunk starts.
+	int32 _WriteHead(ChunkStream* stream);
 	void _ReadHeader(ChunkStream* stream, int32 version, int32 storedChannel,
 		DetachedInstance* detached, bool hasDetached);
 	void _RestoreDetachedSource(const DetachedInstance* detached);

@@ -24,6 +24,14 @@ namespace {
 constexpr int32 kFirstTrackVersion = 1;
 constexpr int32 kGroupSize = 256;
 constexpr int64 kStateFileLimit = 0x400000;
+// A chunk's size and tag.
+constexpr int32 kChunkHeadSize = 8;
+
+uint32 ReadLE32(const uint8* bytes)
+{
+	return (uint32)bytes[0] | ((uint32)bytes[1] << 8) | ((uint32)bytes[2] << 16)
+		| ((uint32)bytes[3] << 24);
+}
 
 // Flag bits of the header
 enum {
@@ -85,7 +93,32 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage)
 {
 	if (stream == nullptr)
 		return P_ERROR;
-	int32 start = stream->Position();
+	const int32 start = _WriteHead(stream);
+	if (!keepImage) {
+		_WriteChunkBody(stream);
+	} else {
+		// Taken before the write: a change made meanwhile (a render on another thread) leaves
+		// the bytes kept at an older serial, written anew next time.
+		const uint64 serial = ContentSerial();
+		if (fImageSerial == 0 || fImageSerial != serial) {
+			ChunkStream body;
+			if (fImage.size() > 0)
+				body.Reserve((int32)fImage.size());
+			_WriteChunkBody(&body);
+			fImage.assign(body.Buffer(), body.Buffer() + body.Position());
+			fImageSerial = body.Buffer() != nullptr || body.Position() == 0 ? serial : 0;
+		}
+		if (!fImage.empty())
+			stream->Write(fImage.data(), (int32)fImage.size());
+	}
+
+	stream->EndChunk(start);
+	return P_OK;
+}
+
+int32 Track::_WriteHead(ChunkStream* stream)
+{
+	const int32 start = stream->Position();
 	stream->BeginChunk("trak", nullptr, 0);
 
 	uint32 flags = 0;
@@ -178,26 +211,67 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage)
 	// there, so that they are the same wherever the head ends.
 	static const uint8 kPadding[4] = {0, 0, 0, 0};
 	stream->Write(kPadding, ((stream->Position() + 3) & ~3) - stream->Position());
-	if (!keepImage) {
-		_WriteChunkBody(stream);
-	} else {
-		// Taken before the write: a change made meanwhile (a render on another thread) leaves
-		// the bytes kept at an older serial, written anew next time.
-		const uint64 serial = ContentSerial();
-		if (fImageSerial == 0 || fImageSerial != serial) {
-			ChunkStream body;
-			if (fImage.size() > 0)
-				body.Reserve((int32)fImage.size());
-			_WriteChunkBody(&body);
-			fImage.assign(body.Buffer(), body.Buffer() + body.Position());
-			fImageSerial = body.Buffer() != nullptr || body.Position() == 0 ? serial : 0;
-		}
-		if (!fImage.empty())
-			stream->Write(fImage.data(), (int32)fImage.size());
-	}
+	return start;
+}
 
-	stream->EndChunk(start);
-	return P_OK;
+bool Track::WritesAs(const uint8* chunk, int32 size)
+{
+	if (chunk == nullptr || size < kChunkHeadSize || !HoldsCurrentImage())
+		return false;
+	ChunkStream head;
+	(void)_WriteHead(&head);
+	const int32 headSize = head.Position();
+	const int32 written = headSize + (int32)fImage.size();
+	const int32 total = (written + 3) & ~3;
+	if (head.Buffer() == nullptr || total > size || ReadLE32(chunk) != (uint32)total)
+		return false;
+	// The head's own size field is written when its chunk ends: only the tag and what follows
+	// it are compared.
+	if (memcmp(chunk + 4, head.Buffer() + 4, (size_t)headSize - 4) != 0
+		|| (!fImage.empty() && memcmp(chunk + headSize, fImage.data(), fImage.size()) != 0))
+		return false;
+	for (int32 i = written; i < total; i++) {
+		if (chunk[i] != 0)
+			return false;
+	}
+	return true;
+}
+
+bool Track::IsRebuiltByItsChunk() const
+{
+	if (fBorrowed || fSolo || fInstrument.fKind == kInstrumentKindVST
+		|| fInstrument.fVstInstance != nullptr || !fUnresolvedGroup.empty()
+		|| fID == kMetronomeTrackID)
+		return false;
+	if (fKind == kTrackKindAudio || fInstrument.fKind == kInstrumentKindAudio)
+		return true;
+	// A read takes the instrument the database now holds under the track's names; without a
+	// database the track keeps the blank one it was made with.
+	const Instrument blank;
+	const Instrument* found = &blank;
+	if (gInstrumentDB != nullptr) {
+		char group[kGroupSize];
+		TopGroup(fInstrument, group, sizeof(group));
+		found = gInstrumentDB->FindInstrument(group, fInstrument.fName);
+		if (found == nullptr)
+			found = gInstrumentDB->FindInstrument(group, nullptr);
+		if (found == nullptr)
+			found = gInstrumentDB->GetDefaultInstrument();
+	}
+	return found != nullptr && found->fKind == fInstrument.fKind
+		&& found->fProgram == fInstrument.fProgram && found->fBankMSB == fInstrument.fBankMSB
+		&& found->fBankLSB == fInstrument.fBankLSB && found->fBankSelect == fInstrument.fBankSelect
+		&& found->fSourceIndex == fInstrument.fSourceIndex
+		&& found->fChunkChannel == fInstrument.fChunkChannel
+		&& strcmp(found->fName, fInstrument.fName) == 0
+		&& strcmp(found->fFileName, fInstrument.fFileName) == 0
+		&& strcmp(found->fChunkFile, fInstrument.fChunkFile) == 0;
+}
+
+void Track::ForgetAnchorLines()
+{
+	for (int32 i = 0; i < fPhrases.CountItems(); i++)
+		PhraseAt(i)->ForgetAnchorLine();
 }
 
 void Track::_WriteChunkBody(ChunkStream* stream)

@@ -130,6 +130,9 @@ public:
 	StructureUnit* GetAnchorLine() const { return fAnchorLine; }
 	int32 GetAnchorOffset() const { return fAnchorOffset; }
 	void SetAnchor(StructureUnit* line, int32 offset);
+	// Forgets the anchor's line and keeps its offset: for a placement whose track leaves the
+	// structure that line belongs to.
+	void ForgetAnchorLine() { fAnchorLine = nullptr; }
 
 	// Links (the original is not owned)
 	PlacedPhrase* GetLinkedOriginal() const { return fLink; }

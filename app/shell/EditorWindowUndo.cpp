@@ -205,6 +205,8 @@ bool EditorWindow::_LoadVersion(int32 step, int32 target)
 		(void)old->DetachVstInstances(&handOver);
 		fresh->SetDetachedInstances(&handOver);
 	}
+	// The tracks the version holds as the open song does are taken over, not read anew.
+	fresh->SetTrackDonor(old);
 	status_t status;
 	if (step == kStepBack)
 		status = history.Undo(fresh);
@@ -212,6 +214,7 @@ bool EditorWindow::_LoadVersion(int32 step, int32 target)
 		status = history.Redo(fresh);
 	else
 		status = history.GoToVersion(target, fresh);
+	fresh->SetTrackDonor(nullptr);
 	fresh->SetDetachedInstances(nullptr);
 	if (status != P_OK) {
 		if (old != nullptr)

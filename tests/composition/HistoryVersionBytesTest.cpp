@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "composition/Composition.h"
+#include "composition/PlayerEvents.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/PLocker.h"
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
 #include "phrases/MIDIController.h"
@@ -274,6 +276,149 @@ TEST_F(HistoryVersionBytesTest, APreparedHistoryStoresWhatTheSongIsAfterItsOpeni
 		fSong->TrackAt(0)->PhraseAt(1)->SetPosition(5 * kBeat + (changed ? kBeat : 0));
 		StoreAndCompare("an edit after the opening");
 	}
+}
+
+// The player's events of the track, as it publishes them.
+std::shared_ptr<const PlayerEvents> Published(Composition* song, Track* track)
+{
+	PAutoLocker renderLocker(song->RenderLocker());
+	return track->PublishPlayerEvents();
+}
+
+std::string ChunkOf(Track* track)
+{
+	ChunkStream stream;
+	EXPECT_EQ(0, track->WriteChunk(&stream));
+	return std::string((const char*)stream.Buffer(), (size_t)stream.Position());
+}
+
+std::string WriteOf(Composition* song)
+{
+	ChunkStream stream;
+	EXPECT_EQ(0, song->WriteChunks(&stream));
+	return Plain(std::string((const char*)stream.Buffer(), (size_t)stream.Position()));
+}
+
+// An undo reads the version before into a new song that takes over, from the open one, every
+// track the version holds as it is: those keep their renders and leave the open song; the
+// others are read anew. The song as taken writes the version's bytes.
+TEST_F(HistoryVersionBytesTest, AnUndoTakesOverTheTracksTheVersionHoldsAsTheyAre)
+{
+	Track* kept = fSong->TrackAt(0);
+	const std::shared_ptr<const PlayerEvents> keptEvents = Published(fSong.get(), kept);
+	StoreAndCompare("Project created");
+	const std::string before = WriteOf(fSong.get());
+	const std::string keptBytes = ChunkOf(kept);
+	fSong->TrackAt(1)->PhraseAt(0)->SetPosition(kBeat);
+	StoreAndCompare("a placement moved");
+
+	// As the editor does, the plug-in's instance is lent to the song read.
+	PList lent;
+	(void)fSong->DetachVstInstances(&lent);
+	auto undone = std::make_unique<Composition>();
+	undone->SetDetachedInstances(&lent);
+	undone->SetTrackDonor(fSong.get());
+	ASSERT_EQ(0, fHistory.Undo(undone.get()));
+	undone->SetTrackDonor(nullptr);
+	undone->SetDetachedInstances(nullptr);
+	EXPECT_EQ(0, lent.CountItems());
+	// The moved placement's track is read anew, and so is the plug-in's.
+	EXPECT_EQ(1, undone->CountTakenTracks());
+	ASSERT_EQ(3, undone->CountTracks());
+	EXPECT_EQ(kept, undone->TrackAt(0));
+	EXPECT_EQ(undone.get(), kept->Composition());
+	EXPECT_EQ(2, fSong->CountTracks());
+	EXPECT_EQ(nullptr, fSong->FindTrackByID(kept->ID()));
+	EXPECT_EQ(keptEvents, Published(undone.get(), kept));
+	EXPECT_EQ(0, undone->TrackAt(1)->PhraseAt(0)->GetPosition());
+	// A track taken over writes the version's bytes; one read anew, what a read of the version
+	// with nothing to take gives.
+	uint8* data = nullptr;
+	int32 size = 0;
+	ASSERT_EQ(0, fHistory.LoadVersionData(fHistory.CurrentVersionID(), &data, &size));
+	const std::string version((const char*)data, (size_t)size);
+	EXPECT_TRUE(Plain(version) == before);
+	Composition read;
+	ChunkStream stream((const uint8*)version.data(), (int32)version.size());
+	ASSERT_EQ(0, read.ReadChunks(&stream));
+	EXPECT_TRUE(ChunkOf(kept) == keptBytes);
+	EXPECT_TRUE(ChunkOf(undone->TrackAt(1)) == ChunkOf(read.TrackAt(1)));
+	for (int32 i = 0; i < fSong->CountTracks(); i++)
+		fSong->TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+	fSong = std::move(undone);
+	// The next edit's version is the whole song's write, kept bytes and all.
+	fSong->TrackAt(0)->SetName("After the undo");
+	StoreAndCompare("an edit after an undo that took tracks over");
+}
+
+// Nothing is taken over where a track's render reads what differs (the structure, the phrase
+// envelope) or where its mutes are a solo's, not its own.
+TEST_F(HistoryVersionBytesTest, AnUndoTakesNoTrackWhereWhatTheirRendersReadDiffers)
+{
+	struct Case {
+		const char* edit;
+		std::function<void(Composition*)> apply;
+		// After the version: a change of the open song that is not the version's.
+		std::function<void(Composition*)> after;
+	};
+	const Case cases[] = {
+		{"the tempo changed",
+			[](Composition* song) {
+				song->RootUnit()->fTempo = 132.0f;
+				song->InvalidateTempoMap();
+			},
+			nullptr},
+		{"the phrase envelope changed",
+			[](Composition* song) {
+				song->GlobalPhraseEnvelope()->SetParamConstant(0, 0.25f);
+				song->TrackAt(0)->InvalidateAll();
+			},
+			nullptr},
+		{"a track solo",
+			[](Composition* song) { song->TrackAt(1)->PhraseAt(0)->SetPosition(3 * kBeat); },
+			[](Composition* song) { song->TrackAt(0)->SetSolo(true, nullptr); }},
+	};
+	StoreAndCompare("Project created");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.edit);
+		c.apply(fSong.get());
+		StoreAndCompare(c.edit);
+		if (c.after)
+			c.after(fSong.get());
+		auto undone = std::make_unique<Composition>();
+		undone->SetTrackDonor(fSong.get());
+		ASSERT_EQ(0, fHistory.Undo(undone.get()));
+		undone->SetTrackDonor(nullptr);
+		EXPECT_EQ(0, undone->CountTakenTracks());
+		EXPECT_EQ(3, fSong->CountTracks());
+		for (int32 i = 0; i < fSong->CountTracks(); i++)
+			fSong->TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+		fSong = std::move(undone);
+	}
+}
+
+// A read that fails after tracks were taken leaves them with the song they came from.
+TEST_F(HistoryVersionBytesTest, AFailedReadLeavesTheTracksItWouldTakeWithTheirSong)
+{
+	StoreAndCompare("Project created");
+	ChunkStream stream;
+	ASSERT_EQ(0, fSong->WriteChunks(&stream));
+	std::string bytes((const char*)stream.Buffer(), (size_t)stream.Position());
+	// The plug-in state's chunk, after the tracks, given a version no reader knows.
+	const size_t tag = bytes.rfind("vsti");
+	ASSERT_NE(std::string::npos, tag);
+	bytes[tag + 4] = 99;
+	const Track* first = fSong->TrackAt(0);
+	auto reader = std::make_unique<Composition>();
+	reader->SetTrackDonor(fSong.get());
+	ChunkStream damaged((const uint8*)bytes.data(), (int32)bytes.size());
+	EXPECT_NE(0, reader->ReadChunks(&damaged));
+	EXPECT_EQ(0, reader->CountTakenTracks());
+	reader.reset();
+	ASSERT_EQ(3, fSong->CountTracks());
+	EXPECT_EQ(first, fSong->TrackAt(0));
+	EXPECT_EQ(fSong.get(), fSong->TrackAt(0)->Composition());
+	EXPECT_EQ(2, fSong->TrackAt(0)->PhraseAt(2)->GetPosition() / (4 * kBeat));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // The cases of a table run one after the other on the song the ones before left.
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@
 #include "app/edits/TrackCommands.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongViewServices.h"
+#include "composition/PlayerEvents.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/LooperTestSupport.h"
+#include "framework/PLocker.h"
 #include "framework/PMessage.h"
 #include "generators/PhraseDB.h"
 #include "music/ArticulationDB.h"
@@ -805,4 +808,34 @@ TEST_F(EditPathTest, UndoAndRedoAfterASoloLeaveTheMutesAsTheHeadersShow)
 	EXPECT_EQ(states(), keysSolo);
 	OnLooper([&] { EXPECT_TRUE(ToggleSolo(TrackID(1), nullptr)); });
 	EXPECT_EQ(states(), none);
+}
+
+// An undo and a redo keep, for every track the edit left alone, the render the player plays:
+// only the renamed track is read and rendered anew.
+TEST_F(EditPathTest, UndoAndRedoKeepTheRendersOfTheTracksTheEditLeftAlone)
+{
+	using Renders = std::vector<std::shared_ptr<const PlayerEvents>>;
+	auto renders = [&] {
+		Renders published;
+		SongRead read;
+		PAutoLocker renderLocker(read.Song()->RenderLocker());
+		for (int32 i = 0; read.IsLocked() && i < read.Song()->CountTracks(); i++)
+			published.push_back(read.Song()->TrackAt(i)->PublishPlayerEvents());
+		return published;
+	};
+	const Renders before = renders();
+	ASSERT_EQ(2u, before.size());
+	OnLooper([&] { EXPECT_TRUE(RenameTrack(TrackNamed("Keys"), "Organ")); });
+	const Renders renamed = renders();
+	EXPECT_EQ(renamed[0], before[0]);
+	for (const uint32 step : {kHistoryUndo, kHistoryRedo}) {
+		SCOPED_TRACE(step == kHistoryUndo ? "undo" : "redo");
+		Send(step);
+		const Renders after = renders();
+		ASSERT_EQ(2u, after.size());
+		EXPECT_EQ(after[0], before[0]) << "the track left alone was rendered anew";
+		EXPECT_NE(after[1], renamed[1]);
+		EXPECT_NE(after[1], nullptr);
+	}
+	EXPECT_EQ(TrackNamed("Organ"), TrackID(1));
 }
