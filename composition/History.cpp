@@ -232,7 +232,7 @@ status_t History::AddBranchVersion(int32 parentID, const char* description, cons
 }
 
 status_t History::_AddVersion(const char* description, const void* data, int32 size,
-	std::unique_ptr<uint8[]>* owned)
+	std::unique_ptr<uint8[]>* owned, int32 capacity)
 {
 	if (!fEnabled || fCount < 1 || data == nullptr || size <= 0)
 		return -1;
@@ -241,7 +241,7 @@ status_t History::_AddVersion(const char* description, const void* data, int32 s
 
 	int32 current = fSlots[0].entry.id;
 	if (current > 0 && NextOnBranch(current) >= 0)
-		return _AddBranchVersion(current, description, data, size, owned);
+		return _AddBranchVersion(current, description, data, size, owned, capacity);
 	if (!_HasNextID())
 		return -1;
 
@@ -263,7 +263,7 @@ status_t History::_AddVersion(const char* description, const void* data, int32 s
 			last.entry.minute, last.entry.second};
 		int32 elapsed = nowSeconds - _SecondsOfDay(then);
 		if (elapsed >= 0 && elapsed < kCoalesceSeconds) {
-			if (!_SetSlotData(&last, data, size, owned))
+			if (!_SetSlotData(&last, data, size, owned, capacity))
 				return -1;
 			last.entry.year = now.year;
 			last.entry.month = now.month;
@@ -277,7 +277,7 @@ status_t History::_AddVersion(const char* description, const void* data, int32 s
 
 	Slot& slot = fSlots[fCount];
 	memset(&slot, 0, sizeof(slot));
-	if (!_SetSlotData(&slot, data, size, owned))
+	if (!_SetSlotData(&slot, data, size, owned, capacity))
 		return -1;
 	const Slot* previous = _SlotOf(current);
 	slot.entry.id = fSlots[0].entry.branch++;
@@ -301,7 +301,7 @@ status_t History::_AddVersion(const char* description, const void* data, int32 s
 }
 
 status_t History::_AddBranchVersion(int32 parentID, const char* description, const void* data,
-	int32 size, std::unique_ptr<uint8[]>* owned)
+	int32 size, std::unique_ptr<uint8[]>* owned, int32 capacity)
 {
 	if (!fEnabled || fCount < 1 || data == nullptr || size <= 0 || !_HasNextID())
 		return -1;
@@ -316,7 +316,7 @@ status_t History::_AddBranchVersion(int32 parentID, const char* description, con
 	Slot& slot = fSlots[fCount];
 	memset(&slot, 0, sizeof(slot));
 	// Held until the flush below writes it, as any other version's.
-	if (!_SetSlotData(&slot, data, size, owned))
+	if (!_SetSlotData(&slot, data, size, owned, capacity))
 		return -1;
 	slot.entry.id = id;
 	slot.entry.branch = parentID;
@@ -375,9 +375,10 @@ void History::_PostFlush(bool rewriteWholeIndex)
 		if (fHistoryFolder[0] != '\0') {
 			char path[kHistoryPathSize];
 			_DataPath(slot.entry.id, path, sizeof(path));
-			write.files.push_back({path, std::move(data), slot.entry.size});
+			write.files.push_back({path, std::move(data), slot.entry.size, slot.capacity});
 		}
 		slot.data = nullptr;
+		slot.capacity = 0;
 		slot.entry.size = 0;
 		slot.entry.dataReference = 0;
 	}
@@ -389,6 +390,19 @@ void History::_PostFlush(bool rewriteWholeIndex)
 			fSlots[i].entry.Encode(write.records.data() + (size_t)i * kHistoryEntrySize);
 	}
 	fWriter->Post(std::move(write));
+}
+
+std::unique_ptr<uint8[]> History::_DataBuffer(int32 size, int32* capacity)
+{
+	std::unique_ptr<uint8[]> buffer;
+	if (fWriter != nullptr)
+		buffer = fWriter->TakeBuffer(size, capacity);
+	if (buffer != nullptr)
+		return buffer;
+	// A song grows by its edits: the next versions fit too.
+	*capacity = size <= INT32_MAX - size / 8 ? size + size / 8 : size;
+	buffer.reset(new (std::nothrow) uint8[*capacity]);
+	return buffer;
 }
 
 void History::SetWritesInBackground(bool on)
@@ -885,19 +899,22 @@ void History::_SetDescription(HistoryEntry* entry, const char* description)
 }
 
 bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
-	std::unique_ptr<uint8[]>* owned)
+	std::unique_ptr<uint8[]>* owned, int32 capacity)
 {
 	uint8* copy = nullptr;
-	if (owned != nullptr && owned->get() == data)
+	if (owned != nullptr && owned->get() == data) {
 		copy = owned->release();
-	else {
+		capacity = capacity >= size ? capacity : size;
+	} else {
 		copy = new (std::nothrow) uint8[size];
 		if (copy == nullptr)
 			return false;
 		memcpy(copy, data, (size_t)size);
+		capacity = size;
 	}
 	delete[] slot->data;
 	slot->data = copy;
+	slot->capacity = capacity;
 	slot->entry.size = size;
 	slot->entry.dataReference = (uint32)(uintptr_t)copy;
 	return true;

@@ -132,6 +132,8 @@ private:
 	struct Slot {
 		HistoryEntry entry;
 		uint8* data;
+		// The bytes data holds room for.
+		int32 capacity;
 	};
 
 	void _Reset(int32 capacity);
@@ -145,11 +147,16 @@ private:
 	static int32 _SecondsOfDay(const HistoryTime& time);
 	void _SetDescription(HistoryEntry* entry, const char* description);
 	// Takes the buffer over from owned when it holds data, else copies the data.
-	bool _SetSlotData(Slot* slot, const void* data, int32 size, std::unique_ptr<uint8[]>* owned);
+	// Takes owned over when it holds data (capacity bytes of room), else copies data.
+	bool _SetSlotData(Slot* slot, const void* data, int32 size, std::unique_ptr<uint8[]>* owned,
+		int32 capacity);
+	// A buffer for a version's data of size bytes, and its capacity: one the writer is done
+	// with, or a new one with room to grow.
+	std::unique_ptr<uint8[]> _DataBuffer(int32 size, int32* capacity);
 	status_t _AddVersion(const char* description, const void* data, int32 size,
-		std::unique_ptr<uint8[]>* owned);
+		std::unique_ptr<uint8[]>* owned, int32 capacity = 0);
 	status_t _AddBranchVersion(int32 parentID, const char* description, const void* data,
-		int32 size, std::unique_ptr<uint8[]>* owned);
+		int32 size, std::unique_ptr<uint8[]>* owned, int32 capacity = 0);
 	void _DataPath(int32 id, char* out, size_t outSize) const;
 	void _WriteDataFile(int32 id, const void* data, int32 size) const;
 	// Flush for the writer thread.

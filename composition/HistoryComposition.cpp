@@ -134,15 +134,16 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	const int32 size = stream->Position();
 	const bool unchanged = onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size);
 	std::unique_ptr<uint8[]> data;
+	int32 capacity = 0;
 	if (!unchanged)
-		data.reset(new (std::nothrow) uint8[size]);
+		data = _DataBuffer(size, &capacity);
 	if (unchanged || !data) {
 		fSpareStream = std::move(stream);
 		return unchanged ? 0 : -1;
 	}
 	RecordFile::ScrambleCopy(data.get(), stream->Buffer(), size);
 	uint8* bytes = data.get();
-	const status_t status = _AddVersion(description, bytes, size, &data);
+	const status_t status = _AddVersion(description, bytes, size, &data, capacity);
 	if (status == 0) {
 		// A new version is the last entry, and so is one that replaced the last.
 		fSpareStream = std::move(fLastStream);

@@ -67,6 +67,16 @@ void HistoryWriter::Post(HistoryWrite write)
 	fChanged.notify_all();
 }
 
+std::unique_ptr<uint8[]> HistoryWriter::TakeBuffer(int32 size, int32* capacity)
+{
+	std::lock_guard<std::mutex> hold(fMutex);
+	if (fSpareBuffer == nullptr || fSpareCapacity < size)
+		return nullptr;
+	*capacity = fSpareCapacity;
+	fSpareCapacity = 0;
+	return std::move(fSpareBuffer);
+}
+
 void HistoryWriter::Wait()
 {
 	if (fThread == nullptr)
@@ -92,6 +102,17 @@ void HistoryWriter::_Loop()
 		fWriting = true;
 		hold.unlock();
 		write->Perform();
+		HistoryWrite::DataFile* largest = nullptr;
+		for (HistoryWrite::DataFile& file : write->files) {
+			if (file.data != nullptr && (largest == nullptr || file.capacity > largest->capacity))
+				largest = &file;
+		}
+		hold.lock();
+		if (largest != nullptr && largest->capacity > fSpareCapacity) {
+			fSpareBuffer = std::move(largest->data);
+			fSpareCapacity = largest->capacity;
+		}
+		hold.unlock();
 		write.reset();
 		hold.lock();
 		fWriting = false;

@@ -20,6 +20,8 @@ struct HistoryWrite {
 		std::string path;
 		std::unique_ptr<uint8[]> data;
 		int32 size = 0;
+		// The bytes data holds room for (at least size).
+		int32 capacity = 0;
 	};
 	std::vector<DataFile> files;
 	std::string indexPath;
@@ -47,6 +49,10 @@ public:
 	void Post(HistoryWrite write);
 	// Returns once everything posted is written.
 	void Wait();
+	// A data buffer of at least size bytes that a write is done with, and its capacity; null
+	// when none is kept. A large song's version then fills memory already mapped instead of
+	// faulting in fresh pages at every edit.
+	std::unique_ptr<uint8[]> TakeBuffer(int32 size, int32* capacity);
 
 private:
 	static int32 _Run(void* self);
@@ -57,5 +63,8 @@ private:
 	std::unique_ptr<HistoryWrite> fPending;
 	bool fWriting = false;
 	bool fQuit = false;
+	// The largest data buffer of the last write, kept for the next version.
+	std::unique_ptr<uint8[]> fSpareBuffer;
+	int32 fSpareCapacity = 0;
 	std::unique_ptr<PThread> fThread;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "composition/HistoryWriter.h"
 #include "framework/PDamagedFile.h"
 
 namespace {
@@ -645,4 +647,26 @@ TEST_F(HistoryTest, WritesInBackgroundLeaveTheFilesOfWritesInPlace)
 			<< name;
 	}
 	EXPECT_FALSE(fs::exists(fFolder / "Behind.mvCOMP.history" / "3"));
+}
+
+// The writer keeps the data buffer of a write it is done with for the next version, once, and
+// only for a version it holds room for; the file holds the version's bytes alone.
+TEST_F(HistoryTest, TheWriterGivesAWrittenVersionsBufferToTheNextOnce)
+{
+	HistoryWriter writer;
+	ASSERT_TRUE(writer.IsRunning());
+	HistoryWrite write;
+	std::unique_ptr<uint8[]> data(new uint8[64]);
+	memset(data.get(), 'x', 64);
+	memcpy(data.get(), "0123456789", 10);
+	const fs::path path = fFolder / "1";
+	write.files.push_back({path.string(), std::move(data), 10, 64});
+	writer.Post(std::move(write));
+	writer.Wait();
+	EXPECT_EQ("0123456789", ReadFile(path));
+	int32 capacity = 0;
+	EXPECT_EQ(nullptr, writer.TakeBuffer(65, &capacity));
+	EXPECT_NE(nullptr, writer.TakeBuffer(40, &capacity));
+	EXPECT_EQ(64, capacity);
+	EXPECT_EQ(nullptr, writer.TakeBuffer(1, &capacity));
 }

@@ -120,6 +120,7 @@ protected:
 		ASSERT_EQ(0, fHistory.StoreComposition(edit, fSong.get(), true, &stored)) << edit;
 		ASSERT_TRUE(stored) << edit << ": the edit changed the song";
 		fHistory.Flush(false);
+		fHistory.WaitForWrites();
 		if (!withStates)
 			fSong->ClearIncludePluginStates();
 		ChunkStream whole;
@@ -276,6 +277,24 @@ TEST_F(HistoryVersionBytesTest, APreparedHistoryStoresWhatTheSongIsAfterItsOpeni
 		fSong->TrackAt(0)->PhraseAt(1)->SetPosition(5 * kBeat + (changed ? kBeat : 0));
 		StoreAndCompare("an edit after the opening");
 	}
+}
+
+// Written on the history's own thread, each version's file holds its own bytes, also where its
+// buffer is one the writer was done with, larger than the version and holding an older one.
+TEST_F(HistoryVersionBytesTest, VersionsWrittenBehindTheEditsHoldOnlyTheirOwnBytes)
+{
+	fHistory.SetWritesInBackground(true);
+	ASSERT_TRUE(fHistory.WritesInBackground());
+	StoreAndCompare("Project created");
+	for (int32 i = 0; i < 3; i++)
+		(void)AddPlacement(fSong->TrackAt(1), (16 + 4 * i) * kBeat, (int16)(60 + i));
+	StoreAndCompare("placements added");
+	delete fSong->RemoveTrackByID(fSong->TrackAt(0)->ID());
+	StoreAndCompare("a track removed");
+	fSong->TrackAt(0)->PhraseAt(0)->SetPosition(kBeat);
+	StoreAndCompare("a placement moved");
+	(void)fSong->TrackAt(0)->RemovePhrase(fSong->TrackAt(0)->PhraseAt(1), true, true);
+	StoreAndCompare("a placement removed");
 }
 
 // The player's events of the track, as it publishes them.
