@@ -211,6 +211,8 @@ void History::Close()
 	fCompositionPath[0] = '\0';
 	fHistoryFolder[0] = '\0';
 	fIndexPath[0] = '\0';
+	fPostedIndexPath.clear();
+	fPostedRecords.clear();
 	_FreeSlots();
 	fMemoryOnly = false;
 	fRepointPending = false;
@@ -389,6 +391,13 @@ void History::_PostFlush(bool rewriteWholeIndex)
 		for (int32 i = 0; i < fCount; i++)
 			fSlots[i].entry.Encode(write.records.data() + (size_t)i * kHistoryEntrySize);
 	}
+	// A store flushes on its own now and then, and the editor flushes after it: the second
+	// would only wait for the first to be written.
+	if (write.files.empty() && !rewriteWholeIndex && write.indexPath == fPostedIndexPath
+		&& write.records == fPostedRecords)
+		return;
+	fPostedIndexPath = write.indexPath;
+	fPostedRecords = write.records;
 	fWriter->Post(std::move(write));
 }
 

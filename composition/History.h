@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/PTypes.h"
 
@@ -211,6 +213,10 @@ private:
 	std::unique_ptr<ChunkStream> fSpareStream;
 	// Null while the flushes write on the calling thread.
 	std::unique_ptr<HistoryWriter> fWriter;
+	// The index and its records the last write handed to the writer held: a flush that would
+	// write them again, with no data file, hands over nothing.
+	std::string fPostedIndexPath;
+	std::vector<uint8> fPostedRecords;
 };
 
 // The history of the composition open in the editor.
