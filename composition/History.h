@@ -155,6 +155,7 @@ private:
 	// A buffer for a version's data of size bytes, and its capacity: one the writer is done
 	// with, or a new one with room to grow.
 	std::unique_ptr<uint8[]> _DataBuffer(int32 size, int32* capacity);
+	void _ReadyMemoryForStores(int32 size);
 	status_t _AddVersion(const char* description, const void* data, int32 size,
 		std::unique_ptr<uint8[]>* owned, int32 capacity = 0);
 	status_t _AddBranchVersion(int32 parentID, const char* description, const void* data,

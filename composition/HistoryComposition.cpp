@@ -2,7 +2,9 @@
 // version back into one.
 #include "History.h"
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -11,6 +13,7 @@
 #include "platform/PlatDebug.h"
 
 #include "Composition.h"
+#include "HistoryWriter.h"
 
 namespace {
 
@@ -167,12 +170,35 @@ void History::PrepareStores(Composition* composition)
 		return;
 	// A song that differs from its current version (changed without one), or has none yet,
 	// keeps no stream for it: its next store compares with the version's file as before.
-	if (CountVersions() > 0 && _IsCurrentVersion(stream->Buffer(), stream->Position())) {
+	const int32 size = stream->Position();
+	if (CountVersions() > 0 && _IsCurrentVersion(stream->Buffer(), size)) {
 		fSpareStream = std::move(fLastStream);
 		fLastStream = std::move(stream);
 		fLastStreamID = CurrentVersionID();
 	} else
 		fSpareStream = std::move(stream);
+	_ReadyMemoryForStores(size);
+}
+
+void History::_ReadyMemoryForStores(int32 size)
+{
+	// The first edits' versions are written into memory made ready here, after the opening,
+	// rather than into fresh pages that each edit of a large song would fault in: the two
+	// streams the stores take turns with and one data buffer for the writer.
+	const int32 room = size <= INT32_MAX - size / 8 ? size + size / 8 : size;
+	for (std::unique_ptr<ChunkStream>* stream : {&fLastStream, &fSpareStream}) {
+		if (*stream == nullptr)
+			stream->reset(new (std::nothrow) ChunkStream);
+		if (*stream != nullptr)
+			(*stream)->ReserveResident(room);
+	}
+	if (fWriter == nullptr)
+		return;
+	std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[room]);
+	if (buffer == nullptr)
+		return;
+	memset(buffer.get(), 0, (size_t)room);
+	fWriter->GiveBuffer(std::move(buffer), room);
 }
 
 bool History::MatchesCurrentVersion(Composition* composition)

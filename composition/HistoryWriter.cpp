@@ -77,6 +77,15 @@ std::unique_ptr<uint8[]> HistoryWriter::TakeBuffer(int32 size, int32* capacity)
 	return std::move(fSpareBuffer);
 }
 
+void HistoryWriter::GiveBuffer(std::unique_ptr<uint8[]> buffer, int32 capacity)
+{
+	std::lock_guard<std::mutex> hold(fMutex);
+	if (buffer == nullptr || capacity <= fSpareCapacity)
+		return;
+	fSpareBuffer = std::move(buffer);
+	fSpareCapacity = capacity;
+}
+
 void HistoryWriter::Wait()
 {
 	if (fThread == nullptr)

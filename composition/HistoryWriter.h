@@ -53,6 +53,8 @@ public:
 	// when none is kept. A large song's version then fills memory already mapped instead of
 	// faulting in fresh pages at every edit.
 	std::unique_ptr<uint8[]> TakeBuffer(int32 size, int32* capacity);
+	// Keeps the buffer for the next version, where it is larger than the one kept.
+	void GiveBuffer(std::unique_ptr<uint8[]> buffer, int32 capacity);
 
 private:
 	static int32 _Run(void* self);

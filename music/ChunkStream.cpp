@@ -73,6 +73,14 @@ void ChunkStream::Reserve(int32 needed)
 	fLimit = (int32)limit;
 }
 
+void ChunkStream::ReserveResident(int32 needed)
+{
+	Reserve(needed);
+	if (fExternal || fBuffer == nullptr || fLimit <= fPosition)
+		return;
+	memset(fBuffer + fPosition, 0, (size_t)(fLimit - fPosition));
+}
+
 void ChunkStream::_Align()
 {
 	int32 aligned = AlignUp(fPosition);

@@ -39,6 +39,9 @@ public:
 
 	// Writing (owned streams only)
 	void Reserve(int32 needed);
+	// Reserves and touches the room after the position, so that writing into it later faults
+	// in no pages.
+	void ReserveResident(int32 needed);
 	void Write(const void* bytes, int32 length);
 	void WriteString(const char* text);
 	void WriteInt32(int32 value);
