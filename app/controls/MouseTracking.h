@@ -35,9 +35,12 @@ void SetTrackingInput(TrackingInput* input);
 // last reading stays at hand for the loop's closing steps.
 class MouseTracker {
 public:
-	// The pauses of the tracking loops: waiting for a drag to start, and while dragging.
+	// The pauses of the tracking loops: waiting for a drag to start, and while dragging. A
+	// release is acted on at the first reading after it: the drag's pause is short enough for
+	// the let-go to reach the screen within a frame, and a reading that finds the pointer where
+	// it was does nothing.
 	static constexpr int32 kWaitPause = 4000;
-	static constexpr int32 kDragPause = 40000;
+	static constexpr int32 kDragPause = 8000;
 
 	explicit MouseTracker(UIWindow* window);
 
