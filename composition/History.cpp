@@ -408,8 +408,7 @@ std::unique_ptr<uint8[]> History::_DataBuffer(int32 size, int32* capacity)
 		buffer = fWriter->TakeBuffer(size, capacity);
 	if (buffer != nullptr)
 		return buffer;
-	// A song grows by its edits: the next versions fit too.
-	*capacity = size <= INT32_MAX - size / 8 ? size + size / 8 : size;
+	*capacity = _RoomFor(size);
 	buffer.reset(new (std::nothrow) uint8[*capacity]);
 	return buffer;
 }

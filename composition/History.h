@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,13 +149,18 @@ private:
 	void _Now(HistoryTime* now) const;
 	static int32 _SecondsOfDay(const HistoryTime& time);
 	void _SetDescription(HistoryEntry* entry, const char* description);
-	// Takes the buffer over from owned when it holds data, else copies the data.
 	// Takes owned over when it holds data (capacity bytes of room), else copies data.
 	bool _SetSlotData(Slot* slot, const void* data, int32 size, std::unique_ptr<uint8[]>* owned,
 		int32 capacity);
 	// A buffer for a version's data of size bytes, and its capacity: one the writer is done
 	// with, or a new one with room to grow.
 	std::unique_ptr<uint8[]> _DataBuffer(int32 size, int32* capacity);
+	// The room a buffer for a version of size bytes is made with: a song grows by its edits,
+	// and the next versions fit too.
+	static int32 _RoomFor(int32 size)
+	{
+		return size <= INT32_MAX - size / 8 ? size + size / 8 : size;
+	}
 	void _ReadyMemoryForStores(int32 size);
 	status_t _AddVersion(const char* description, const void* data, int32 size,
 		std::unique_ptr<uint8[]>* owned, int32 capacity = 0);

@@ -2,7 +2,6 @@
 // version back into one.
 #include "History.h"
 
-#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -185,7 +184,7 @@ void History::_ReadyMemoryForStores(int32 size)
 	// The first edits' versions are written into memory made ready here, after the opening,
 	// rather than into fresh pages that each edit of a large song would fault in: the two
 	// streams the stores take turns with and one data buffer for the writer.
-	const int32 room = size <= INT32_MAX - size / 8 ? size + size / 8 : size;
+	const int32 room = _RoomFor(size);
 	for (std::unique_ptr<ChunkStream>* stream : {&fLastStream, &fSpareStream}) {
 		if (*stream == nullptr)
 			stream->reset(new (std::nothrow) ChunkStream);

@@ -116,12 +116,8 @@ void HistoryWriter::_Loop()
 			if (file.data != nullptr && (largest == nullptr || file.capacity > largest->capacity))
 				largest = &file;
 		}
-		hold.lock();
-		if (largest != nullptr && largest->capacity > fSpareCapacity) {
-			fSpareBuffer = std::move(largest->data);
-			fSpareCapacity = largest->capacity;
-		}
-		hold.unlock();
+		if (largest != nullptr)
+			GiveBuffer(std::move(largest->data), largest->capacity);
 		write.reset();
 		hold.lock();
 		fWriting = false;
