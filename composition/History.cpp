@@ -470,9 +470,12 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 		return 0;
 	}
 
-	WaitForWrites();
 	char path[kHistoryPathSize];
 	_DataPath(id, path, sizeof(path));
+	// Only a file still in the writer's hands is waited for: an undo just after an edit reads
+	// the version before it while the edit's own is being written.
+	if (fWriter != nullptr)
+		fWriter->WaitForFile(path);
 	PFile file(path, P_FILE_READ);
 	if (file.InitCheck() != P_OK || !file.IsFile())
 		return -1;
@@ -949,9 +952,12 @@ void History::_RemoveDataFile(int32 id) const
 {
 	if (fHistoryFolder[0] == '\0')
 		return;
-	WaitForWrites();
 	char path[kHistoryPathSize];
 	_DataPath(id, path, sizeof(path));
+	// Only a file still in the writer's hands is waited for: an undo just after an edit reads
+	// the version before it while the edit's own is being written.
+	if (fWriter != nullptr)
+		fWriter->WaitForFile(path);
 	PFile file(path, P_FILE_READ);
 	if (file.InitCheck() == P_OK && file.IsFile())
 		(void)file.Remove();

@@ -80,9 +80,10 @@ public:
 		int32 size);
 	void Flush(bool rewriteWholeIndex);
 	// On: the flushes hand their files to the history's writer thread, which writes them in
-	// order behind the caller; a flush waits for the one before it, so that a kill loses at most
-	// the last version flushed. Every read, removal and the opening, moving and closing of the
-	// history wait for the writes first. Off (the default) waits for them and writes on the
+	// order behind the caller; a flush of versions waits for the one before it, so that a kill
+	// loses at most the last version flushed (one of the index alone, an undo's, does not). A
+	// read waits for the write of its file, a removal and the opening and closing of the history
+	// for all writes first. Off (the default) waits for them and writes on the
 	// calling thread again.
 	void SetWritesInBackground(bool on);
 	bool WritesInBackground() const { return fWriter != nullptr; }

@@ -183,13 +183,22 @@ void History::_ReadyMemoryForStores(int32 size)
 {
 	// The first edits' versions are written into memory made ready here, after the opening,
 	// rather than into fresh pages that each edit of a large song would fault in: the two
-	// streams the stores take turns with and one data buffer for the writer.
+	// streams the stores take turns with, one data buffer for the writer and the buffer the
+	// first undo reads its version into.
 	const int32 room = _RoomFor(size);
 	for (std::unique_ptr<ChunkStream>* stream : {&fLastStream, &fSpareStream}) {
 		if (*stream == nullptr)
 			stream->reset(new (std::nothrow) ChunkStream);
 		if (*stream != nullptr)
 			(*stream)->ReserveResident(room);
+	}
+	if (fReadBufferCapacity < room) {
+		if (uint8* buffer = new (std::nothrow) uint8[room]; buffer != nullptr) {
+			memset(buffer, 0, (size_t)room);
+			delete[] fReadBuffer;
+			fReadBuffer = buffer;
+			fReadBufferCapacity = room;
+		}
 	}
 	if (fWriter == nullptr)
 		return;

@@ -1,13 +1,30 @@
 // The history's writer thread.
 #include "HistoryWriter.h"
 
+#include <atomic>
 #include <utility>
 
 #include "framework/PFile.h"
 #include "framework/PThread.h"
 #include "music/WholeFile.h"
+#include "platform/PlatTime.h"
 
 #include "HistoryEntry.h"
+
+namespace {
+
+// Read by a crash handler on any thread: lock-free, so that it may.
+std::atomic<int32> sWritesUnderWay{0};
+std::atomic<uint32> sWriterThread{0};
+static_assert(std::atomic<int32>::is_always_lock_free);
+static_assert(std::atomic<uint32>::is_always_lock_free);
+
+}  // namespace
+
+bool HistoryWritesUnderWayElsewhere()
+{
+	return sWritesUnderWay.load() > 0 && sWriterThread.load() != PlatCurrentThreadId();
+}
 
 void HistoryWrite::Perform() const
 {
@@ -61,10 +78,35 @@ void HistoryWriter::Post(HistoryWrite write)
 		return;
 	}
 	std::unique_lock<std::mutex> hold(fMutex);
-	fChanged.wait(hold, [this] { return fPending == nullptr && !fWriting; });
+	// A write of the index alone hands over no version: it may wait behind the one being
+	// written, which an undo just after an edit would otherwise wait for.
+	const bool indexOnly = write.files.empty();
+	fChanged.wait(hold,
+		[this, indexOnly] { return fPending == nullptr && (indexOnly || !fWriting); });
 	fPending = std::make_unique<HistoryWrite>(std::move(write));
+	sWritesUnderWay.fetch_add(1);
 	hold.unlock();
 	fChanged.notify_all();
+}
+
+void HistoryWriter::WaitForFile(const std::string& path)
+{
+	if (fThread == nullptr)
+		return;
+	std::unique_lock<std::mutex> hold(fMutex);
+	fChanged.wait(hold, [&] {
+		for (const std::string& held : fWritingPaths) {
+			if (held == path)
+				return false;
+		}
+		if (fPending != nullptr) {
+			for (const HistoryWrite::DataFile& file : fPending->files) {
+				if (file.path == path)
+					return false;
+			}
+		}
+		return true;
+	});
 }
 
 std::unique_ptr<uint8[]> HistoryWriter::TakeBuffer(int32 size, int32* capacity)
@@ -102,6 +144,7 @@ int32 HistoryWriter::_Run(void* self)
 
 void HistoryWriter::_Loop()
 {
+	sWriterThread.store(PlatCurrentThreadId());
 	std::unique_lock<std::mutex> hold(fMutex);
 	for (;;) {
 		fChanged.wait(hold, [this] { return fPending != nullptr || fQuit; });
@@ -109,7 +152,11 @@ void HistoryWriter::_Loop()
 			return;
 		std::unique_ptr<HistoryWrite> write = std::move(fPending);
 		fWriting = true;
+		for (const HistoryWrite::DataFile& file : write->files)
+			fWritingPaths.push_back(file.path);
 		hold.unlock();
+		// A write of the index alone may now take the free place.
+		fChanged.notify_all();
 		write->Perform();
 		HistoryWrite::DataFile* largest = nullptr;
 		for (HistoryWrite::DataFile& file : write->files) {
@@ -121,6 +168,8 @@ void HistoryWriter::_Loop()
 		write.reset();
 		hold.lock();
 		fWriting = false;
+		fWritingPaths.clear();
+		sWritesUnderWay.fetch_sub(1);
 		fChanged.notify_all();
 	}
 }

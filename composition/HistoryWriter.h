@@ -33,8 +33,15 @@ struct HistoryWrite {
 	void Perform() const;
 };
 
-// One write at a time: Post waits until the one before it is written, so that a kill loses at
-// most the last version handed over.
+// Whether a write handed to a history's writer is not yet on disk, asked from a thread other
+// than the writer's. Safe to call in a signal handler: a crash handler gives the write a moment
+// to end, so that a crash just after an edit keeps the edit.
+bool HistoryWritesUnderWayElsewhere();
+
+// One write at a time, in order. Post of a version's files waits until the write before it is
+// done, so that a kill loses at most the last version handed over; a write of the index alone
+// (an undo's, a redo's) hands over no version and waits only for a free place behind the one
+// being written.
 class HistoryWriter {
 public:
 	HistoryWriter();
@@ -49,6 +56,9 @@ public:
 	void Post(HistoryWrite write);
 	// Returns once everything posted is written.
 	void Wait();
+	// Returns once no write posted holds the data file at path: the file is then whole on disk
+	// or was never handed over.
+	void WaitForFile(const std::string& path);
 	// A data buffer of at least size bytes that a write is done with, and its capacity; null
 	// when none is kept. A large song's version then fills memory already mapped instead of
 	// faulting in fresh pages at every edit.
@@ -64,6 +74,8 @@ private:
 	std::condition_variable fChanged;
 	std::unique_ptr<HistoryWrite> fPending;
 	bool fWriting = false;
+	// The data files of the write being written.
+	std::vector<std::string> fWritingPaths;
 	bool fQuit = false;
 	// The largest data buffer of the last write, kept for the next version.
 	std::unique_ptr<uint8[]> fSpareBuffer;

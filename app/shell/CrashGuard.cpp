@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "composition/HistoryWriter.h"
 #include "framework/PFile.h"
 #include "platform/PlatFaultGuard.h"
 #include "platform/PlatFile.h"
@@ -28,6 +29,9 @@ constexpr int32 kMostNoteBytes = 512;
 // The longest plug-in name a note keeps.
 constexpr size_t kMostPluginName = 200;
 constexpr const char* kNoteMagic = "melvanta crash";
+// How long a crash waits for the history's writer to end the write under way: 2 s.
+constexpr long kWriteWaitStepNanoseconds = 10000000;
+constexpr int32 kWriteWaitSteps = 200;
 
 constexpr const char* kEditorMessage =
 	"We are sorry but Melvanta crashed.\n"
@@ -128,7 +132,7 @@ void WriteNote(int signal, uintptr_t address)
 	(void)close(file);
 }
 
-// Signal context: write(2), the note's calls and raise(3) only.
+// Signal context: write(2), the note's calls, nanosleep(2), lock-free loads and raise(3) only.
 void CrashHandler(int signal, siginfo_t* info, void* context)
 {
 	(void)info;
@@ -137,6 +141,12 @@ void CrashHandler(int signal, siginfo_t* info, void* context)
 		WriteAll(STDERR_FILENO, sEditorMessage, sEditorLength);
 	else
 		WriteAll(STDERR_FILENO, sEarlyMessage, sEarlyLength);
+	// The last edit's version is written behind it on the history's own thread, which runs on
+	// while this one is here: it gets a moment to end, so that the recovery finds that edit. A
+	// writer that cannot go on (the fault left a lock it needs held) costs only the wait.
+	const struct timespec step = {0, kWriteWaitStepNanoseconds};
+	for (int32 i = 0; i < kWriteWaitSteps && HistoryWritesUnderWayElsewhere(); i++)
+		(void)nanosleep(&step, nullptr);
 	// The handler was reset to the default: the fault, raised again or repeated when this
 	// returns, ends the process.
 	raise(signal);

@@ -156,6 +156,21 @@ void EditorMixer::BuildInstanceRows()
 		SongRead read;
 		owner = read.Song();
 	}
+	// Nothing to take away and nothing to add, as for a song without plug-ins: the page stays
+	// as it is, without waiting for the hierarchy while a frame is drawn.
+	bool anyInstance = false;
+	if (fInstanceRows == 0 && host != nullptr && host->LockInstances()) {
+		for (int32 i = 0; i < host->CountInstances() && !anyInstance; i++) {
+			const void* instanceOwner = nullptr;
+			anyInstance = host->GetInstanceAt(i, &instanceOwner, nullptr) != nullptr
+				&& owner != nullptr && instanceOwner == owner;
+		}
+		host->UnlockInstances();
+	}
+	if (fInstanceRows == 0 && !anyInstance) {
+		window->Unlock();
+		return;
+	}
 	if (!window->LockHierarchy()) {
 		window->Unlock();
 		return;
@@ -169,6 +184,7 @@ void EditorMixer::BuildInstanceRows()
 		fColumn->RemoveChild(row, false);
 		delete row;
 	}
+	fInstanceRows = 0;
 	if (host != nullptr && host->LockInstances()) {
 		for (int32 i = 0; i < host->CountInstances(); i++) {
 			const void* instanceOwner = nullptr;
@@ -198,6 +214,7 @@ void EditorMixer::BuildInstanceRows()
 			UIAudioPeakView* meter = Meter();
 			fColumn->AddChild(Row(button, slider, meter));
 			instance->SetMeterView(meter);
+			fInstanceRows++;
 		}
 		host->UnlockInstances();
 	}

@@ -54,6 +54,8 @@ private:
 
 	EditorWindow& fEditor;
 	UIElement* fColumn = nullptr;
+	// The plug-in instance rows the column shows; used under the window's looper lock.
+	int32 fInstanceRows = 0;
 	UISliderControl* fSoundFontGain = nullptr;
 	UISliderControl* fMasterGain = nullptr;
 	UIAudioPeakView* fMasterMeter = nullptr;

@@ -670,3 +670,45 @@ TEST_F(HistoryTest, TheWriterGivesAWrittenVersionsBufferToTheNextOnce)
 	EXPECT_EQ(64, capacity);
 	EXPECT_EQ(nullptr, writer.TakeBuffer(1, &capacity));
 }
+
+// Behind a version being written, an index alone is handed over without waiting for it, and a
+// read of a file already on disk does not wait either; a read of the file being written waits
+// for it, and the writes land in the order they were handed over.
+TEST_F(HistoryTest, AnIndexAloneAndAReadOfAnotherFileDoNotWaitForAVersionBeingWritten)
+{
+	HistoryWriter writer;
+	ASSERT_TRUE(writer.IsRunning());
+	const fs::path earlier = fFolder / "1";
+	const fs::path large = fFolder / "2";
+	const fs::path index = fFolder / "index";
+	{
+		HistoryWrite write;
+		std::unique_ptr<uint8[]> data(new uint8[4]);
+		memcpy(data.get(), "one", 4);
+		write.files.push_back({earlier.string(), std::move(data), 4, 4});
+		writer.Post(std::move(write));
+		writer.Wait();
+	}
+	// Large enough that its write is still under way when the calls below return.
+	constexpr int32 kLargeSize = 64 << 20;
+	HistoryWrite version;
+	std::unique_ptr<uint8[]> data(new uint8[kLargeSize]);
+	memset(data.get(), 'v', kLargeSize);
+	version.files.push_back({large.string(), std::move(data), kLargeSize, kLargeSize});
+	version.indexPath = index.string();
+	version.wholeIndex = true;
+	version.records.assign(kHistoryEntrySize, 'a');
+	writer.Post(std::move(version));
+
+	HistoryWrite moved;
+	moved.indexPath = index.string();
+	moved.wholeIndex = true;
+	moved.records.assign(kHistoryEntrySize, 'b');
+	writer.Post(std::move(moved));
+	writer.WaitForFile(earlier.string());
+	EXPECT_FALSE(fs::exists(large)) << "the index alone or the read waited for the version";
+	writer.WaitForFile(large.string());
+	EXPECT_EQ((uintmax_t)kLargeSize, fs::file_size(large));
+	writer.Wait();
+	EXPECT_EQ(std::string(kHistoryEntrySize, 'b'), ReadFile(index));
+}

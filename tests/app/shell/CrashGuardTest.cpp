@@ -3,8 +3,10 @@
 #include "CrashGuard.h"
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <dlfcn.h>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "composition/HistoryWriter.h"
 #include "framework/TempFolder.h"
 #include "platform/PlatFaultGuard.h"
 #include "tests/playback/plugin/TestPluginControl.h"
@@ -199,4 +202,36 @@ TEST(CrashNote, ThePluginThatTookTheProgramDownIsNamed)
 	EXPECT_NE(CrashNoteMessage(read, folder.Path().c_str())
 				  .find(" after the plug-in \"Crash In Process\" had failed on "),
 		std::string::npos);
+}
+
+// A crash just after an edit keeps the edit: the version its history's writer was writing is on
+// disk whole when the process has ended of the crash.
+TEST(CrashNote, ACrashWaitsForTheVersionTheHistoryIsWriting)
+{
+	TempFolder folder;
+	const std::string version = folder.Path() + "/2";
+	// Large enough that its write is still under way when the crash comes.
+	constexpr int32 kSize = 64 << 20;
+	const pid_t child = fork();
+	if (child == 0) {
+		InstallCrashHandler(folder.Path().c_str());
+		SetCrashEditorOpen(true);
+		HistoryWriter writer;
+		HistoryWrite write;
+		std::unique_ptr<uint8[]> data(new uint8[kSize]);
+		memset(data.get(), 'v', kSize);
+		write.files.push_back({version, std::move(data), kSize, kSize});
+		writer.Post(std::move(write));
+		raise(SIGSEGV);
+		_exit(0);
+	}
+	ASSERT_GT(child, 0);
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFSIGNALED(status));
+	EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+	std::error_code error;
+	EXPECT_EQ(std::filesystem::file_size(version, error), (uintmax_t)kSize) << error.message();
+	CrashNote read;
+	EXPECT_TRUE(TakeCrashNote(folder.Path().c_str(), &read));
 }
