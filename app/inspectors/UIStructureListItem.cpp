@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
 #include "composition/StructureUnit.h"
@@ -51,10 +52,9 @@ void FormatTempo(char* out, size_t size, bool host, float tempo)
 	snprintf(out, size, host ? "Host Tempo(%s)" : "%s", value);
 }
 
-// Whether the unit is still part of the open composition's structure.
-Composition* CompositionHolding(const StructureUnit* unit)
+// The composition, where the unit is still part of its structure.
+Composition* CompositionHolding(Composition* composition, const StructureUnit* unit)
 {
-	Composition* composition = Editor() != nullptr ? Editor()->CurrentComposition() : nullptr;
 	StructureUnit* root = composition != nullptr ? composition->RootUnit() : nullptr;
 	if (root == nullptr || (root != unit && root->FindDescendant(unit) == nullptr))
 		return nullptr;
@@ -161,7 +161,11 @@ void UIStructureListItem::Draw(PBitmap* bitmap)
 	if (!ClipToList(&visible))
 		return;
 	UIRowDrawBounds scope(bitmap, visible);
-	Composition* composition = CompositionHolding(fUnit);
+	// The unit and its song are read under the song lock, which an undo replacing the song holds.
+	// Another thread painting at once only tries it, as the song view does.
+	UIWindow* window = Window();
+	SongRead read(window == nullptr || !window->IsWindowThread());
+	Composition* composition = read.IsLocked() ? CompositionHolding(read.Song(), fUnit) : nullptr;
 	if (composition == nullptr)
 		return;
 
@@ -192,7 +196,6 @@ void UIStructureListItem::Draw(PBitmap* bitmap)
 	fPositionText->GetPreferredSize(&positionWidth, &positionHeight);
 
 	const bool active = Editor() != nullptr && Editor()->ActiveStructureUnit() == fUnit;
-	UIWindow* window = Window();
 	uint32 colour;
 	uint32 named;
 	if (!IsSelected()) {
