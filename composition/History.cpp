@@ -469,6 +469,12 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 		*size = slot->entry.size;
 		return 0;
 	}
+	// The bytes as stored, kept from the store: the readers only read plain bytes.
+	if (const ChunkStream* kept = _KeptVersion(id); kept != nullptr && kept->Position() > 0) {
+		*data = const_cast<uint8*>(kept->Buffer());
+		*size = kept->Position();
+		return 0;
+	}
 
 	char path[kHistoryPathSize];
 	_DataPath(id, path, sizeof(path));
@@ -506,6 +512,7 @@ status_t History::_Move(int32 id, uint8** data, int32* size)
 	if (!fEnabled || id < 1 || LoadVersionData(id, &versionData, &versionSize) != 0)
 		return -1;
 	fSlots[0].entry.id = id;
+	_KeepCurrentStream(id);
 	if (data != nullptr)
 		*data = versionData;
 	if (size != nullptr)
@@ -836,6 +843,8 @@ void History::_FreeSlots()
 	fLastStream.reset();
 	fSpareStream.reset();
 	fLastStreamID = 0;
+	fLastStreamExact = false;
+	fSpareStreamID = 0;
 	for (int32 i = 0; i < fCount; i++)
 		delete[] fSlots[i].data;
 	delete[] fSlots;
@@ -923,6 +932,13 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 		memcpy(copy, data, (size_t)size);
 		capacity = size;
 	}
+	// A stream kept of the version's bytes before no longer holds them.
+	if (slot->entry.id != 0 && slot->entry.id == fLastStreamID) {
+		fLastStreamID = 0;
+		fLastStreamExact = false;
+	}
+	if (slot->entry.id != 0 && slot->entry.id == fSpareStreamID)
+		fSpareStreamID = 0;
 	delete[] slot->data;
 	slot->data = copy;
 	slot->capacity = capacity;

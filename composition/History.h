@@ -163,6 +163,11 @@ private:
 		return size <= INT32_MAX - size / 8 ? size + size / 8 : size;
 	}
 	void _ReadyMemoryForStores(int32 size);
+	// The stream that holds the version's bytes as stored, or null.
+	const ChunkStream* _KeptVersion(int32 id) const;
+	// After a move to the version the spare stream holds: that stream becomes the last one, so
+	// that the next store compares with it.
+	void _KeepCurrentStream(int32 id);
 	status_t _AddVersion(const char* description, const void* data, int32 size,
 		std::unique_ptr<uint8[]>* owned, int32 capacity = 0);
 	status_t _AddBranchVersion(int32 parentID, const char* description, const void* data,
@@ -214,11 +219,17 @@ private:
 	// Size of the last stored composition, reserved for the next one.
 	int32 fLastStoreSize;
 	// The plain bytes of the last version stored and its ID (0: none), against which the next
-	// store finds whether its edit changed anything.
+	// store finds whether its edit changed anything; exact when they are the bytes the version
+	// was stored with (not a later write that differs in its time stamp), which a move to the
+	// version then reads instead of its file.
 	std::unique_ptr<ChunkStream> fLastStream;
 	int32 fLastStreamID;
-	// The stream of the version before, whose buffer the next store writes over.
+	bool fLastStreamExact = false;
+	// The stream of the version before, whose buffer the next store writes over, and the ID of
+	// the version whose exact bytes it still holds (0: none): an undo just after an edit reads
+	// it instead of the file.
 	std::unique_ptr<ChunkStream> fSpareStream;
+	int32 fSpareStreamID = 0;
 	// Null while the flushes write on the calling thread.
 	std::unique_ptr<HistoryWriter> fWriter;
 	// The index and its records the last write handed to the writer held: a flush that would

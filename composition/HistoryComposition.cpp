@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
@@ -93,6 +94,7 @@ std::unique_ptr<ChunkStream> History::_WriteIntoSpare(Composition* composition)
 	// The buffer of the version before the last is written over: a large song's stream is not
 	// made in fresh memory at every edit.
 	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
+	fSpareStreamID = 0;
 	if (stream == nullptr)
 		stream.reset(new (std::nothrow) ChunkStream);
 	if (!stream)
@@ -147,10 +149,13 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	uint8* bytes = data.get();
 	const status_t status = _AddVersion(description, bytes, size, &data, capacity);
 	if (status == 0) {
-		// A new version is the last entry, and so is one that replaced the last.
+		// A new version is the last entry, and so is one that replaced the last (the stream
+		// of the one replaced was forgotten when its data went).
+		fSpareStreamID = fLastStreamExact ? fLastStreamID : 0;
 		fSpareStream = std::move(fLastStream);
 		fLastStream = std::move(stream);
 		fLastStreamID = fSlots[fCount - 1].entry.id;
+		fLastStreamExact = true;
 	} else {
 		fSpareStream = std::move(stream);
 	}
@@ -171,9 +176,12 @@ void History::PrepareStores(Composition* composition)
 	// keeps no stream for it: its next store compares with the version's file as before.
 	const int32 size = stream->Position();
 	if (CountVersions() > 0 && _IsCurrentVersion(stream->Buffer(), size)) {
+		fSpareStreamID = fLastStreamExact ? fLastStreamID : 0;
 		fSpareStream = std::move(fLastStream);
 		fLastStream = std::move(stream);
 		fLastStreamID = CurrentVersionID();
+		// The same song, written at another time.
+		fLastStreamExact = false;
 	} else
 		fSpareStream = std::move(stream);
 	_ReadyMemoryForStores(size);
@@ -207,6 +215,28 @@ void History::_ReadyMemoryForStores(int32 size)
 		return;
 	memset(buffer.get(), 0, (size_t)room);
 	fWriter->GiveBuffer(std::move(buffer), room);
+}
+
+const ChunkStream* History::_KeptVersion(int32 id) const
+{
+	if (id <= 0)
+		return nullptr;
+	if (fLastStream != nullptr && fLastStreamExact && fLastStreamID == id)
+		return fLastStream.get();
+	if (fSpareStream != nullptr && fSpareStreamID == id)
+		return fSpareStream.get();
+	return nullptr;
+}
+
+void History::_KeepCurrentStream(int32 id)
+{
+	if (id <= 0 || fSpareStream == nullptr || fSpareStreamID != id)
+		return;
+	const int32 lastID = fLastStreamExact ? fLastStreamID : 0;
+	std::swap(fLastStream, fSpareStream);
+	fLastStreamID = id;
+	fLastStreamExact = true;
+	fSpareStreamID = lastID;
 }
 
 bool History::MatchesCurrentVersion(Composition* composition)

@@ -3,6 +3,7 @@
 // writes as a whole at that moment (but for the write's time stamp).
 #include "composition/History.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -441,3 +442,43 @@ TEST_F(HistoryVersionBytesTest, AFailedReadLeavesTheTracksItWouldTakeWithTheirSo
 }
 
 }  // namespace
+
+// A move to the version before the last or back to the last reads the bytes their stores kept,
+// not their files: with the files gone an undo, a redo and an undo again give each version's
+// bytes, and the next edit stores the whole song's write. A version a later store of the same
+// drag replaced gives the later bytes.
+TEST_F(HistoryVersionBytesTest, AMoveNextToTheLastVersionReadsTheBytesItsStoreKept)
+{
+	fHistory.SetWritesInBackground(true);
+	StoreAndCompare("Project created");
+	const std::string first = WriteOf(fSong.get());
+	const int32 firstID = fHistory.CurrentVersionID();
+	fSong->TrackAt(0)->SetName("Renamed");
+	StoreAndCompare("a track renamed");
+	const std::string second = WriteOf(fSong.get());
+	const int32 secondID = fHistory.CurrentVersionID();
+	for (int32 id : {firstID, secondID})
+		ASSERT_TRUE(std::filesystem::remove(fSongPath + ".history/" + std::to_string(id)));
+	const auto step = [&](bool back) {
+		uint8* data = nullptr;
+		int32 size = 0;
+		EXPECT_EQ(0, back ? fHistory.StepBack(&data, &size) : fHistory.StepForward(&data, &size));
+		return data == nullptr ? std::string()
+							   : Plain(std::string((const char*)data, (size_t)size));
+	};
+	EXPECT_TRUE(step(true) == first);
+	EXPECT_TRUE(step(false) == second);
+	EXPECT_TRUE(step(true) == first);
+	fSong->TrackAt(1)->SetName("Branched");
+	StoreAndCompare("an edit after an undo");
+
+	fSong->TrackAt(2)->SetName("Level 1");
+	StoreAndCompare("*Level");
+	const int32 dragID = fHistory.CurrentVersionID();
+	fSong->TrackAt(2)->SetName("Level 2");
+	StoreAndCompare("*Level");
+	ASSERT_EQ(dragID, fHistory.CurrentVersionID()) << "the second store replaced the first";
+	const std::string dragged = WriteOf(fSong.get());
+	(void)step(true);
+	EXPECT_TRUE(step(false) == dragged);
+}
