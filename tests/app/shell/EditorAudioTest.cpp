@@ -381,13 +381,14 @@ TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone
 	VstHost* host = VstHost::Existing();
 	ASSERT_NE(host, nullptr);
 	const std::string plugin = TestInstrumentPath();
-	// The window's handler that takes the plug-in library's scan reads the registry: the test
-	// registers under its lock.
+	// The window's handler that takes the plug-in library's scan reads the registry and the
+	// instrument database's views: the test registers and imports under its lock.
 	ASSERT_TRUE(fEditor->Window()->Lock());
 	const bool added = host->AddPlugin(plugin.c_str(), nullptr, nullptr, nullptr);
+	const int32 imported = added ? gInstrumentDB->ImportInstrumentFile(plugin.c_str(), false) : 0;
 	fEditor->Window()->Unlock();
 	ASSERT_TRUE(added);
-	ASSERT_EQ(gInstrumentDB->ImportInstrumentFile(plugin.c_str(), false), 1);
+	ASSERT_EQ(imported, 1);
 	const Instrument* preset =
 		gInstrumentDB->GetInstrumentInGroup("melvanta_test_instrument.so", 0);
 	ASSERT_NE(preset, nullptr);

@@ -466,8 +466,15 @@ TEST_F(EditorLibrariesTest, APresetChosenInsideThePluginBecomesItsTracksInstrume
 	ASSERT_NE(plugin.Get(), nullptr);
 	const std::string path = TestInstrumentPath();
 	VstHost* host = VstHost::Existing();
-	ASSERT_TRUE(host->AddPlugin(path.c_str(), nullptr, nullptr, nullptr));
-	ASSERT_EQ(gInstrumentDB->ImportInstrumentFile(path.c_str(), false), 1);
+	// The window's handler that takes the plug-in library's scan reads the registry and the
+	// instrument database's views: the test registers and imports under its lock.
+	ASSERT_TRUE(fEditor->Window()->Lock());
+	const bool registered = host->AddPlugin(path.c_str(), nullptr, nullptr, nullptr);
+	const int32 imported =
+		registered ? gInstrumentDB->ImportInstrumentFile(path.c_str(), false) : 0;
+	fEditor->Window()->Unlock();
+	ASSERT_TRUE(registered);
+	ASSERT_EQ(imported, 1);
 	const Instrument* pad =
 		gInstrumentDB->FindInstrument("melvanta_test_instrument.so", "Warm Pad");
 	ASSERT_NE(pad, nullptr);
