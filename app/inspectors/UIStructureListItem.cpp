@@ -52,7 +52,7 @@ void FormatTempo(char* out, size_t size, bool host, float tempo)
 	snprintf(out, size, host ? "Host Tempo(%s)" : "%s", value);
 }
 
-// The composition, where the unit is still part of its structure.
+// The composition, where the unit still belongs to its structure tree.
 Composition* CompositionHolding(Composition* composition, const StructureUnit* unit)
 {
 	StructureUnit* root = composition != nullptr ? composition->RootUnit() : nullptr;
