@@ -2,9 +2,9 @@
 // to the window's change on the screen, or to the first sound at a JACK capture client, with a
 // song of 32 tracks x 100 bars and one of 32 tracks x 1,000 bars opened at the start. A track
 // added (the first edit after the start, and a later one), a placement pasted and deleted, the
-// delete undone and redone, a placement dragged a bar, a revert on the History page, Space to the
-// first sound at 256 frames (the test services' server) and at 64 (a dummy server of its own),
-// and the chord palette's first opening. Each figure beside its target, one frame (sound: two
+// delete undone and redone, a placement dragged a bar, a revert on the History page, a note
+// dragged a semitone in a lane, Space to the first sound at 256 frames (the test services' server)
+// and at 64 (a dummy server of its own), and the chord palette's first opening. Each figure beside its target, one frame (sound: two
 // periods), at both sizes, and the 1,000-bar figure beside 1.5 times the 100-bar one. Runs on
 // the test services' X server (MELVANTA_TEST_DISPLAY) and JACK server
 // (MELVANTA_TEST_JACK_SERVER).
@@ -30,6 +30,7 @@
 #include "app/ProgramHistory.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/songview/SongView.h"
+#include "app/songview/SongViewProgramSupport.h"
 #include "framework/PPreferenceFile.h"
 #include "support/SketchSong.h"
 
@@ -62,6 +63,15 @@ constexpr int32_t kBarWidth = 128;
 constexpr int32_t kPlacementWidth = 4 * kBarWidth;
 constexpr int32_t kLaneY = 18;
 constexpr int32_t kLaneHeight = 40;
+// The second track's lane, as tall as a user dragged it in the saved song: in note editing its
+// notes are boxes a press takes. A placement's first two notes stand seven semitones apart, the
+// second the higher.
+constexpr int32_t kTallTrack = 1;
+constexpr int32_t kTallLaneHeight = 160;
+constexpr int32_t kFirstNotesApart = 7;
+// The song view's lanes end this far above the window's bottom, over its scroll bar and the
+// status line.
+constexpr int32_t kBelowLanes = 40;
 // The main window's places the benchmark presses (its first size, 800 x 600): the tabs of the
 // Composition and History pages, and on the History page its version rows (the oldest at the
 // top), its list and the Revert button.
@@ -85,6 +95,7 @@ enum Action {
 	kRedo,
 	kMove,
 	kRevert,
+	kNoteStep,
 	kSound256,
 	kSound64,
 	kPalette,
@@ -105,16 +116,10 @@ const ActionInfo kActions[kActionCount] = {
 	{"redo the delete (Y)", false},
 	{"move a placement a bar back (drag; from the release)", false},
 	{"revert to the cut's version (History page, Revert)", false},
+	{"a note drag step in a lane (a semitone up, in note editing)", false},
 	{"Space to the first sound, 256 frames", true},
 	{"Space to the first sound, 64 frames", true},
 	{"the chord palette's first opening (press on the card)", false},
-};
-
-// The actions that cannot be driven on these songs, and why.
-const char* const kNotDriven[][2] = {
-	{"a note drag step in a lane",
-		"the song's lanes of 40 pixels draw its notes a pixel high, in note editing too: no "
-		"press takes one"},
 };
 
 // One run's figures in milliseconds, -1 where the action did not reach the screen or the ears;
@@ -146,7 +151,9 @@ std::string PrepareSong(const std::string& folder, const std::string& programFol
 {
 	const std::string path = folder + "/" + kSongName + " " + std::to_string(bars) + " "
 		+ std::to_string(run) + ".mvCOMP";
-	if (SaveBeatSong(path.c_str(), kSongName, kSongTracks, bars) != P_OK)
+	if (SaveBeatSong(path.c_str(), kSongName, kSongTracks, bars, {},
+			{{kTallTrack, kTallLaneHeight}})
+		!= P_OK)
 		return std::string();
 	PPreferenceFile settings("settings", (programFolder + "/SettingsV2").c_str(), true);
 	settings.SetInt32("open_last", 1, true);
@@ -291,6 +298,57 @@ double TimedRevert(AppDriver& driver, const AppWindow& window, int32_t index, st
 	}
 	driver.WaitOutDoubleClick();
 	driver.Click(window, kCompositionTabX, kTabY);
+	return ms;
+}
+
+// Note editing (F2), then the first note in the area pressed, held still, and moved a
+// semitone's row up in one motion: the figure runs from the motion to the lane's change. The
+// note let go where it went, and note editing left (F1), which records the edit.
+double TimedNoteStep(AppDriver& driver, const AppWindow& window, const ScreenArea& lane,
+	std::string* why)
+{
+	Buttons buttons(getenv("MELVANTA_TEST_DISPLAY"));
+	if (!buttons.IsOpen()) {
+		*why = "no connection of its own to the X server";
+		return -1;
+	}
+	driver.Key("F2");
+	std::vector<songviewtest::NoteBox> notes;
+	ScreenPicture shown;
+	if (!driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				notes = songviewtest::FindNoteBoxes(p, lane.left, lane.top, lane.right, lane.bottom,
+					10);
+				return notes.size() >= 2 && notes[0].top > notes[1].top;
+			},
+			kChangeTimeoutMs, &shown)) {
+		*why = "note editing showed no notes in the tall lane";
+		driver.Key("F1");
+		return -1;
+	}
+	const int32_t row = (notes[0].top - notes[1].top) / kFirstNotesApart;
+	const int32_t x = notes[0].left + 4, y = notes[0].top + 2;
+	const AppWindow now = driver.Refresh(window);
+	driver.MoveTo(window, x, y);
+	buttons.Button(true);
+	(void)driver.WaitForIdle(window);
+	std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+	const ScreenPicture before = Still(driver, window);
+	double ms = -1;
+	if (before.width == 0)
+		*why = "the window did not hold still before the step";
+	else {
+		buttons.MoveTo(now.x + x, now.y + y - row);
+		const double moved = MonotonicMilliseconds();
+		ms = UntilChange(driver, window, before, lane, moved);
+		if (ms < 0)
+			*why = "the lane did not change in time";
+	}
+	buttons.Button(false);
+	(void)driver.WaitForIdle(window);
+	driver.WaitOutDoubleClick();
+	driver.Key("F1");
 	return ms;
 }
 
@@ -553,6 +611,12 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	else
 		run.why[kSound256] = "no JACK server (MELVANTA_TEST_JACK_SERVER)";
 	run.ms[kPalette] = TimedPalette(driver, window, &run.why[kPalette]);
+	// Note editing last, in the tall lane under the first track's lanes: leaving it stores a
+	// version, which the history writes behind the figures before it.
+	run.ms[kNoteStep] = TimedNoteStep(driver, window,
+		ScreenArea{cellX, lane.bottom, lane.right, window.height - kBelowLanes},
+		&run.why[kNoteStep]);
+	recorded(kNoteStep, "Note editing finished");
 	EndProgram(driver, window);
 
 	if (sound64 == nullptr)
@@ -666,8 +730,6 @@ int main(int argc, char** argv)
 		// A run takes minutes: each is shown when it ends.
 		fflush(stdout);
 	}
-	for (const auto& entry : kNotDriven)
-		printf("  %-72s %9s   (%s)\n", entry[0], "n/a", entry[1]);
 	printf("load average at the end: %s\n", LoadAverage().c_str());
 	return 0;
 }

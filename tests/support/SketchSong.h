@@ -75,9 +75,11 @@ inline bool PlaceSketchNotes(Track* track, int32 tick, int32 lengthTicks,
 // drum channel left out, channels shared past fifteen tracks) with a placement of four bars every
 // four bars, a note on every beat, and on every other track on every half beat, over two octaves
 // and a half. Track t plays instruments[t % size] when instruments are given, each a group and a
-// name (a MIDI description: the file keeps only those), else the default instrument.
+// name (a MIDI description: the file keeps only those), else the default instrument. Each pair of
+// heights gives a track, by its index, the height of lane a user dragged it to.
 inline status_t SaveBeatSong(const char* path, const char* name, int32 tracks, int32 bars,
-	const std::vector<std::pair<std::string, std::string>>& instruments = {})
+	const std::vector<std::pair<std::string, std::string>>& instruments = {},
+	const std::vector<std::pair<int32, int32>>& heights = {})
 {
 	constexpr int32 kBeatTicks = 256;
 	constexpr int32 kBarTicks = 4 * kBeatTicks;
@@ -96,6 +98,9 @@ inline status_t SaveBeatSong(const char* path, const char* name, int32 tracks, i
 			instrument.fKind = kInstrumentKindMIDI;
 		}
 		Track* track = song.AddTrack(instruments.empty() ? nullptr : &instrument);
+		for (const auto& [index, height] : heights)
+			if (index == t)
+				track->SetHeight(height);
 		const int32 channel = t % 15;
 		track->SetMidiChannel((uint8)(channel < 9 ? channel + 1 : channel + 2));
 		const int32 step = t % 2 == 0 ? kBeatTicks : kBeatTicks / 2;

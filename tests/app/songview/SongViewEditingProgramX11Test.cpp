@@ -128,41 +128,6 @@ AppWindow StartOnSong(AppDriver& driver, int32 every, int32* cellX, int32* cellY
 	return window;
 }
 
-// A note as the lanes draw it: a box of its outline colour (black, red while selected) around
-// a few rows of fill (as many as the lane's zoom gives a row); its outline's columns and top.
-struct NoteBox {
-	int32 left, right, top;
-};
-
-std::vector<NoteBox> FindNoteBoxes(const ScreenPicture& p, int32 fromX, int32 fromY, int32 toX,
-	int32 toY)
-{
-	auto outline = [&](int32 x, int32 y) {
-		const uint32 colour = p.At(x, y);
-		return colour == 0 || colour == 0xEF0000;
-	};
-	std::vector<NoteBox> boxes;
-	for (int32 y = fromY; y < toY; y++)
-		for (int32 x = fromX; x < toX; x++) {
-			if (!outline(x, y) || outline(x - 1, y) || outline(x, y + 1))
-				continue;
-			int32 bottom = y + 2;
-			while (bottom < y + 12 && !outline(x, bottom))
-				bottom++;
-			if (bottom == y + 12)
-				continue;
-			int32 end = x;
-			while (end < toX && outline(end + 1, y))
-				end++;
-			if (end - x >= 12)
-				boxes.push_back({x - 1, end + 1, y});
-			x = end;
-		}
-	std::sort(boxes.begin(), boxes.end(),
-		[](const NoteBox& a, const NoteBox& b) { return a.left < b.left; });
-	return boxes;
-}
-
 // One bar of C3, G3, C4 and G4, a beat each, on a track tall enough to press each note.
 bool WriteTallSong(const std::string& path)
 {

@@ -2,6 +2,7 @@
 // master track's first cell.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "app/AppDriver.h"
@@ -84,6 +85,43 @@ inline bool OpenFirstPhraseInPhraseEditor(AppDriver& driver, const AppWindow& wi
 inline void PressApplyToComposition(AppDriver& driver, const AppWindow& window)
 {
 	driver.Click(window, 520, 543);
+}
+
+// A note as the lanes draw it: a box of its outline colour (black, red while selected) around
+// a few rows of fill (as many as the lane's zoom gives a row); its outline's columns and top.
+struct NoteBox {
+	int32 left, right, top;
+};
+
+// The note boxes inside the area from (fromX, fromY) to (toX, toY), from the left: each at least
+// minWidth pixels wide.
+inline std::vector<NoteBox> FindNoteBoxes(const ScreenPicture& p, int32 fromX, int32 fromY,
+	int32 toX, int32 toY, int32 minWidth = 14)
+{
+	auto outline = [&](int32 x, int32 y) {
+		const uint32 colour = p.At(x, y);
+		return colour == 0 || colour == 0xEF0000;
+	};
+	std::vector<NoteBox> boxes;
+	for (int32 y = fromY; y < toY; y++)
+		for (int32 x = fromX; x < toX; x++) {
+			if (!outline(x, y) || outline(x - 1, y) || outline(x, y + 1))
+				continue;
+			int32 bottom = y + 2;
+			while (bottom < y + 12 && !outline(x, bottom))
+				bottom++;
+			if (bottom == y + 12)
+				continue;
+			int32 end = x;
+			while (end < toX && outline(end + 1, y))
+				end++;
+			if (end - x >= minWidth - 2)
+				boxes.push_back({x - 1, end + 1, y});
+			x = end;
+		}
+	std::sort(boxes.begin(), boxes.end(),
+		[](const NoteBox& a, const NoteBox& b) { return a.left < b.left; });
+	return boxes;
 }
 
 }  // namespace songviewtest
