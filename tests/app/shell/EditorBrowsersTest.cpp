@@ -110,7 +110,11 @@ TEST(EditorBrowsers, TheBrowserButtonsMessagesOpenThemAndTheirSettingsLastTheQui
 	EXPECT_EQ(listener->fHeard,
 		(std::vector<std::string>{"BrowserOpened PhraseDB", "BrowserOpened ScaleDB",
 			"BrowserClosed PhraseDB"}));
+	// Its end stores its state in the settings, which the window's handlers write too: under the
+	// window's lock, as it was made.
+	ASSERT_TRUE(editor->Window()->Lock());
 	delete listener;
+	editor->Window()->Unlock();
 
 	// A page asked for by a panel is shown.
 	editor->ShowPage("Phrase Editor");

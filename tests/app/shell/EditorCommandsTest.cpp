@@ -746,7 +746,11 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	EXPECT_EQ(started.load(), 1);
 	EXPECT_GE(stopped.load(), 2);
 	EXPECT_LE(stopped.load(), 3);
+	// Its end stores its state in the settings, which the window's handlers write too (the plug-in
+	// library's scan among them): under the window's lock, as it was made.
+	ASSERT_TRUE(fEditor->Window()->Lock());
 	delete listener;
+	fEditor->Window()->Unlock();
 	sInspectors = nullptr;
 }
 
