@@ -14,7 +14,7 @@ packages=(
   jackd2 libjack-jackd2-dev
   sox midicsv python3-mido
   libasound2-dev alsa-utils
-  dpf-plugins-vst amsynth zynaddsubfx-vst
+  dpf-plugins-vst amsynth zynaddsubfx-vst lsp-plugins-vst
   # What a desktop has and a minimal system lacks: amsynth's editor (GTK) reads the desktop's
   # interface settings, whose GSettings schemas are missing there, and without them it aborts.
   gsettings-desktop-schemas

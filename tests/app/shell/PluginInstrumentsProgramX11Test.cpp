@@ -7,7 +7,8 @@
 // again and the song opened; a control turned in amsynth's own editor comes back with the preset
 // when the killed program recovers; the track's row on the Mixer page sets the level heard; and
 // each instrument's song exported as a WAV file sounds as it is heard. ZynAddSubFX, where Debian's
-// package of it is installed, is heard on a track whose channel was another.
+// package of it is installed, is heard on a track whose channel was another; LSP's sampler, given
+// a sample by a drop on its editor, plays it and exports it as it plays.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "app/songview/SongViewProgramSupport.h"
 #include "framework/PPreferenceFile.h"
 #include "music/RecordFile.h"
+#include "platform/XdndTestSource.h"
 #include "support/JackCapture.h"
 
 #include "MixerOnScreen.h"
@@ -47,6 +49,16 @@ constexpr const char* kZynAddSubFX = "ZynAddSubFX.so";
 // The instrument menu over the General MIDI groups and the first start's two SoundFonts: the
 // first plug-in's entry is the fifth.
 constexpr int32_t kFirstPluginEntry = 4;
+// LSP's sampler, as Debian packages it: a small file for each plug-in, which loads the library
+// of them all beside it. It plays its sample on one key, A3 until the user chooses another; its
+// entry in the instrument menu follows the three instruments above. Its editor takes a sample
+// dropped on the sample's field.
+constexpr const char* kLspFolder = "/usr/lib/vst/lsp-plugins";
+constexpr const char* kLspSampler = "sampler-mono.so";
+constexpr const char* kLspLibraryPrefix = "lsp-plugins-vst2-";
+constexpr int32_t kLspKey = 57;
+constexpr int32_t kLspEntry = kFirstPluginEntry + 3;
+constexpr int32_t kLspSampleX = 240, kLspSampleY = 270;
 // The command row's WAV export.
 constexpr size_t kExportWav = 5;
 // The middles of the track panel's Instrument and Preset rows, from its top left. The menus
@@ -184,6 +196,65 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b)
 	return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
+// A WAV file's format and its first channel, read from its RIFF chunks wherever they stand and
+// scaled as the export scales: full scale is 32767.
+struct WavSound {
+	int32_t format = 0;
+	int32_t channels = 0;
+	int32_t rate = 0;
+	int32_t bits = 0;
+	std::vector<float> first;
+};
+
+// What keeps the file from being a whole 16-bit PCM WAV file; empty when nothing does.
+std::string ReadWav(const std::string& path, WavSound* sound)
+{
+	std::ifstream in(path, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	auto word = [&](size_t at) {
+		return (uint32_t)(uint8_t)bytes[at] | (uint32_t)(uint8_t)bytes[at + 1] << 8;
+	};
+	auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
+	if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+		return "no RIFF WAVE header";
+	if (dword(4) != bytes.size() - 8)
+		return "the RIFF size is " + std::to_string(dword(4)) + " in a file of "
+			+ std::to_string(bytes.size()) + " bytes";
+	size_t blockAlign = 0;
+	for (size_t at = 12; at + 8 <= bytes.size();) {
+		const std::string id = bytes.substr(at, 4);
+		const size_t size = dword(at + 4);
+		const size_t body = at + 8;
+		if (size > bytes.size() - body)
+			return "the '" + id + "' chunk runs past the file's end";
+		if (id == "fmt ") {
+			if (size < 16)
+				return "a fmt chunk of " + std::to_string(size) + " bytes";
+			sound->format = (int32_t)word(body);
+			sound->channels = (int32_t)word(body + 2);
+			sound->rate = (int32_t)dword(body + 4);
+			blockAlign = word(body + 12);
+			sound->bits = (int32_t)word(body + 14);
+		} else if (id == "data") {
+			if (blockAlign == 0)
+				return "no fmt chunk before the data";
+			if (sound->format != 1 || sound->bits != 16 || sound->channels < 1
+				|| blockAlign != 2 * (size_t)sound->channels)
+				return "format " + std::to_string(sound->format) + ", "
+					+ std::to_string(sound->channels) + " channels of "
+					+ std::to_string(sound->bits) + " bits in blocks of "
+					+ std::to_string(blockAlign) + " bytes";
+			if (size % blockAlign != 0)
+				return "a part frame at the data's end";
+			for (size_t frame = body; frame < body + size; frame += blockAlign)
+				sound->first.push_back((float)(int16_t)word(frame) / 32767.0f);
+			return std::string();
+		}
+		at = body + size + (size & 1);
+	}
+	return "no data chunk";
+}
+
 class PluginInstrumentsX11 : public testing::Test {
 protected:
 	void SetUp() override
@@ -231,17 +302,18 @@ protected:
 	// The program started on the song, once its plug-in library is in: the track's panel open
 	// (its top left in fLeft, fTop). The track's plug-in, when given, is its file name and the
 	// instrument's name.
-	// The song's bars and its notes' length in ticks (eight notes a bar) may be given, and the
-	// track's channel and whether the user chose it.
+	// The song's bars and its notes' length in ticks (eight notes a bar) may be given, the
+	// track's channel and whether the user chose it, and one key for every note in place of the
+	// four from middle C up.
 	void StartOnSong(const char* plugin = nullptr, const char* instrument = nullptr,
 		int32_t bars = kSongBars, int32_t noteLength = 96, uint8 channel = 1,
-		bool channelChosen = true)
+		bool channelChosen = true, int32_t key = -1)
 	{
 		const std::string folder = fDriver->UserFolder();
 		fs::create_directories(folder);
 		std::vector<SongNote> notes;
 		for (int32_t i = 0; i < 8 * bars; i++)
-			notes.push_back({i * 128, noteLength, 60 + (i % 4) * 3});
+			notes.push_back({i * 128, noteLength, key >= 0 ? key : 60 + (i % 4) * 3});
 		WriteSong(folder + "/default.mvCOMP", notes, 1024 * bars, plugin, instrument,
 			plugin != nullptr ? kInstrumentKindVST : kInstrumentKindMIDI, channel, channelChosen);
 		ASSERT_NO_FATAL_FAILURE(StartAgain());
@@ -348,6 +420,62 @@ protected:
 		usleep(300000);
 		fDriver->Key("Home");
 		usleep(700000);
+	}
+
+	// The song's first bar as heard against the song's WAV export, written to path through the
+	// command row's button at commands and row: the export holds the take's course at the take's
+	// level.
+	void ExpectExportSoundsAsPlay(const char* name, const std::string& path,
+		const std::vector<int32_t>& commands, int32_t row)
+	{
+		// A take in which the server missed a cycle lost what the program played in it, which
+		// the machine's load can make come late: it is taken again, and the last is judged
+		// whatever the server missed.
+		Take played;
+		int32_t missed = 0;
+		for (int32_t takes = 0; takes < kTakes; takes++) {
+			const int32_t before = fCapture->Client().Xruns();
+			played = Play();
+			missed = fCapture->Client().Xruns() - before;
+			if (missed == 0)
+				break;
+		}
+		ASSERT_EQ(played.samples.size(), (size_t)(kTakeSeconds * kRate))
+			<< "the take was cut short";
+		// An instrument whose notes start from fresh noise (Kars) plays the bar otherwise each
+		// time: its export can be held only to the level of a play.
+		const Take again = Play();
+		const double repeat = EnvelopeCorrelation(again, played);
+		const bool repeatable = repeat > 0.95;
+
+		fDriver->Click(fWindow, commands[kExportWav], row);
+		ASSERT_TRUE(AnswerPanel(*fDriver, path));
+		ASSERT_TRUE(WaitForFile(path)) << fDriver->StandardError();
+		WavSound sound;
+		ASSERT_EQ(ReadWav(path, &sound), "") << path;
+		EXPECT_EQ(sound.channels, 2);
+		ASSERT_EQ(sound.rate, kRate);
+		const auto first = std::find_if(sound.first.begin(), sound.first.end(),
+			[](float s) { return std::fabs(s) > JackCapture::kSoundLevel; });
+		ASSERT_GE(sound.first.end() - first, (long)played.samples.size())
+			<< "the export's sound is shorter than the take";
+		Take exported;
+		exported.samples.assign(first, first + (long)played.samples.size());
+		const double course = EnvelopeCorrelation(exported, played);
+		const double decibels = 20.0 * std::log10(exported.Rms() / played.Rms());
+		printf("%s: the export's envelope correlation with the play %.4f, its level %+.3f dB "
+			   "(%d cycles missed in the take; two plays correlate %.4f)\n",
+			name, course, decibels, (int)missed, repeat);
+		if (repeatable) {
+			EXPECT_GT(course, 0.95) << "the export's course is another";
+			EXPECT_LT(std::fabs(decibels), 0.5)
+				<< "the export is " << decibels << " dB from the play";
+		} else {
+			// Two of its plays differ by up to about 2.5 dB; an export at another level than
+			// the play (twice as loud is 6 dB) is still told.
+			EXPECT_LT(std::fabs(decibels), 4.0)
+				<< "the export is " << decibels << " dB from the play";
+		}
 	}
 
 	// amsynth's editor from the panel's Edit button, once it has drawn its controls.
@@ -459,65 +587,6 @@ std::vector<SliderField> SliderFields(const ScreenPicture& picture)
 		inBand = true;
 	}
 	return bands;
-}
-
-// A WAV file's format and its first channel, read from its RIFF chunks wherever they stand and
-// scaled as the export scales: full scale is 32767.
-struct WavSound {
-	int32_t format = 0;
-	int32_t channels = 0;
-	int32_t rate = 0;
-	int32_t bits = 0;
-	std::vector<float> first;
-};
-
-// What keeps the file from being a whole 16-bit PCM WAV file; empty when nothing does.
-std::string ReadWav(const std::string& path, WavSound* sound)
-{
-	std::ifstream in(path, std::ios::binary);
-	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	auto word = [&](size_t at) {
-		return (uint32_t)(uint8_t)bytes[at] | (uint32_t)(uint8_t)bytes[at + 1] << 8;
-	};
-	auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
-	if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-		return "no RIFF WAVE header";
-	if (dword(4) != bytes.size() - 8)
-		return "the RIFF size is " + std::to_string(dword(4)) + " in a file of "
-			+ std::to_string(bytes.size()) + " bytes";
-	size_t blockAlign = 0;
-	for (size_t at = 12; at + 8 <= bytes.size();) {
-		const std::string id = bytes.substr(at, 4);
-		const size_t size = dword(at + 4);
-		const size_t body = at + 8;
-		if (size > bytes.size() - body)
-			return "the '" + id + "' chunk runs past the file's end";
-		if (id == "fmt ") {
-			if (size < 16)
-				return "a fmt chunk of " + std::to_string(size) + " bytes";
-			sound->format = (int32_t)word(body);
-			sound->channels = (int32_t)word(body + 2);
-			sound->rate = (int32_t)dword(body + 4);
-			blockAlign = word(body + 12);
-			sound->bits = (int32_t)word(body + 14);
-		} else if (id == "data") {
-			if (blockAlign == 0)
-				return "no fmt chunk before the data";
-			if (sound->format != 1 || sound->bits != 16 || sound->channels < 1
-				|| blockAlign != 2 * (size_t)sound->channels)
-				return "format " + std::to_string(sound->format) + ", "
-					+ std::to_string(sound->channels) + " channels of "
-					+ std::to_string(sound->bits) + " bits in blocks of "
-					+ std::to_string(blockAlign) + " bytes";
-			if (size % blockAlign != 0)
-				return "a part frame at the data's end";
-			for (size_t frame = body; frame < body + size; frame += blockAlign)
-				sound->first.push_back((float)(int16_t)word(frame) / 32767.0f);
-			return std::string();
-		}
-		at = body + size + (size & 1);
-	}
-	return "no data chunk";
 }
 
 }  // namespace
@@ -684,55 +753,8 @@ TEST_F(PluginInstrumentsX11, EachInstrumentsWavExportSoundsAsItsPlay)
 		// The take after the one that follows the change: a voice of the old instrument may
 		// still ring into the first.
 		ASSERT_GT(Play().Rms(), 0.003);
-		// A take in which the server missed a cycle lost what the program played in it, which
-		// the machine's load can make come late: it is taken again, and the last is judged
-		// whatever the server missed.
-		Take played;
-		int32_t missed = 0;
-		for (int32_t takes = 0; takes < kTakes; takes++) {
-			const int32_t before = fCapture->Client().Xruns();
-			played = Play();
-			missed = fCapture->Client().Xruns() - before;
-			if (missed == 0)
-				break;
-		}
-		ASSERT_EQ(played.samples.size(), (size_t)(kTakeSeconds * kRate))
-			<< "the take was cut short";
-		// An instrument whose notes start from fresh noise (Kars) plays the bar otherwise each
-		// time: its export can be held only to the level of a play.
-		const Take again = Play();
-		const double repeat = EnvelopeCorrelation(again, played);
-		const bool repeatable = repeat > 0.95;
-
-		const std::string path = folder + "/Export " + std::to_string(i + 1) + ".wav";
-		fDriver->Click(fWindow, commands[kExportWav], row);
-		ASSERT_TRUE(AnswerPanel(*fDriver, path));
-		ASSERT_TRUE(WaitForFile(path)) << fDriver->StandardError();
-		WavSound sound;
-		ASSERT_EQ(ReadWav(path, &sound), "") << path;
-		EXPECT_EQ(sound.channels, 2);
-		ASSERT_EQ(sound.rate, kRate);
-		const auto first = std::find_if(sound.first.begin(), sound.first.end(),
-			[](float s) { return std::fabs(s) > JackCapture::kSoundLevel; });
-		ASSERT_GE(sound.first.end() - first, (long)played.samples.size())
-			<< "the export's sound is shorter than the take";
-		Take exported;
-		exported.samples.assign(first, first + (long)played.samples.size());
-		const double course = EnvelopeCorrelation(exported, played);
-		const double decibels = 20.0 * std::log10(exported.Rms() / played.Rms());
-		printf("%s: the export's envelope correlation with the play %.4f, its level %+.3f dB "
-			   "(%d cycles missed in the take; two plays correlate %.4f)\n",
-			instruments[i], course, decibels, (int)missed, repeat);
-		if (repeatable) {
-			EXPECT_GT(course, 0.95) << "the export's course is another";
-			EXPECT_LT(std::fabs(decibels), 0.5)
-				<< "the export is " << decibels << " dB from the play";
-		} else {
-			// Two of its plays differ by up to about 2.5 dB; an export at another level than
-			// the play (twice as loud is 6 dB) is still told.
-			EXPECT_LT(std::fabs(decibels), 4.0)
-				<< "the export is " << decibels << " dB from the play";
-		}
+		ASSERT_NO_FATAL_FAILURE(ExpectExportSoundsAsPlay(instruments[i],
+			folder + "/Export " + std::to_string(i + 1) + ".wav", commands, row));
 	}
 }
 
@@ -1080,4 +1102,104 @@ TEST_F(PluginInstrumentsX11, ZynAddSubFXChosenForATrackOnAnotherChannelIsHeard)
 	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry + (int32_t)std::size(kInstruments)),
 		"Instrument '" + preset + "' selected");
 	EXPECT_GT(Play().Rms(), 0.003) << "ZynAddSubFX sounded nothing";
+}
+
+// The window under window (itself included) that takes XDND drops: a plug-in's editor marks its
+// own window so. 0 when none does.
+Window DropTarget(Display* display, Window window)
+{
+	const Atom aware = XInternAtom(display, "XdndAware", False);
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(display, window, aware, 0, 1, False, AnyPropertyType, &type, &format,
+			&count, &after, &data)
+			== Success
+		&& data != nullptr) {
+		XFree(data);
+		if (count > 0)
+			return window;
+	}
+	Window root = 0, parent = 0, *children = nullptr;
+	unsigned int n = 0;
+	if (XQueryTree(display, window, &root, &parent, &children, &n) == 0)
+		return 0;
+	Window found = 0;
+	for (unsigned int i = 0; i < n && found == 0; i++)
+		found = DropTarget(display, children[i]);
+	if (children != nullptr)
+		XFree(children);
+	return found;
+}
+
+// LSP's sampler sounds nothing until a sample made with sox is dragged onto its editor, as from a
+// file manager; then the track's notes on its key play the sample, and the song's WAV export
+// sounds as the play.
+TEST_F(PluginInstrumentsX11, LspsSamplerGivenASampleByADropIsHeardAndExportedAsItPlays)
+{
+	std::string library;
+	if (fs::exists(kLspFolder)) {
+		for (const auto& entry : fs::directory_iterator(kLspFolder))
+			if (entry.path().filename().string().rfind(kLspLibraryPrefix, 0) == 0)
+				library = entry.path().filename().string();
+	}
+	if (library.empty() || !fs::exists(fs::path(kLspFolder) / kLspSampler))
+		GTEST_SKIP() << kLspFolder << " holds no sampler (Debian package lsp-plugins-vst; "
+					 << "tools/install-deps.sh installs it)";
+	for (const std::string& leaf : {std::string(kLspSampler), library})
+		fs::create_symlink(fs::path(kLspFolder) / leaf, fs::path(fDriver->Home()) / ".vst" / leaf);
+	fPluginFiles += 2;
+	const std::string sample = fDriver->Home() + "/Square A.wav";
+	ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 '" + sample
+				  + "' synth 0.5 square 220 fade 0 0.5 0.4 2>/dev/null")
+							  .c_str()),
+		0);
+	ASSERT_NO_FATAL_FAILURE(StartOnSong(nullptr, nullptr, kSongBars, 96, 1, true, kLspKey));
+	const std::string folder = fDriver->UserFolder();
+	ASSERT_EQ(Choose(kInstrumentRowY, kLspEntry),
+		"Instrument '" + PresetOf(folder, kLspSampler) + "' selected");
+	// The song played a while without a sound, then stopped.
+	const int64 pressed = fCapture->Frames();
+	fDriver->Key("space");
+	usleep(2000000);
+	EXPECT_LT(fCapture->FirstSoundAfter(pressed), 0)
+		<< "the sampler sounded before it had a sample";
+	Stop();
+
+	AppWindow editor;
+	ASSERT_NO_FATAL_FAILURE(OpenEditor(&editor));
+	Display* display = XOpenDisplay(getenv("MELVANTA_TEST_DISPLAY"));
+	ASSERT_NE(display, nullptr);
+	const Window target = DropTarget(display, (Window)editor.id);
+	XCloseDisplay(display);
+	ASSERT_NE(target, 0u) << "the sampler's editor takes no drops";
+	XdndTestSource source(getenv("MELVANTA_TEST_DISPLAY"));
+	bool accepted = false;
+	ASSERT_TRUE(source.DragAndDrop(target, kLspSampleX, kLspSampleY,
+		"file://" + std::string(std::filesystem::absolute(sample)) + "\r\n", &accepted));
+	EXPECT_TRUE(accepted);
+	// The sample's wave drawn in its field, in red, once the sampler has read it.
+	auto wave = [](const ScreenPicture& p) {
+		int32_t red = 0;
+		for (int32_t y = kLspSampleY - 60; y < kLspSampleY + 60; y++)
+			for (int32_t x = kLspSampleX - 200; x < kLspSampleX + 200; x++) {
+				const uint32_t colour = p.At(x, y);
+				red += (colour >> 16) > 0x50 && (colour >> 16) > 2 * (colour >> 8 & 0xFF) ? 1 : 0;
+			}
+		return red > 2000;
+	};
+	ScreenPicture loaded;
+	const bool drawn = fDriver->WaitForPicture(editor, wave, 10000, &loaded);
+	(void)loaded.WritePng(PicturePathOf("program-plugin-lsp-sample.png"));
+	EXPECT_TRUE(drawn) << "the sampler's editor drew no wave of the sample";
+	ASSERT_NO_FATAL_FAILURE(CloseEditor(editor));
+
+	// Heard from the first take after the drop on; the export is held against the takes after it.
+	ASSERT_GT(Play().Rms(), 0.003) << "the sampler sounded nothing with its sample";
+	std::vector<int32_t> commands;
+	int32_t row = 0;
+	ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
+	ASSERT_NO_FATAL_FAILURE(
+		ExpectExportSoundsAsPlay(kLspSampler, folder + "/Sampler.wav", commands, row));
 }
