@@ -34,11 +34,11 @@ constexpr float kHostValue = -2.0f;
 constexpr int32 kTextSize = 512;
 const char* const kUnsetPosition = "00:00:00:00";
 
-void Append(char* out, size_t size, const char* part)
+void Append(char* out, size_t size, const char* piece)
 {
 	if (out[0] != '\0')
 		StrAppend(out, ", ", size);
-	StrAppend(out, part, size);
+	StrAppend(out, piece, size);
 }
 
 // "120 BPM", "97.50 BPM"; inside "Host Tempo(...)" for a unit that follows its host.
@@ -70,20 +70,20 @@ void BuildUnitAnnotation(StructureUnit* unit, bool withHosts, char* out, size_t 
 		return;
 	if (unit->fScale.IsValid())
 		Append(out, size, unit->fScale.GetFullName());
-	char part[64];
+	char piece[64];
 	if (unit->fTempo > 0) {
-		FormatTempo(part, sizeof(part), false, unit->fTempo);
-		Append(out, size, part);
+		FormatTempo(piece, sizeof(piece), false, unit->fTempo);
+		Append(out, size, piece);
 	} else if (withHosts && unit->fTempo == kHostValue) {
-		FormatTempo(part, sizeof(part), true, unit->InheritedTempo());
-		Append(out, size, part);
+		FormatTempo(piece, sizeof(piece), true, unit->InheritedTempo());
+		Append(out, size, piece);
 	}
 	if (unit->fBeatsPerBar > 0) {
-		snprintf(part, sizeof(part), "%d/X", (int)unit->fBeatsPerBar);
-		Append(out, size, part);
+		snprintf(piece, sizeof(piece), "%d/X", (int)unit->fBeatsPerBar);
+		Append(out, size, piece);
 	} else if (withHosts && unit->fBeatsPerBar == (int32)kHostValue) {
-		snprintf(part, sizeof(part), "Host Sig(%d/X)", (int)unit->InheritedBeatsPerBar());
-		Append(out, size, part);
+		snprintf(piece, sizeof(piece), "Host Sig(%d/X)", (int)unit->InheritedBeatsPerBar());
+		Append(out, size, piece);
 	}
 }
 
