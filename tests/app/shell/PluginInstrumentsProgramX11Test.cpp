@@ -1174,10 +1174,13 @@ TEST_F(PluginInstrumentsX11, LspsSamplerGivenASampleByADropIsHeardAndExportedAsI
 	const Window target = DropTarget(display, (Window)editor.id);
 	XCloseDisplay(display);
 	ASSERT_NE(target, 0u) << "the sampler's editor takes no drops";
+	// A file manager offers the path with its space escaped, as a URI writes it.
+	std::string uri = std::filesystem::absolute(sample).string();
+	uri.replace(uri.find(' '), 1, "%20");
 	XdndTestSource source(getenv("MELVANTA_TEST_DISPLAY"));
 	bool accepted = false;
-	ASSERT_TRUE(source.DragAndDrop(target, kLspSampleX, kLspSampleY,
-		"file://" + std::string(std::filesystem::absolute(sample)) + "\r\n", &accepted));
+	ASSERT_TRUE(
+		source.DragAndDrop(target, kLspSampleX, kLspSampleY, "file://" + uri + "\r\n", &accepted));
 	EXPECT_TRUE(accepted);
 	// The sample's wave drawn in its field, in red, once the sampler has read it.
 	auto wave = [](const ScreenPicture& p) {
