@@ -451,12 +451,17 @@ void PhraseEditorPanel::FillPreviewInstrumentMenu()
 	}
 	if (marked != nullptr)
 		marked->SetMarked(true);
+	float width = 0, height = 0;
+	fInstrumentField->GetPreferredSize(&width, &height);
 	fInstrumentField->UpdateLabelFromMarked();
-	// The field takes its new label's width at the window's size.
-	if (UIWindow* window = _Window()) {
-		fInstrumentField->CalcPreferredSize();
+	// The field takes its new label's width at the window's size; a label as wide as the last
+	// lays nothing out anew (an undo refills the menu without changing the choice).
+	fInstrumentField->CalcPreferredSize();
+	float newWidth = 0, newHeight = 0;
+	fInstrumentField->GetPreferredSize(&newWidth, &newHeight);
+	if (UIWindow* window = _Window();
+		window != nullptr && (newWidth != width || newHeight != height))
 		window->Relayout(1);
-	}
 }
 
 // #pragma mark - the piano roll's notices

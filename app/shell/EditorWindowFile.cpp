@@ -114,16 +114,18 @@ void EditorWindow::InstallComposition(Composition* composition)
 	if (fPlayer != nullptr && composition != nullptr)
 		fPlayer->CompositionChanged();
 	UnlockSong();
+	// The song view first: it shows what the user looks at, painted while the rest of the
+	// window follows.
+	if (fSongView != nullptr)
+		fSongView->SetComposition(composition);
 	AnnounceNewComposition();
 	UpdateTitle();
 	FillPreviewInstrumentMenu();
 	// The note mode's toolbar showed a note of a placement of the old composition.
 	if (fSongEditor != nullptr && fSongEditor->Toolbar() != nullptr)
 		fSongEditor->Toolbar()->Update(nullptr, nullptr, -1);
-	// The song view draws nothing of a composition the editor has let go and lets go of it
-	// here, before it is deleted.
-	if (fSongView != nullptr)
-		fSongView->SetComposition(composition);
+	// The song view let go of the old composition above: it draws nothing of one the editor
+	// has let go.
 	delete old;
 	// The mixer's rows of the old composition's plug-ins go with it.
 	fMixer->BuildInstanceRows();
