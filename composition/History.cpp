@@ -97,6 +97,7 @@ History::History() :
 
 History::~History()
 {
+	fReadAhead.reset();
 	fWriter.reset();
 	_FreeSlots();
 	delete[] fReadBuffer;
@@ -417,6 +418,7 @@ void History::SetWritesInBackground(bool on)
 {
 	if (on == (fWriter != nullptr))
 		return;
+	fReadAhead.reset();
 	if (!on) {
 		fWriter.reset();
 		return;
@@ -476,6 +478,20 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 		return 0;
 	}
 
+	if (fReadAhead != nullptr) {
+		const std::unique_ptr<HistoryReadAhead> ahead = std::move(fReadAhead);
+		std::unique_ptr<uint8[]> bytes;
+		int32 length = 0;
+		if (ahead->ID() == id && ahead->Take(&bytes, &length)) {
+			delete[] fReadBuffer;
+			fReadBuffer = bytes.release();
+			fReadBufferCapacity = length;
+			*data = fReadBuffer;
+			*size = length;
+			return 0;
+		}
+	}
+
 	char path[kHistoryPathSize];
 	_DataPath(id, path, sizeof(path));
 	// Only a file still in the writer's hands is waited for: an undo just after an edit reads
@@ -503,6 +519,22 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 	*data = fReadBuffer;
 	*size = length;
 	return 0;
+}
+
+void History::ReadAhead(int32 id)
+{
+	if (fReadAhead != nullptr && fReadAhead->ID() == id)
+		return;
+	fReadAhead.reset();
+	if (!fEnabled || id < 1 || id == CurrentVersionID() || fHistoryFolder[0] == '\0')
+		return;
+	const Slot* slot = _SlotOf(id);
+	if (slot == nullptr || (slot->data != nullptr && slot->entry.size > 0)
+		|| _KeptVersion(id) != nullptr)
+		return;
+	char path[kHistoryPathSize];
+	_DataPath(id, path, sizeof(path));
+	fReadAhead = std::make_unique<HistoryReadAhead>(id, path, fWriter.get());
 }
 
 status_t History::_Move(int32 id, uint8** data, int32* size)
@@ -761,8 +793,8 @@ void History::_Mark(int32 index)
 		}
 		if ((entry.flags & kHistoryFirstOfBranch) == 0)
 			continue;
-		const Slot* fork = _SlotOf(entry.branch);
-		if (fork != nullptr && (fork->entry.flags & kHistoryMarked) != 0) {
+		const int32 fork = IndexOfVersion(entry.branch);
+		if (fork >= 0 && (fSlots[fork].entry.flags & kHistoryMarked) != 0) {
 			_Mark(i);
 			entry.flags |= kHistoryMarked;
 		}
@@ -840,6 +872,7 @@ void History::_Reset(int32 capacity)
 void History::_FreeSlots()
 {
 	// Another history's IDs may be the same.
+	fReadAhead.reset();
 	fLastStream.reset();
 	fSpareStream.reset();
 	fLastStreamID = 0;
@@ -932,7 +965,9 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 		memcpy(copy, data, (size_t)size);
 		capacity = size;
 	}
-	// A stream kept of the version's bytes before no longer holds them.
+	// A stream kept of the version's bytes before, or read ahead, no longer holds them.
+	if (fReadAhead != nullptr && slot->entry.id != 0 && slot->entry.id == fReadAhead->ID())
+		fReadAhead.reset();
 	if (slot->entry.id != 0 && slot->entry.id == fLastStreamID) {
 		fLastStreamID = 0;
 		fLastStreamExact = false;
@@ -957,6 +992,8 @@ void History::_DataPath(int32 id, char* out, size_t outSize) const
 
 void History::_WriteDataFile(int32 id, const void* data, int32 size) const
 {
+	if (fReadAhead != nullptr && fReadAhead->ID() == id)
+		fReadAhead.reset();
 	if (fHistoryFolder[0] == '\0')
 		return;
 	char path[kHistoryPathSize];
@@ -966,6 +1003,8 @@ void History::_WriteDataFile(int32 id, const void* data, int32 size) const
 
 void History::_RemoveDataFile(int32 id) const
 {
+	if (fReadAhead != nullptr && fReadAhead->ID() == id)
+		fReadAhead.reset();
 	if (fHistoryFolder[0] == '\0')
 		return;
 	char path[kHistoryPathSize];

@@ -14,6 +14,7 @@
 
 class ChunkStream;
 class Composition;
+class HistoryReadAhead;
 class HistoryWriter;
 
 constexpr int32 kHistoryPathSize = 1024;
@@ -99,6 +100,11 @@ public:
 	status_t Redo(Composition* composition);
 	status_t GoToVersion(int32 id, Composition* composition);
 	status_t LoadVersionData(int32 id, uint8** data, int32* size);
+	// Starts reading the data file of version id on a thread of its own, so that a move to it
+	// soon after (a revert of the version the user selected) takes the bytes read instead of
+	// reading them then. Nothing when the version's bytes are in memory, or it is the current
+	// one; a read ahead of another version is given up.
+	void ReadAhead(int32 id);
 
 	// Querying
 	int32 CountVersions() const;
@@ -232,6 +238,9 @@ private:
 	int32 fSpareStreamID = 0;
 	// Null while the flushes write on the calling thread.
 	std::unique_ptr<HistoryWriter> fWriter;
+	// The read ahead of one version's data file (ReadAhead), until a move takes it; given up
+	// when the version's bytes change or its file goes. Before fWriter, which it may wait for.
+	mutable std::unique_ptr<HistoryReadAhead> fReadAhead;
 	// The index and its records the last write handed to the writer held: a flush that would
 	// write them again, with no data file, hands over nothing.
 	std::string fPostedIndexPath;

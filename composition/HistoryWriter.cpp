@@ -1,11 +1,13 @@
-// The history's writer thread.
+// The history's writer thread, and the thread of a read ahead.
 #include "HistoryWriter.h"
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 #include "framework/PFile.h"
 #include "framework/PThread.h"
+#include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "platform/PlatTime.h"
 
@@ -172,4 +174,67 @@ void HistoryWriter::_Loop()
 		sWritesUnderWay.fetch_sub(1);
 		fChanged.notify_all();
 	}
+}
+
+// #pragma mark - HistoryReadAhead
+
+HistoryReadAhead::HistoryReadAhead(int32 id, std::string path, HistoryWriter* writer) :
+	fID(id),
+	fPath(std::move(path)),
+	fWriter(writer)
+{
+	fThread = std::make_unique<PThread>("HistoryReader", &HistoryReadAhead::_Run, 10, this);
+	if (fThread->InitCheck() != P_OK || fThread->Resume() != P_OK)
+		fThread.reset();
+}
+
+HistoryReadAhead::~HistoryReadAhead()
+{
+	_Wait();
+}
+
+bool HistoryReadAhead::Take(std::unique_ptr<uint8[]>* bytes, int32* size)
+{
+	_Wait();
+	if (fBytes == nullptr || fSize <= 0)
+		return false;
+	*bytes = std::move(fBytes);
+	*size = fSize;
+	fSize = 0;
+	return true;
+}
+
+void HistoryReadAhead::_Wait()
+{
+	if (fThread == nullptr)
+		return;
+	int32 exitCode = 0;
+	(void)fThread->WaitFor(&exitCode);
+	fThread.reset();
+}
+
+int32 HistoryReadAhead::_Run(void* self)
+{
+	static_cast<HistoryReadAhead*>(self)->_Read();
+	return 0;
+}
+
+void HistoryReadAhead::_Read()
+{
+	if (fWriter != nullptr)
+		fWriter->WaitForFile(fPath);
+	PFile file(fPath.c_str(), P_FILE_READ);
+	if (file.InitCheck() != P_OK || !file.IsFile())
+		return;
+	const int64 fileSize = file.GetSize();
+	if (fileSize <= 0 || fileSize > P_READ_ALL_LIMIT)
+		return;
+	std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[(size_t)fileSize]);
+	if (bytes == nullptr || file.Read(bytes.get(), (int32)fileSize) != (int32)fileSize)
+		return;
+	// As a move reads a version: scrambled bytes are made plain in place.
+	if (fileSize > 4 && (bytes[4] & 0x80) != 0)
+		RecordFile::Scramble(bytes.get(), (int32)fileSize);
+	fBytes = std::move(bytes);
+	fSize = (int32)fileSize;
 }

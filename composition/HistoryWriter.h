@@ -1,5 +1,5 @@
 // The history's writer: the thread that writes the version data files and the index behind the
-// edits, in the order the history hands them over.
+// edits, in the order the history hands them over; and its read ahead of one data file.
 #pragma once
 
 #include <condition_variable>
@@ -80,5 +80,35 @@ private:
 	// The largest data buffer of the last write, kept for the next version.
 	std::unique_ptr<uint8[]> fSpareBuffer;
 	int32 fSpareCapacity = 0;
+	std::unique_ptr<PThread> fThread;
+};
+
+// One version's data file read on a thread of its own, so that a move to the version soon after
+// (a revert of the version the History page has selected) finds its bytes read. The bytes are
+// handed over plain.
+class HistoryReadAhead {
+public:
+	// Starts the read; it waits first while writer (may be null) still holds the file.
+	HistoryReadAhead(int32 id, std::string path, HistoryWriter* writer);
+	// Waits for the read to end.
+	~HistoryReadAhead();
+
+	HistoryReadAhead(const HistoryReadAhead&) = delete;
+	HistoryReadAhead& operator=(const HistoryReadAhead&) = delete;
+
+	int32 ID() const { return fID; }
+	// Waits for the read; true with the plain bytes and their count when the file was read.
+	bool Take(std::unique_ptr<uint8[]>* bytes, int32* size);
+
+private:
+	static int32 _Run(void* self);
+	void _Read();
+	void _Wait();
+
+	const int32 fID;
+	const std::string fPath;
+	HistoryWriter* fWriter;
+	std::unique_ptr<uint8[]> fBytes;
+	int32 fSize = 0;
 	std::unique_ptr<PThread> fThread;
 };

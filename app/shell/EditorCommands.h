@@ -29,6 +29,8 @@ constexpr uint32 kHistoryLatestOnly = FourCC('H', 'S', 'h', 'L');  // "state"
 // A version was stored by an edit whose thread still held the song lock: the page and the
 // overview follow on the looper.
 constexpr uint32 kHistoryVersionStored = FourCC('H', 'V', 's', 't');
+// The page's selection changed: the selected version's file is read ahead for a revert.
+constexpr uint32 kHistoryReadAhead = FourCC('H', 'R', 'd', 'A');
 
 // Transport: the transport inspector's codes ('PLAY', 'STOP', 'Pani', 'RECO'), which the editor
 // answers itself while it has none.

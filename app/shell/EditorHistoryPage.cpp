@@ -284,6 +284,10 @@ void EditorHistoryPage::OnSelection(UIList* list, int32 code, int32 /*index*/)
 		return;
 	EditorHistoryPage& page = editor->HistoryPage();
 	page._UpdateButtons(page.SelectedVersion());
-	if (code == UI_LIST_ACTIVATED && page.SelectedVersion() >= 0 && editor->Window() != nullptr)
+	if (editor->Window() == nullptr || page.SelectedVersion() < 0)
+		return;
+	if (code == UI_LIST_ACTIVATED)
 		(void)editor->Window()->PostWhat(kHistoryRevert);
+	else if (code == UI_LIST_SELECTED)
+		(void)editor->Window()->PostWhat(kHistoryReadAhead);
 }

@@ -535,6 +535,8 @@ private:
 	// Before undo, redo or revert replace the song by a version, and before a save: a change
 	// the program kept no version of becomes one, so that no move takes it along unseen.
 	void _KeepChangeWithoutVersion();
+	// The History page's selected version is read ahead for a revert.
+	void _ReadSelectedVersionAhead();
 	// The history page's commands.
 	bool _LoadVersion(int32 step, int32 target);
 	void _RenameVersion();

@@ -116,6 +116,9 @@ bool EditorWindow::_HandleHistoryMessage(PMessage* message)
 		case kHistoryVersionStored:
 			HistoryChanged();
 			return true;
+		case kHistoryReadAhead:
+			_ReadSelectedVersionAhead();
+			return true;
 		case kHistoryLatestOnly:
 			fHistoryPage->SetLatestOnly(message->GetInt32("state") != 0);
 			fHistoryPage->Refresh();
@@ -177,6 +180,20 @@ void EditorWindow::RevertCommand()
 	if (!_LoadVersion(kStepTo, target))
 		ShowErrorPopup("Revert: Invalid Composition File!");
 	fHistoryPage->Refresh();
+}
+
+void EditorWindow::_ReadSelectedVersionAhead()
+{
+	// The page's rows change under the hierarchy lock (a refresh).
+	int32 selected = -1;
+	if (fWindow != nullptr && fWindow->LockHierarchy()) {
+		selected = fHistoryPage->SelectedVersion();
+		fWindow->UnlockHierarchy();
+	}
+	if (selected >= 0 && LockSong()) {
+		TheHistory().ReadAhead(selected);
+		UnlockSong();
+	}
 }
 
 void EditorWindow::_KeepChangeWithoutVersion()

@@ -482,3 +482,50 @@ TEST_F(HistoryVersionBytesTest, AMoveNextToTheLastVersionReadsTheBytesItsStoreKe
 	(void)step(true);
 	EXPECT_TRUE(step(false) == dragged);
 }
+
+// A revert reads its version's file ahead, from the page's selection: the move takes the bytes
+// read, and a read ahead of a history that was closed meanwhile is not the next one's version of
+// the same ID.
+TEST_F(HistoryVersionBytesTest, AVersionReadAheadIsTheOneAMoveReadsAndNoOtherHistorys)
+{
+	fHistory.SetWritesInBackground(true);
+	const auto storeRenamed = [&](History* history, const char* name) {
+		fSong->TrackAt(0)->SetName(name);
+		bool stored = false;
+		EXPECT_EQ(0, history->StoreComposition(name, fSong.get(), true, &stored)) << name;
+		EXPECT_TRUE(stored) << name;
+		history->Flush(false);
+		history->WaitForWrites();
+		return history->CurrentVersionID();
+	};
+	const auto move = [&](int32 id) {
+		uint8* data = nullptr;
+		int32 size = 0;
+		EXPECT_EQ(0, fHistory.SelectVersion(id, &data, &size)) << id;
+		return data == nullptr ? std::string()
+							   : Plain(std::string((const char*)data, (size_t)size));
+	};
+	const int32 firstID = storeRenamed(&fHistory, "First");
+	const std::string first = WriteOf(fSong.get());
+	const int32 secondID = storeRenamed(&fHistory, "Second");
+	const std::string second = WriteOf(fSong.get());
+	for (const char* name : {"Third", "Fourth", "Fifth"})
+		(void)storeRenamed(&fHistory, name);
+
+	fHistory.ReadAhead(firstID);
+	EXPECT_TRUE(move(firstID) == first);
+	// A read ahead given up for another version's leaves that one read as its file holds it.
+	fHistory.ReadAhead(firstID);
+	fHistory.ReadAhead(secondID);
+	EXPECT_TRUE(move(secondID) == second);
+
+	fHistory.ReadAhead(firstID);
+	fHistory.Close();
+	fHistory.Open(PathOf("other.mvCOMP").c_str());
+	const int32 otherID = storeRenamed(&fHistory, "Other first");
+	const std::string other = WriteOf(fSong.get());
+	for (const char* name : {"Other second", "Other third", "Other fourth"})
+		(void)storeRenamed(&fHistory, name);
+	ASSERT_EQ(firstID, otherID) << "the histories number their versions alike";
+	EXPECT_TRUE(move(otherID) == other);
+}
