@@ -303,10 +303,10 @@ bool EditorMixer::_FeedMeters()
 		synth->ResetPeaks();
 	}
 	VstHost* host = VstHost::Existing();
-	// Only tried: the render thread never takes the instance-list lock (it plays the list last
-	// handed over to it), but the page's rows and their meters change under it on the window's
-	// looper, and instances are added and released under it; a pass that finds it held is
-	// skipped, so the meters never wait for a rebuild.
+	// Held, the lock keeps each listed instance and its meter view for the pass: a release takes
+	// an instance off the list under it, and the page clears the meters under it before deleting
+	// their rows. Only tried, so that the meters never wait: a pass that finds it held is skipped.
+	// The render thread never takes it.
 	if (host != nullptr && host->TryLockInstances()) {
 		for (int32 i = 0; i < host->CountInstances(); i++) {
 			VstInstance* instance = host->GetInstanceAt(i, nullptr, nullptr);
