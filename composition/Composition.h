@@ -49,6 +49,13 @@ struct SharedInstanceInfo {
 	int32 fCount;
 };
 
+// Where a keeping write of a composition put a track's kept bytes: the offset of the track's
+// chunk in the stream and the serial of those bytes (Track::ImageSerial).
+struct TrackImageMark {
+	int32 offset;
+	uint64 serial;
+};
+
 // Created on the heap and deleted by its creator. Rendering runs on the audio thread and on
 // user-interface threads; the renders of one composition are serialised by its "renderlock",
 // which each render holds for its whole run (each track also locks itself while it renders).
@@ -98,8 +105,10 @@ public:
 	[[nodiscard]] status_t Save(const char* path = nullptr);
 	// With keepImages each track's placements, envelopes and lanes come from the bytes it kept
 	// from the last such write while nothing they hold changed (Track::WriteChunk): the bytes
-	// are the same, the cost that of what changed. The history's versions are written so.
-	status_t WriteChunks(ChunkStream* stream, bool keepImages = false);
+	// are the same, the cost that of what changed. The history's versions are written so; with
+	// marks such a write also lists, in order, where each track's kept bytes went.
+	status_t WriteChunks(ChunkStream* stream, bool keepImages = false,
+		std::vector<TrackImageMark>* marks = nullptr);
 	// Reads the chunk tree at the stream's position; a scrambled stream is read from a
 	// descrambled copy.
 	[[nodiscard]] status_t ReadChunks(ChunkStream* stream);
@@ -266,6 +275,14 @@ public:
 	void SetTrackDonor(Composition* donor) { fTrackDonor = donor; }
 	// The number of tracks the last read took over from its donor.
 	int32 CountTakenTracks() const { return fTakenTracks; }
+	// Not owned; what the keeping write of the bytes the next ReadChunks reads listed, base
+	// being their first byte: a donor's track whose kept bytes are the ones a mark names is
+	// compared by its head alone. Null: every track to take is compared whole.
+	void SetTrackImageMarks(const uint8* base, const std::vector<TrackImageMark>* marks)
+	{
+		fMarkBase = base;
+		fImageMarks = marks;
+	}
 
 	// Diagnostics
 	[[nodiscard]] status_t DumpEventsAsText(const char* path);
@@ -356,6 +373,10 @@ private:
 	// The donor's tracks the read under way put in this composition's list.
 	std::vector<Track*> fTaking;
 	int32 fTakenTracks = 0;
+	const uint8* fMarkBase = nullptr;
+	const std::vector<TrackImageMark>* fImageMarks = nullptr;
+	// Whether the read under way reads the bytes the marks describe.
+	bool fReadingMarked = false;
 	int32 fPlaybackSpeed;
 	TempoMap fTempoMap;
 	int32 fNoteShading;

@@ -2,7 +2,9 @@
 // global phrase envelope and the plug-in states, scrambled on disk and read scrambled or plain.
 #include "Composition.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -125,10 +127,13 @@ void AlignStream(ChunkStream* stream)
 
 // #pragma mark - Writing
 
-status_t Composition::WriteChunks(ChunkStream* stream, bool keepImages)
+status_t Composition::WriteChunks(ChunkStream* stream, bool keepImages,
+	std::vector<TrackImageMark>* marks)
 {
 	if (stream == nullptr)
 		return P_BAD_VALUE;
+	if (marks != nullptr)
+		marks->clear();
 	// The tracks and the "vsti" chunks name each instance by the same number of this write.
 	_CollectFileInstances(&fFileInstances);
 	fWritingFile = true;
@@ -166,8 +171,13 @@ status_t Composition::WriteChunks(ChunkStream* stream, bool keepImages)
 		(void)RootUnit()->WriteChunk(stream);
 		for (int32 i = 0; i < fTracks.CountItems(); i++) {
 			Track* track = TrackAt(i);
-			if (track->ID() != kMetronomeTrackID)
-				(void)track->WriteChunk(stream, keepImages);
+			if (track->ID() == kMetronomeTrackID)
+				continue;
+			// The chunk's head starts at the next 4-byte boundary.
+			const int32 at = (stream->Position() + 3) & ~3;
+			(void)track->WriteChunk(stream, keepImages);
+			if (marks != nullptr && keepImages && track->ImageSerial() != 0)
+				marks->push_back({at, track->ImageSerial()});
 		}
 		(void)fGlobalEnvelope.WriteChunk(stream);
 	}
@@ -280,7 +290,9 @@ status_t Composition::ReadChunks(ChunkStream* stream)
 		return P_BAD_VALUE;
 	fTakenTracks = 0;
 	if (!IsScrambled(stream->Buffer(), stream->Limit())) {
+		fReadingMarked = fImageMarks != nullptr && fMarkBase == stream->Buffer();
 		const status_t status = _ReadChunks(stream);
+		fReadingMarked = false;
 		_EndTaking(status == P_OK);
 		return status;
 	}
@@ -364,13 +376,21 @@ Track* Composition::_TrackToTake(const uint8* chunk, int32 size)
 	Track* track = fTrackDonor->FindTrackByID(id);
 	if (track == nullptr || !track->IsRebuiltByItsChunk())
 		return nullptr;
+	uint64 serial = 0;
+	if (fReadingMarked) {
+		const uintptr_t offset = (uintptr_t)chunk - (uintptr_t)fMarkBase;
+		const auto found = std::lower_bound(fImageMarks->begin(), fImageMarks->end(), offset,
+			[](const TrackImageMark& mark, uintptr_t at) { return (uintptr_t)mark.offset < at; });
+		if (found != fImageMarks->end() && (uintptr_t)found->offset == offset)
+			serial = found->serial;
+	}
 	for (const Track* taken : fTaking) {
 		if (taken == track)
 			return nullptr;
 	}
 	// A render on another thread regenerates what the track writes.
 	PAutoLocker renderLocker(&fTrackDonor->fRenderLock);
-	return track->WritesAs(chunk, size) ? track : nullptr;
+	return track->WritesAs(chunk, size, serial) ? track : nullptr;
 }
 
 void Composition::_EndTaking(bool keep)

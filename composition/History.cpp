@@ -20,6 +20,7 @@
 #include "platform/PlatFile.h"
 
 #include "HistoryWriter.h"
+#include "VersionStream.h"
 
 namespace {
 
@@ -482,10 +483,12 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 		const std::unique_ptr<HistoryReadAhead> ahead = std::move(fReadAhead);
 		std::unique_ptr<uint8[]> bytes;
 		int32 length = 0;
-		if (ahead->ID() == id && ahead->Take(&bytes, &length)) {
+		int32 capacity = 0;
+		if (ahead->ID() == id && ahead->Take(&bytes, &length, &capacity)) {
+			// The bytes' buffer becomes the one versions are read into.
 			delete[] fReadBuffer;
 			fReadBuffer = bytes.release();
-			fReadBufferCapacity = length;
+			fReadBufferCapacity = capacity;
 			*data = fReadBuffer;
 			*size = length;
 			return 0;

@@ -14,6 +14,8 @@
 
 class ChunkStream;
 class Composition;
+struct TrackImageMark;
+struct VersionStream;
 class HistoryReadAhead;
 class HistoryWriter;
 
@@ -195,10 +197,11 @@ private:
 	status_t _Move(int32 id, uint8** data, int32* size);
 	status_t _ReadInto(status_t moved, uint8* data, int32 size, Composition* composition);
 	// The composition written as a version stores it, plain; 0 or -1.
-	status_t _WriteVersion(Composition* composition, ChunkStream* stream);
+	status_t _WriteVersion(Composition* composition, ChunkStream* stream,
+		std::vector<TrackImageMark>* marks);
 	// The composition written into the spare stream (the version before the last's buffer,
 	// written over); null when the write failed, the spare kept.
-	std::unique_ptr<ChunkStream> _WriteIntoSpare(Composition* composition);
+	std::unique_ptr<VersionStream> _WriteIntoSpare(Composition* composition);
 	// Whether the plain bytes hold the composition of the current version.
 	bool _IsCurrentVersion(const uint8* plain, int32 size);
 
@@ -228,13 +231,13 @@ private:
 	// store finds whether its edit changed anything; exact when they are the bytes the version
 	// was stored with (not a later write that differs in its time stamp), which a move to the
 	// version then reads instead of its file.
-	std::unique_ptr<ChunkStream> fLastStream;
+	std::unique_ptr<VersionStream> fLastStream;
 	int32 fLastStreamID;
 	bool fLastStreamExact = false;
 	// The stream of the version before, whose buffer the next store writes over, and the ID of
 	// the version whose exact bytes it still holds (0: none): an undo just after an edit reads
 	// it instead of the file.
-	std::unique_ptr<ChunkStream> fSpareStream;
+	std::unique_ptr<VersionStream> fSpareStream;
 	int32 fSpareStreamID = 0;
 	// Null while the flushes write on the calling thread.
 	std::unique_ptr<HistoryWriter> fWriter;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
@@ -14,6 +15,7 @@
 
 #include "Composition.h"
 #include "HistoryWriter.h"
+#include "VersionStream.h"
 
 namespace {
 
@@ -62,16 +64,20 @@ std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 
 }  // namespace
 
-status_t History::_WriteVersion(Composition* composition, ChunkStream* stream)
+status_t History::_WriteVersion(Composition* composition, ChunkStream* stream,
+	std::vector<TrackImageMark>* marks)
 {
 	// Growing a large stream step by step would copy it over and over.
 	if (fLastStoreSize > 0)
 		stream->Reserve(fLastStoreSize + fLastStoreSize / 8);
 	// Each track writes anew only what changed since the last version.
-	(void)composition->WriteChunks(stream, true);
+	(void)composition->WriteChunks(stream, true, marks);
 	const int32 size = stream->Position();
-	if (size <= 0 || stream->Buffer() == nullptr)
+	if (size <= 0 || stream->Buffer() == nullptr) {
+		if (marks != nullptr)
+			marks->clear();
 		return -1;
+	}
 	fLastStoreSize = size;
 #ifndef NDEBUG
 	// A debug build checks every version against a write of the whole song: a change a track
@@ -89,18 +95,18 @@ status_t History::_WriteVersion(Composition* composition, ChunkStream* stream)
 	return 0;
 }
 
-std::unique_ptr<ChunkStream> History::_WriteIntoSpare(Composition* composition)
+std::unique_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition)
 {
 	// The buffer of the version before the last is written over: a large song's stream is not
 	// made in fresh memory at every edit.
-	std::unique_ptr<ChunkStream> stream = std::move(fSpareStream);
+	std::unique_ptr<VersionStream> stream = std::move(fSpareStream);
 	fSpareStreamID = 0;
 	if (stream == nullptr)
-		stream.reset(new (std::nothrow) ChunkStream);
+		stream.reset(new (std::nothrow) VersionStream);
 	if (!stream)
 		return stream;
 	stream->Reset();
-	if (_WriteVersion(composition, stream.get()) != 0) {
+	if (_WriteVersion(composition, stream.get(), &stream->marks) != 0) {
 		fSpareStream = std::move(stream);
 		return nullptr;
 	}
@@ -132,7 +138,7 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	if (!fEnabled || composition == nullptr)
 		return -1;
 	P_VERIFY(composition->IsSongLockHeld());
-	std::unique_ptr<ChunkStream> stream = _WriteIntoSpare(composition);
+	std::unique_ptr<VersionStream> stream = _WriteIntoSpare(composition);
 	if (!stream)
 		return -1;
 	const int32 size = stream->Position();
@@ -169,7 +175,7 @@ void History::PrepareStores(Composition* composition)
 	if (!fEnabled || composition == nullptr)
 		return;
 	P_VERIFY(composition->IsSongLockHeld());
-	std::unique_ptr<ChunkStream> stream = _WriteIntoSpare(composition);
+	std::unique_ptr<VersionStream> stream = _WriteIntoSpare(composition);
 	if (!stream)
 		return;
 	// A song that differs from its current version (changed without one), or has none yet,
@@ -194,9 +200,9 @@ void History::_ReadyMemoryForStores(int32 size)
 	// streams the stores take turns with, one data buffer for the writer and the buffer the
 	// first undo reads its version into.
 	const int32 room = _RoomFor(size);
-	for (std::unique_ptr<ChunkStream>* stream : {&fLastStream, &fSpareStream}) {
+	for (std::unique_ptr<VersionStream>* stream : {&fLastStream, &fSpareStream}) {
 		if (*stream == nullptr)
-			stream->reset(new (std::nothrow) ChunkStream);
+			stream->reset(new (std::nothrow) VersionStream);
 		if (*stream != nullptr)
 			(*stream)->ReserveResident(room);
 	}
@@ -244,7 +250,7 @@ bool History::MatchesCurrentVersion(Composition* composition)
 	if (!fEnabled || composition == nullptr)
 		return false;
 	ChunkStream stream;
-	return _WriteVersion(composition, &stream) == 0
+	return _WriteVersion(composition, &stream, nullptr) == 0
 		&& _IsCurrentVersion(stream.Buffer(), stream.Position());
 }
 
@@ -280,6 +286,16 @@ status_t History::_ReadInto(status_t moved, uint8* data, int32 size, Composition
 	// reader accepts.
 	if (size > 4 && (data[4] & 0x80) != 0)
 		RecordFile::Scramble(data, size);
+	// Bytes a store kept come with where their tracks' kept bytes lie: a track the read takes
+	// over is then compared by its head alone.
+	const std::vector<TrackImageMark>* marks = nullptr;
+	for (const VersionStream* kept : {fLastStream.get(), fSpareStream.get()}) {
+		if (kept != nullptr && kept->Buffer() == data && kept->Position() == size)
+			marks = &kept->marks;
+	}
 	ChunkStream stream(data, size);
-	return composition->ReadChunks(&stream);
+	composition->SetTrackImageMarks(marks != nullptr ? data : nullptr, marks);
+	const status_t status = composition->ReadChunks(&stream);
+	composition->SetTrackImageMarks(nullptr, nullptr);
+	return status;
 }

@@ -2,6 +2,7 @@
 #include "HistoryWriter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -193,13 +194,14 @@ HistoryReadAhead::~HistoryReadAhead()
 	_Wait();
 }
 
-bool HistoryReadAhead::Take(std::unique_ptr<uint8[]>* bytes, int32* size)
+bool HistoryReadAhead::Take(std::unique_ptr<uint8[]>* bytes, int32* size, int32* capacity)
 {
 	_Wait();
 	if (fBytes == nullptr || fSize <= 0)
 		return false;
 	*bytes = std::move(fBytes);
 	*size = fSize;
+	*capacity = fCapacity;
 	fSize = 0;
 	return true;
 }
@@ -229,12 +231,15 @@ void HistoryReadAhead::_Read()
 	const int64 fileSize = file.GetSize();
 	if (fileSize <= 0 || fileSize > P_READ_ALL_LIMIT)
 		return;
-	std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[(size_t)fileSize]);
-	if (bytes == nullptr || file.Read(bytes.get(), (int32)fileSize) != (int32)fileSize)
+	const int32 size = (int32)fileSize;
+	const int32 capacity = size <= INT32_MAX - size / 8 ? size + size / 8 : size;
+	std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[(size_t)capacity]);
+	if (bytes == nullptr || file.Read(bytes.get(), size) != size)
 		return;
 	// As a move reads a version: scrambled bytes are made plain in place.
-	if (fileSize > 4 && (bytes[4] & 0x80) != 0)
-		RecordFile::Scramble(bytes.get(), (int32)fileSize);
+	if (size > 4 && (bytes[4] & 0x80) != 0)
+		RecordFile::Scramble(bytes.get(), size);
 	fBytes = std::move(bytes);
-	fSize = (int32)fileSize;
+	fSize = size;
+	fCapacity = capacity;
 }

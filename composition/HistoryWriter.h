@@ -97,8 +97,9 @@ public:
 	HistoryReadAhead& operator=(const HistoryReadAhead&) = delete;
 
 	int32 ID() const { return fID; }
-	// Waits for the read; true with the plain bytes and their count when the file was read.
-	bool Take(std::unique_ptr<uint8[]>* bytes, int32* size);
+	// Waits for the read; true with the plain bytes, their count and the room the buffer has
+	// (an eighth more, for the next read into it) when the file was read.
+	bool Take(std::unique_ptr<uint8[]>* bytes, int32* size, int32* capacity);
 
 private:
 	static int32 _Run(void* self);
@@ -110,5 +111,6 @@ private:
 	HistoryWriter* fWriter;
 	std::unique_ptr<uint8[]> fBytes;
 	int32 fSize = 0;
+	int32 fCapacity = 0;
 	std::unique_ptr<PThread> fThread;
 };

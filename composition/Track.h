@@ -475,10 +475,15 @@ public:
 	void MarkContentChanged();
 	// Whether the next keeping write reuses its kept bytes.
 	bool HoldsCurrentImage() const { return fImageSerial != 0 && fImageSerial == ContentSerial(); }
+	// The serial the kept bytes were written at (0: none kept): bytes kept at one serial never
+	// change, and no other track's bytes are kept at it.
+	uint64 ImageSerial() const { return fImageSerial; }
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 	// Whether a keeping write would give exactly the chunk's bytes (its kept bytes current, its
-	// head written anew). Song lock held.
-	bool WritesAs(const uint8* chunk, int32 size);
+	// head written anew). imageSerial: the serial a keeping write listed for the kept bytes in
+	// the chunk (0: not known); at the track's own, they are its kept bytes and only the head
+	// is compared. Song lock held.
+	bool WritesAs(const uint8* chunk, int32 size, uint64 imageSerial = 0);
 	// Whether a read of the track's own chunk would make the track as it is: it holds nothing
 	// outside its chunk (a plug-in instance, a plug-in not found, a borrowed instrument, a solo)
 	// and its instrument is the one the database holds under its names.

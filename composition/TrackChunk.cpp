@@ -214,7 +214,7 @@ int32 Track::_WriteHead(ChunkStream* stream)
 	return start;
 }
 
-bool Track::WritesAs(const uint8* chunk, int32 size)
+bool Track::WritesAs(const uint8* chunk, int32 size, uint64 imageSerial)
 {
 	if (chunk == nullptr || size < kChunkHeadSize || !HoldsCurrentImage())
 		return false;
@@ -227,8 +227,10 @@ bool Track::WritesAs(const uint8* chunk, int32 size)
 		return false;
 	// The head's own size field is written when its chunk ends: only the tag and what follows
 	// it are compared.
+	const bool sameImage = imageSerial != 0 && imageSerial == fImageSerial;
 	if (memcmp(chunk + 4, head.Buffer() + 4, (size_t)headSize - 4) != 0
-		|| (!fImage.empty() && memcmp(chunk + headSize, fImage.data(), fImage.size()) != 0))
+		|| (!sameImage && !fImage.empty()
+			&& memcmp(chunk + headSize, fImage.data(), fImage.size()) != 0))
 		return false;
 	for (int32 i = written; i < total; i++) {
 		if (chunk[i] != 0)

@@ -268,6 +268,16 @@ void ChunkStream::ReadString(char* out, int32 capacity)
 	fPosition += nul != nullptr ? length + 1 : length;
 }
 
+status_t ChunkStream::Skip(int32 length)
+{
+	if (length <= 0)
+		return 0;
+	if (!_Fits(length))
+		return -1;
+	fPosition += length;
+	return 0;
+}
+
 status_t ChunkStream::Read(void* out, int32 length)
 {
 	if (length <= 0)

@@ -69,6 +69,9 @@ public:
 	void ReadString(char* out, int32 capacity);
 	// A fixed block; -1 with out zeroed and the position left when it does not fit.
 	status_t Read(void* out, int32 length);
+	// Moves past a fixed block as Read does, without copying it; -1 and the position left when
+	// it does not fit.
+	status_t Skip(int32 length);
 
 	template <size_t N>
 	void ReadString(char (&out)[N])

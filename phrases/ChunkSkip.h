@@ -6,6 +6,9 @@
 // Advances the position to end (an offset into the stream's data); never past the data.
 inline void SkipChunkBytes(ChunkStream* stream, int32 end)
 {
+	// The usual case, the whole way within the data: one step.
+	if (end > stream->Position() && stream->Skip(end - stream->Position()) == P_OK)
+		return;
 	uint8 scratch[256];
 	while (stream->Position() < end) {
 		int32 step = end - stream->Position();

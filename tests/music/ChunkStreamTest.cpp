@@ -245,3 +245,19 @@ TEST(ChunkStreamTest, FloatsAreWrittenAsTheirBits)
 	stream.WriteFloat(1.0f);
 	EXPECT_EQ(Word(stream.Buffer()), 0x3F800000u);
 }
+
+TEST(ChunkStreamTest, SkipMovesAsAReadWithoutCopying)
+{
+	uint8 data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+	ChunkStream reader(data, sizeof(data));
+	EXPECT_EQ(reader.Skip(0), 0);
+	EXPECT_EQ(reader.Position(), 0);
+	EXPECT_EQ(reader.Skip(4), 0);
+	EXPECT_EQ(reader.ReadInt32(), 0x08070605);
+	// Three bytes would reach past the end: the position stays.
+	EXPECT_EQ(reader.Skip(3), -1);
+	EXPECT_EQ(reader.Position(), 8);
+	EXPECT_EQ(reader.Skip(2), 0);
+	EXPECT_TRUE(reader.IsAtEnd());
+	EXPECT_EQ(reader.Skip(1), -1);
+}
