@@ -167,13 +167,16 @@ UIButton* EditorHistoryPage::Button(int32 index) const
 
 int32 EditorHistoryPage::SelectedVersion() const
 {
+	const int32 id = SelectedRowVersion();
+	return id >= 0 && TheHistory().IndexOfVersion(id) >= 0 ? id : -1;
+}
+
+int32 EditorHistoryPage::SelectedRowVersion() const
+{
 	if (fList == nullptr)
 		return -1;
 	UIListItem* row = fList->ItemAt(fList->CurrentSelection(0));
-	if (row == nullptr)
-		return -1;
-	const int32 id = (int32)(intptr_t)row->Data();
-	return TheHistory().IndexOfVersion(id) >= 0 ? id : -1;
+	return row != nullptr ? (int32)(intptr_t)row->Data() : -1;
 }
 
 void EditorHistoryPage::Refresh()

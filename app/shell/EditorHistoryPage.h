@@ -26,6 +26,9 @@ public:
 	bool IsShown() const;
 	// The version of the selected row, or -1.
 	int32 SelectedVersion() const;
+	// The version ID the selected row names, or -1, read from the list alone (the history may
+	// no longer hold it). Under the window's hierarchy lock.
+	int32 SelectedRowVersion() const;
 	UIList* List() const { return fList; }
 	// "Show Only Latest Versions": only the ends of branches.
 	bool LatestOnly() const { return fLatestOnly; }

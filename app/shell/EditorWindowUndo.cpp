@@ -184,10 +184,12 @@ void EditorWindow::RevertCommand()
 
 void EditorWindow::_ReadSelectedVersionAhead()
 {
-	// The page's rows change under the hierarchy lock (a refresh).
+	// The page's rows change under the hierarchy lock (a refresh), the history under the song
+	// lock: the row's version is read under the one and looked up (by ReadAhead) under the
+	// other.
 	int32 selected = -1;
 	if (fWindow != nullptr && fWindow->LockHierarchy()) {
-		selected = fHistoryPage->SelectedVersion();
+		selected = fHistoryPage->SelectedRowVersion();
 		fWindow->UnlockHierarchy();
 	}
 	if (selected >= 0 && LockSong()) {
