@@ -34,11 +34,11 @@ constexpr float kHostValue = -2.0f;
 constexpr int32 kTextSize = 512;
 const char* const kUnsetPosition = "00:00:00:00";
 
-void Append(char* out, size_t size, const char* piece)
+void Append(char* out, size_t size, const char* text)
 {
 	if (out[0] != '\0')
 		StrAppend(out, ", ", size);
-	StrAppend(out, piece, size);
+	StrAppend(out, text, size);
 }
 
 // "120 BPM", "97.50 BPM"; inside "Host Tempo(...)" for a unit that follows its host.
@@ -70,20 +70,20 @@ void BuildUnitAnnotation(StructureUnit* unit, bool withHosts, char* out, size_t 
 		return;
 	if (unit->fScale.IsValid())
 		Append(out, size, unit->fScale.GetFullName());
-	char piece[64];
+	char text[64];
 	if (unit->fTempo > 0) {
-		FormatTempo(piece, sizeof(piece), false, unit->fTempo);
-		Append(out, size, piece);
+		FormatTempo(text, sizeof(text), false, unit->fTempo);
+		Append(out, size, text);
 	} else if (withHosts && unit->fTempo == kHostValue) {
-		FormatTempo(piece, sizeof(piece), true, unit->InheritedTempo());
-		Append(out, size, piece);
+		FormatTempo(text, sizeof(text), true, unit->InheritedTempo());
+		Append(out, size, text);
 	}
 	if (unit->fBeatsPerBar > 0) {
-		snprintf(piece, sizeof(piece), "%d/X", (int)unit->fBeatsPerBar);
-		Append(out, size, piece);
+		snprintf(text, sizeof(text), "%d/X", (int)unit->fBeatsPerBar);
+		Append(out, size, text);
 	} else if (withHosts && unit->fBeatsPerBar == (int32)kHostValue) {
-		snprintf(piece, sizeof(piece), "Host Sig(%d/X)", (int)unit->InheritedBeatsPerBar());
-		Append(out, size, piece);
+		snprintf(text, sizeof(text), "Host Sig(%d/X)", (int)unit->InheritedBeatsPerBar());
+		Append(out, size, text);
 	}
 }
 
