@@ -720,8 +720,12 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 		{10, UIModifier::kNone}, {27, UIModifier::kNone}, {'-', UIModifier::kNone},
 		{'A', UIModifier::kNone}, {'C', UIModifier::kNone}, {'V', UIModifier::kNone},
 		{'Q', UIModifier::kNone}};
-	for (const auto& key : keys)
+	// A key is handled under the window's looper lock, as its thread handles it.
+	for (const auto& key : keys) {
+		ASSERT_TRUE(fEditor->Window()->Lock());
 		fEditor->HandleKeyDown(UIKeyEvent(key.key, key.modifiers));
+		fEditor->Window()->Unlock();
+	}
 	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
 		kSaveCompositionAs, kExportMidi};
 	(void)WaitUntil([&] {
