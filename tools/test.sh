@@ -239,6 +239,30 @@ check_edit_path() {
     app/shell/EditorWindowUndo.cpp app/shell/EditorWindowHistory.cpp \
     app/shell/EditorHistoryPage.cpp app/shell/EditorWindowExport.cpp
   only_in '(^|[^A-Za-z0-9_])(SongViewEdit|SongLocker|SongEditLock|RecordVersion)([^A-Za-z0-9_]|$)'
+  # The edits are commands of app/edits and of the editor window's components, not of the views:
+  # the views below still open their own, and no other one begins to.
+  local view_edits
+  view_edits=$(git grep -lE '(^|[^A-Za-z0-9_])SongEdit [A-Za-z_]+ *(\(|;|\{)' -- app \
+    ':!app/edits' ':!app/shell' ':!app/controls/SongEdit.cpp' | while read -r file; do
+    case "$file" in
+      app/browser/UIVariationDBLayer.cpp | app/chordpalette/ChordPalette.h) ;;
+      app/controls/UIInstrumentController.cpp) ;;
+      app/inspectors/GeneratorRowMessages.cpp | app/inspectors/ParameterListMessages.cpp) ;;
+      app/inspectors/ParameterLists.cpp | app/inspectors/UIMetronomeInspector.cpp) ;;
+      app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
+      app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;
+      app/songeditor/LaneDrags.cpp | app/songeditor/ModeToolbar.cpp) ;;
+      app/songeditor/SongEditorContext.cpp | app/songeditor/SongEditorModes.cpp) ;;
+      app/songeditor/SongNoteEdits.cpp | app/songview/SongViewDragOut.cpp) ;;
+      app/songview/SongViewDrops.cpp | app/songview/SongViewMaster.cpp) ;;
+      app/songview/SongViewMenus.cpp | app/songview/SongViewMouse.cpp) ;;
+      app/songview/SongViewPhraseDrag.cpp | app/songview/SongViewPhrases.cpp) ;;
+      app/songview/SongViewTimeline.cpp | app/songview/SongViewTips.cpp) ;;
+      app/songview/SongViewZoom.cpp) ;;
+      *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
+    esac
+  done)
+  [ -z "$view_edits" ] || found+="$view_edits"$'\n'
   if [ -n "$found" ]; then
     printf '%s' "$found" | sed 's/^/  outside the edit path: /'
     failed "the song is changed or its history written outside the edit path"

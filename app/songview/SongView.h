@@ -467,11 +467,12 @@ private:
 	// The composition index of the track a group-list row shows (-1 for none); r is the row.
 	int32 _GroupRowTrack(int32 row) const;
 	int32 _GroupRowAt(int32 x, int32 yView) const;
-	void _ToggleMute(Track* track, bool invalidateHeader, bool publishToSelf);
-	void _ToggleSolo(Track* track);
-	void _SelectTrack(Track* track);
-	void _RenameTrack(Track* track, PRect field, bool publishTrack);
-	void _OpenPluginEditor(Track* track);
+	// The header's presses on a track, named by its ID (the edits are app/edits'
+	// TrackHeaderCommands).
+	void _ToggleMute(int32 trackID, bool invalidateHeader, bool publishToSelf);
+	void _ToggleSolo(int32 trackID);
+	void _SelectTrack(int32 trackID);
+	void _RenameTrack(int32 trackID, PRect field, bool publishTrack);
 	void _SelectSection(LaneCell* cell);
 	void _Publish(const char* event, void* object, bool includeSelf);
 	// Tells the editor which track is selected now (-1: none), as the view selects it.

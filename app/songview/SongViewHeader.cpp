@@ -6,22 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
-#include "composition/StructureUnit.h"
 #include "composition/Track.h"
-#include "framework/PList.h"
 #include "framework/PMenu.h"
-#include "framework/PStringUtils.h"
-#include "music/Instrument.h"
-#include "playback/AudioRenderer.h"
-#include "playback/VstInstance.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
@@ -40,10 +33,11 @@ float RoundOffset(float value)
 	return std::floor(value + 0.499f);
 }
 
-AudioRenderer* Engine()
+// The track of that ID as the song holds it now, null when it is gone.
+Track* TrackWithID(int32 trackID)
 {
-	EditorServices* editor = Editor();
-	return editor != nullptr ? editor->AudioEngine() : nullptr;
+	SongRead read;
+	return read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
 }
 
 }  // namespace
@@ -54,12 +48,8 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 y = (int32)point.y;
 	const int32 sy = (int32)RoundOffset(ScrollOffset().y);
 	if (lane == nullptr) {
-		{
-			SongEdit edit(0, Window());
-			if (!edit.IsOpen())
-				return;
-			(void)edit.Song()->DisarmAllTracks();
-		}
+		if (!DisarmEveryTrack(Window()))
+			return;
 		_RememberSelectedTrack(-1);
 		_Publish("TrackSelectionChanged", nullptr, false);
 		Invalidate(false);
@@ -78,17 +68,8 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 				SetLiveChordLabel("(Hold Down A Chord)");
 			host->SetShowInputNotes(!shown);
 		} else if (x >= left + kIcon + 1 && x < left + 2 * kIcon + 1) {
-			{
-				SongEdit edit(SongEdit::kStructure, Window());
-				if (!edit.IsOpen() || edit.Song()->RootUnit() == nullptr)
-					return;
-				StructureUnit* root = edit.Song()->RootUnit();
-				root->ApplyChordMode(root->fVoiceLeadingMode == 0 ? 1 : 0, nullptr);
-				edit.Song()->InvalidateRange(0, kTrackRangeEnd);
-				edit.TellPlayer();
-				// The switch is kept with the song, without a version.
-				edit.MarkChanged();
-			}
+			if (!ToggleVoiceLeading(Window()))
+				return;
 			Update();
 			Invalidate(false);
 		}
@@ -116,7 +97,7 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 	if (lane->kind == kLaneTrack)
 		_HeaderTrackPress(lane, point, clicks);
 	else
-		_SelectTrack(lane->track);
+		_SelectTrack(lane->track->ID());
 }
 
 void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
@@ -126,6 +107,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 x0 = (int32)fHeaderIconX;
 	const int32 y0 = lane->y + (int32)fHeaderIconY;
 	Track* track = lane->track;
+	const int32 trackID = track->ID();
 	if (UIHolds(CurrentTrackingInput()->ModifierKeys(), UIModifier::kControl)) {
 		DragTrackOut(track);
 		return;
@@ -136,19 +118,20 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 		const float sy = RoundOffset(ScrollOffset().y);
 		const PRect field(frame.left + (float)nameLeft, frame.top - sy + (float)(y0 - 2),
 			frame.left + (float)fHeaderWidth - 1, frame.top - sy + (float)(y0 + kIcon + 2));
-		_RenameTrack(track, field, false);
-		// Renaming may have rebuilt the lanes: the press goes on as a press on the name.
-		_SelectTrack(track);
+		_RenameTrack(trackID, field, false);
+		// The window worked on while the name was typed: the press goes on as a press on the
+		// name of the track found again.
+		_SelectTrack(trackID);
 		return;
 	}
 	if (lane->height > (int32)fHeaderIconY + kIcon) {
 		if (y >= y0 && y < y0 + kIcon) {
 			if (x >= x0 && x < x0 + kIcon) {
-				_ToggleMute(track, true, false);
+				_ToggleMute(trackID, true, false);
 				return;
 			}
 			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1) {
-				_ToggleSolo(track);
+				_ToggleSolo(trackID);
 				return;
 			}
 		} else if (y >= y0 + kIcon + 1 && y < y0 + 2 * kIcon + 1) {
@@ -160,23 +143,17 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 			}
 			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1 && !audio) {
 				bool automatable = false;
-				{
-					SongEdit edit(0, Window());
-					if (!edit.IsOpen())
-						return;
-					automatable = track->HasAutomatableLanes();
-					if (automatable)
-						track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
-				}
+				if (!ToggleEnvelopeLanes(trackID, Window(), true, &automatable))
+					return;
 				if (automatable)
 					_Publish("SongStructureChanged", nullptr, true);
 				else
-					_OpenPluginEditor(track);
+					(void)OpenTrackPluginEditor(trackID, Window());
 				return;
 			}
 			if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
 				if (!audio)
-					_OpenPluginEditor(track);
+					(void)OpenTrackPluginEditor(trackID, Window());
 				return;
 			}
 		}
@@ -184,54 +161,30 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 cornerX = (int32)fLanesButtonX;
 	const int32 cornerY = lane->y + (int32)fLanesButtonY;
 	if (x >= cornerX && x < cornerX + 8 && y >= cornerY && y < cornerY + 10) {
-		{
-			SongEdit edit(0, Window());
-			if (!edit.IsOpen())
-				return;
-			track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
-		}
+		if (!ToggleEnvelopeLanes(trackID, Window(), false, nullptr))
+			return;
 		Rebuild();
 		return;
 	}
-	_SelectTrack(track);
+	_SelectTrack(trackID);
 }
 
-void SongView::_SelectTrack(Track* track)
+void SongView::_SelectTrack(int32 trackID)
 {
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		_RememberSelectedTrack(track->ID());
-		if (track->IsInputArmed())
-			return;
-		Composition* composition = edit.Song();
-		for (int32 i = 0; i < composition->CountTracks(); i++)
-			composition->TrackAt(i)->SetInputArmed(false);
-		track->SetInputArmed(true);
-	}
-	_Publish("TrackSelectionChanged", track, false);
+	const ArmResult armed = ArmTrackAlone(trackID, Window());
+	if (armed == ArmResult::kNoSong)
+		return;
+	_RememberSelectedTrack(trackID);
+	if (armed == ArmResult::kAlreadyArmed)
+		return;
+	_Publish("TrackSelectionChanged", TrackWithID(trackID), false);
 	Invalidate(false);
 }
 
-void SongView::_ToggleMute(Track* track, bool invalidateHeader, bool publishToSelf)
+void SongView::_ToggleMute(int32 trackID, bool invalidateHeader, bool publishToSelf)
 {
-	char name[kTrackNameCapacity];
-	bool muted;
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		muted = !track->IsMuted();
-		track->SetMuted(muted);
-		if (muted) {
-			if (AudioRenderer* engine = Engine())
-				engine->StopTrackNotes(track);
-		}
-		StrCopy(name, track->DisplayName(), sizeof(name));
-		edit.TellPlayer();
-		edit.RecordFormat(muted ? "Track '%s' muted" : "Track '%s' unmuted", name);
-	}
+	if (!ToggleTrackMuteFromHeader(trackID, Window()))
+		return;
 	if (invalidateHeader) {
 		const PRect frame = Frame();
 		InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
@@ -240,65 +193,24 @@ void SongView::_ToggleMute(Track* track, bool invalidateHeader, bool publishToSe
 	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, publishToSelf);
 }
 
-void SongView::_ToggleSolo(Track* track)
+void SongView::_ToggleSolo(int32 trackID)
 {
-	char name[kTrackNameCapacity];
-	bool solo;
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		PList muted;
-		track->SetSolo(!track->IsSolo(), &muted);
-		solo = track->IsSolo();
-		if (AudioRenderer* engine = Engine()) {
-			for (int32 i = 0; i < muted.CountItems(); i++)
-				engine->StopTrackNotes(static_cast<Track*>(muted.ItemAt(i)));
-		}
-		StrCopy(name, track->DisplayName(), sizeof(name));
-		edit.TellPlayer();
-		edit.RecordFormat(solo ? "Track '%s' solo set" : "Track '%s' solo unset", name);
-	}
+	if (!ToggleTrackSoloFromHeader(trackID, Window()))
+		return;
 	const PRect frame = Frame();
 	InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
 		false, 0);
 	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, true);
 }
 
-void SongView::_OpenPluginEditor(Track* track)
-{
-	SongEdit edit(0, Window());
-	if (!edit.IsOpen())
-		return;
-	const Instrument* instrument = track->GetInstrument();
-	if (instrument == nullptr || instrument->fKind != kInstrumentKindVST)
-		return;
-	VstInstance* instance = instrument->GetVstInstance();
-	if (instance == nullptr)
-		return;
-	char title[kVstNameSize];
-	// The name the plug-in gives itself, as the track panel's editor button titles it; its file's
-	// name only when it gives none.
-	snprintf(title, sizeof(title), "VSTi Editor (%.200s)",
-		instance->EffectName()[0] != '\0' ? instance->EffectName() : instance->Name());
-	instance->SetEditorTitle(title);
-	(void)instance->OpenEditor();
-}
-
-void SongView::_RenameTrack(Track* track, PRect field, bool publishTrack)
+void SongView::_RenameTrack(int32 trackID, PRect field, bool publishTrack)
 {
 	UIWindow* window = Window();
 	if (window == nullptr)
 		return;
-	int32 trackID;
 	char name[kTrackNameCapacity];
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		trackID = track->ID();
-		StrCopy(name, track->Name(), sizeof(name));
-	}
+	if (!CopyTrackName(trackID, name, sizeof(name)))
+		return;
 	EditBoxRequest* request = new EditBoxRequest(window->ConvertToScreen(field), name,
 		kTrackNameCapacity - 1, kRenameBoxFlags, nullptr, nullptr, nullptr);
 	request->SetHost(EditBoxHostOf(window));
@@ -308,18 +220,9 @@ void SongView::_RenameTrack(Track* track, PRect field, bool publishTrack)
 	const int32 result = OpenEditBox(request);
 	const bool locked = window->Lock();
 	window->SetOpenEditBox(nullptr);
-	if (!locked || result != 0 || name[0] == '\0')
+	if (!locked || result != 0 || !RenameTrackFromHeader(trackID, name, Window()))
 		return;
-	Track* renamed = nullptr;
-	{
-		SongEdit edit(0, Window());
-		renamed = edit.IsOpen() ? edit.Song()->FindTrackByID(trackID) : nullptr;
-		if (renamed == nullptr || strcmp(renamed->Name(), name) == 0)
-			return;
-		renamed->SetName(name);
-		edit.RecordFormat("Track renamed to '%s'", name);
-	}
-	_Publish("TrackPropertiesChanged", publishTrack ? renamed : nullptr, true);
+	_Publish("TrackPropertiesChanged", publishTrack ? TrackWithID(trackID) : nullptr, true);
 	Invalidate(false);
 }
 
@@ -387,10 +290,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 
 void SongView::_ToggleGroupOverwrite()
 {
-	SongEdit edit(0, Window());
-	if (edit.IsOpen())
-		edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
-	edit.End();
+	(void)ToggleGroupOverwrite(Window());
 	Invalidate(false);
 }
 
@@ -399,11 +299,11 @@ void SongView::_PickOverflowTrack(PPoint point, int32 sy)
 	PMenu menu;
 	const int32 first = fGroupList.rowsDrawn - 2;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
+		SongRead read;
+		if (!read.IsLocked())
 			return;
-		for (int32 i = std::max(first, 0); i < edit.Song()->CountTracks(); i++) {
-			PMenuItem* item = new PMenuItem(edit.Song()->TrackAt(i)->DisplayName(), nullptr);
+		for (int32 i = std::max(first, 0); i < read.Song()->CountTracks(); i++) {
+			PMenuItem* item = new PMenuItem(read.Song()->TrackAt(i)->DisplayName(), nullptr);
 			item->SetMarked(i == fGroupList.pickedTrack);
 			menu.AddItem(item);
 		}
@@ -424,12 +324,13 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 	const int32 x = (int32)point.x;
 	Track* track = nullptr;
 	{
-		SongEdit edit(0, Window());
-		if (edit.IsOpen())
-			track = edit.Song()->TrackAt(_GroupRowTrack(row));
+		SongRead read;
+		if (read.IsLocked())
+			track = read.Song()->TrackAt(_GroupRowTrack(row));
 	}
 	if (track == nullptr)
 		return;
+	const int32 trackID = track->ID();
 	if (UIHolds(CurrentTrackingInput()->ModifierKeys(), UIModifier::kControl)) {
 		DragTrackOut(track);
 		return;
@@ -439,40 +340,33 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 	if (clicks == 2 && x >= nameLeft) {
 		const PRect frame = Frame();
 		const float top = frame.top + (float)(fGroupList.top + row * fGroupList.rowHeight);
-		_RenameTrack(track,
+		_RenameTrack(trackID,
 			PRect(frame.left + (float)nameLeft, top - 2, frame.left + (float)fHeaderWidth - 1,
 				top + 18),
 			true);
+		// The window worked on while the name was typed.
+		track = TrackWithID(trackID);
+		if (track == nullptr)
+			return;
 	}
 	if (x >= x0 && x < x0 + kIcon) {
-		_ToggleMute(track, true, true);
+		_ToggleMute(trackID, true, true);
 		return;
 	}
 	if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1) {
-		_ToggleSolo(track);
+		_ToggleSolo(trackID);
 		return;
 	}
 	if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
-		{
-			SongEdit edit(0, Window());
-			if (!edit.IsOpen())
-				return;
-			track->SetDisplayOption((track->DisplayOption() + 1) % 3);
-		}
+		if (!CycleTrackDisplayOption(trackID, Window()))
+			return;
 		_Publish("TrackContentsChanged", nullptr, true);
 		Invalidate(false);
 		return;
 	}
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		if (!track->IsInputArmed()) {
-			(void)edit.Song()->DisarmAllTracks();
-			track->SetInputArmed(true);
-		}
-		_RememberSelectedTrack(track->ID());
-	}
+	if (ArmTrackAlone(trackID, Window()) == ArmResult::kNoSong)
+		return;
+	_RememberSelectedTrack(trackID);
 	_Publish("TrackSelectionChanged", track, false);
 	if (!SongViewHost()->MoveSelectionToTrack(track, lane->editor)) {
 		Invalidate(false);

@@ -9,6 +9,7 @@
 
 #include "app/edits/ProcessorCommands.h"
 #include "app/edits/TrackFill.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "framework/PStringUtils.h"
 #include "music/ArticulationDB.h"
 #include "music/InstrumentDB.h"
@@ -198,6 +199,62 @@ TEST_F(TrackCommandsTest, SoloMutesTheOthersAndRestoresTheirMutes)
 	EXPECT_FALSE(b->IsMuted());
 	EXPECT_TRUE(c->IsMuted());
 	EXPECT_TRUE(Versions().empty());
+}
+
+// The song view's header: its mute and solo keep versions, arming leaves an armed track's
+// neighbours alone, and a track gone since the press is found by none of the commands.
+TEST_F(TrackCommandsTest, TheHeadersCommandsRecordTheirSwitchesAndFindTheTrackAgain)
+{
+	Track* a = AddTrack();
+	Track* b = AddTrack();
+	a->SetName("Bass");
+	ASSERT_TRUE(ToggleTrackMuteFromHeader(a->ID(), nullptr));
+	EXPECT_TRUE(a->IsMuted());
+	EXPECT_EQ(LastVersion(), "Track 'Bass' muted");
+	ASSERT_TRUE(ToggleTrackSoloFromHeader(b->ID(), nullptr));
+	EXPECT_EQ(LastVersion(), std::string("Track '") + b->DisplayName() + "' solo set");
+	ASSERT_TRUE(ToggleTrackSoloFromHeader(b->ID(), nullptr));
+	EXPECT_EQ(LastVersion(), std::string("Track '") + b->DisplayName() + "' solo unset");
+	EXPECT_TRUE(a->IsMuted());
+	EXPECT_FALSE(b->IsMuted());
+
+	EXPECT_EQ(ArmTrackAlone(a->ID(), nullptr), ArmResult::kArmed);
+	b->SetInputArmed(true);
+	EXPECT_EQ(ArmTrackAlone(a->ID(), nullptr), ArmResult::kAlreadyArmed);
+	EXPECT_TRUE(b->IsInputArmed());
+	EXPECT_EQ(ArmTrackAlone(b->ID(), nullptr), ArmResult::kAlreadyArmed);
+	ASSERT_TRUE(DisarmEveryTrack(nullptr));
+	EXPECT_EQ(ArmTrackAlone(b->ID(), nullptr), ArmResult::kArmed);
+	EXPECT_FALSE(a->IsInputArmed());
+
+	const size_t versions = Versions().size();
+	EXPECT_FALSE(RenameTrackFromHeader(a->ID(), "Bass", nullptr));
+	EXPECT_FALSE(RenameTrackFromHeader(a->ID(), "", nullptr));
+	EXPECT_EQ(Versions().size(), versions);
+	ASSERT_TRUE(RenameTrackFromHeader(a->ID(), "Low", nullptr));
+	EXPECT_EQ(LastVersion(), "Track renamed to 'Low'");
+	char name[8] = {};
+	ASSERT_TRUE(CopyTrackName(a->ID(), name, sizeof(name)));
+	EXPECT_STREQ(name, "Low");
+	ASSERT_TRUE(CycleTrackDisplayOption(a->ID(), nullptr));
+	EXPECT_EQ(a->DisplayOption(), 1);
+
+	bool removed = false;
+	const int32 gone = a->ID();
+	(void)RemoveTrack(gone, &removed);
+	ASSERT_TRUE(removed);
+	const size_t left = Versions().size();
+	bool automatable = true;
+	EXPECT_FALSE(ToggleTrackMuteFromHeader(gone, nullptr));
+	EXPECT_FALSE(ToggleTrackSoloFromHeader(gone, nullptr));
+	EXPECT_EQ(ArmTrackAlone(gone, nullptr), ArmResult::kNoSong);
+	EXPECT_FALSE(ToggleEnvelopeLanes(gone, nullptr, false, &automatable));
+	EXPECT_FALSE(CycleTrackDisplayOption(gone, nullptr));
+	EXPECT_FALSE(CopyTrackName(gone, name, sizeof(name)));
+	EXPECT_FALSE(RenameTrackFromHeader(gone, "Lead", nullptr));
+	EXPECT_FALSE(OpenTrackPluginEditor(gone, nullptr));
+	EXPECT_EQ(Versions().size(), left);
+	EXPECT_EQ(Song()->CountTracks(), 1);
 }
 
 TEST_F(TrackCommandsTest, PropertiesAreCheckedAndRecorded)

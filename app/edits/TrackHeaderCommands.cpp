@@ -1,0 +1,168 @@
+// The song view's header column's commands on the tracks, the master track and the group track.
+#include "TrackHeaderCommands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PList.h"
+#include "framework/PStringUtils.h"
+#include "music/Instrument.h"
+#include "playback/VstInstance.h"
+
+#include "InspectorModel.h"
+
+namespace {
+
+constexpr size_t kNameSize = 128;
+
+}  // namespace
+
+bool DisarmEveryTrack(UIWindow* window)
+{
+	SongEdit edit(0, window);
+	if (!edit.IsOpen())
+		return false;
+	(void)edit.Song()->DisarmAllTracks();
+	return true;
+}
+
+ArmResult ArmTrackAlone(int32 trackID, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return ArmResult::kNoSong;
+	if (track->IsInputArmed())
+		return ArmResult::kAlreadyArmed;
+	(void)edit.Song()->DisarmAllTracks();
+	track->SetInputArmed(true);
+	return ArmResult::kArmed;
+}
+
+bool ToggleTrackMuteFromHeader(int32 trackID, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	const bool muted = !track->IsMuted();
+	track->SetMuted(muted);
+	if (muted)
+		SilenceTrack(track);
+	char name[kNameSize];
+	StrCopy(name, track->DisplayName(), sizeof(name));
+	edit.TellPlayer();
+	edit.RecordFormat(muted ? "Track '%s' muted" : "Track '%s' unmuted", name);
+	return true;
+}
+
+bool ToggleTrackSoloFromHeader(int32 trackID, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	PList muted;
+	track->SetSolo(!track->IsSolo(), &muted);
+	const bool solo = track->IsSolo();
+	for (int32 i = 0; i < muted.CountItems(); i++)
+		SilenceTrack(static_cast<Track*>(muted.ItemAt(i)));
+	char name[kNameSize];
+	StrCopy(name, track->DisplayName(), sizeof(name));
+	edit.TellPlayer();
+	edit.RecordFormat(solo ? "Track '%s' solo set" : "Track '%s' solo unset", name);
+	return true;
+}
+
+bool ToggleEnvelopeLanes(int32 trackID, UIWindow* window, bool onlyAutomatable, bool* automatable)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	const bool lanes = track->HasAutomatableLanes();
+	if (automatable != nullptr)
+		*automatable = lanes;
+	if (lanes || !onlyAutomatable)
+		track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
+	return true;
+}
+
+bool CycleTrackDisplayOption(int32 trackID, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	track->SetDisplayOption((track->DisplayOption() + 1) % 3);
+	return true;
+}
+
+bool CopyTrackName(int32 trackID, char* name, size_t size)
+{
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	StrCopy(name, track->Name(), size);
+	return true;
+}
+
+bool RenameTrackFromHeader(int32 trackID, const char* name, UIWindow* window)
+{
+	if (name == nullptr || name[0] == '\0')
+		return false;
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr || strcmp(track->Name(), name) == 0)
+		return false;
+	track->SetName(name);
+	edit.RecordFormat("Track renamed to '%s'", name);
+	return true;
+}
+
+bool OpenTrackPluginEditor(int32 trackID, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	const Instrument* instrument = track != nullptr ? track->GetInstrument() : nullptr;
+	if (instrument == nullptr || instrument->fKind != kInstrumentKindVST)
+		return false;
+	VstInstance* instance = instrument->GetVstInstance();
+	if (instance == nullptr)
+		return false;
+	char title[kVstNameSize];
+	// The name the plug-in gives itself, as the track panel's editor button titles it; its file's
+	// name only when it gives none.
+	snprintf(title, sizeof(title), "VSTi Editor (%.200s)",
+		instance->EffectName()[0] != '\0' ? instance->EffectName() : instance->Name());
+	instance->SetEditorTitle(title);
+	(void)instance->OpenEditor();
+	return true;
+}
+
+bool ToggleVoiceLeading(UIWindow* window)
+{
+	SongEdit edit(SongEdit::kStructure, window);
+	StructureUnit* root = edit.IsOpen() ? edit.Song()->RootUnit() : nullptr;
+	if (root == nullptr)
+		return false;
+	root->ApplyChordMode(root->fVoiceLeadingMode == 0 ? 1 : 0, nullptr);
+	edit.Song()->InvalidateRange(0, kTrackRangeEnd);
+	edit.TellPlayer();
+	// The switch is kept with the song, without a version.
+	edit.MarkChanged();
+	return true;
+}
+
+bool ToggleGroupOverwrite(UIWindow* window)
+{
+	SongEdit edit(0, window);
+	if (!edit.IsOpen())
+		return false;
+	edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
+	return true;
+}

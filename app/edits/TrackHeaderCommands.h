@@ -1,0 +1,57 @@
+// What a press on the song view's header column does to the song: arming (selecting) a track or
+// none, a track's mute and solo switches, its envelope lanes shown or hidden, its display option,
+// the name typed in its place, the opening of its plug-in's editor, the master track's voice
+// leading switch and the group track's overwrite switch. Tracks are named by their IDs and looked
+// up again under the song lock. Each edit takes the window's hierarchy lock before the song lock
+// (window may be null), as a press that also changes what the window draws does.
+#pragma once
+
+#include <cstddef>
+
+#include "framework/PTypes.h"
+
+class UIWindow;
+
+// Window looper thread, its looper lock held.
+
+// What ArmTrackAlone found.
+enum class ArmResult : int32 {
+	kNoSong,        // no song to edit, or the track is gone
+	kAlreadyArmed,  // the track was armed: nothing changed
+	kArmed,         // every other track disarmed, this one armed
+};
+
+// Disarms every track; false without a song. Records no version.
+bool DisarmEveryTrack(UIWindow* window);
+// Arms the track and disarms every other one, unless it is armed already. Records no
+// version.
+ArmResult ArmTrackAlone(int32 trackID, UIWindow* window);
+
+// Inverts the mute; a muted track is silenced at once. Records "Track '%s' muted" or "Track '%s'
+// unmuted". False when the track is gone.
+bool ToggleTrackMuteFromHeader(int32 trackID, UIWindow* window);
+// Solo on or off; every track the solo mutes is silenced at once. Records "Track '%s' solo set"
+// or "Track '%s' solo unset". False when the track is gone.
+bool ToggleTrackSoloFromHeader(int32 trackID, UIWindow* window);
+
+// Shows or hides the track's envelope lanes; with onlyAutomatable only when the track has lanes
+// to automate, which automatable receives. Records no version. False when the track is gone.
+bool ToggleEnvelopeLanes(int32 trackID, UIWindow* window, bool onlyAutomatable, bool* automatable);
+// The next of the track's three display options. Records no version. False when the track is gone.
+bool CycleTrackDisplayOption(int32 trackID, UIWindow* window);
+
+// The track's own name into name (at most size bytes); false when the track is gone.
+bool CopyTrackName(int32 trackID, char* name, size_t size);
+// The name typed in the header: records "Track renamed to '%s'". False, nothing changed, when the
+// track is gone or already has that name.
+bool RenameTrackFromHeader(int32 trackID, const char* name, UIWindow* window);
+
+// Opens the editor of the track's loaded plug-in, titled "VSTi Editor (%s)" with the name the
+// plug-in gives itself (its file's name when it gives none). False without one.
+bool OpenTrackPluginEditor(int32 trackID, UIWindow* window);
+
+// The master track's voice leading switch on the root section; kept with the song without a
+// version. False without a song or a root.
+bool ToggleVoiceLeading(UIWindow* window);
+// The group track's overwrite switch. Records no version.
+bool ToggleGroupOverwrite(UIWindow* window);
