@@ -247,8 +247,7 @@ check_edit_path() {
     case "$file" in
       app/browser/UIVariationDBLayer.cpp | app/chordpalette/ChordPalette.h) ;;
       app/controls/UIInstrumentController.cpp) ;;
-      app/inspectors/GeneratorRowMessages.cpp | app/inspectors/ParameterListMessages.cpp) ;;
-      app/inspectors/ParameterLists.cpp | app/inspectors/UIMetronomeInspector.cpp) ;;
+      app/inspectors/ParameterListMessages.cpp | app/inspectors/ParameterLists.cpp) ;;
       app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
       app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;
       app/songeditor/LaneDrags.cpp | app/songeditor/ModeToolbar.cpp) ;;

@@ -156,6 +156,12 @@ bool ChooseWorkingRhythm(PlacedPhrase* working, const char* name)
 	return true;
 }
 
+void RecordWorkingCopyStep(const char* text)
+{
+	SongEdit edit;
+	edit.Record(text);
+}
+
 void RegenerateSelectedGenerators()
 {
 	SongEdit edit;

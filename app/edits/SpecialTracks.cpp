@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -215,3 +216,28 @@ bool SetClickVelocity(Track* track, bool strong, int32 velocity)
 }
 
 }  // namespace SongEditor
+
+bool SetMetronomeTrackMuted(bool muted)
+{
+	SongEdit edit(SongEdit::kUnrecorded);
+	Track* track = edit.IsOpen() ? edit.Song()->FindTrackByID(kMetronomeTrackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	track->SetMuted(muted);
+	edit.TellPlayer();
+	return true;
+}
+
+bool SetMetronomeClickVelocity(bool strong, int32 velocity)
+{
+	SongEdit edit(SongEdit::kUnrecorded);
+	Track* track = edit.IsOpen() ? edit.Song()->FindTrackByID(kMetronomeTrackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	PAutoLocker trackLocker(track->Locker());
+	if (!SongEditor::SetClickVelocity(track, strong, velocity))
+		return false;
+	track->Invalidate(0, kTrackRangeEnd);
+	edit.TellPlayer();
+	return true;
+}

@@ -39,3 +39,9 @@ float AccentPercentOfVelocity(int32 velocity);
 bool SetClickVelocity(Track* track, bool strong, int32 velocity);
 
 }  // namespace SongEditor
+
+// The metronome's hidden track while the song plays, the program's own for playback (no version,
+// no changed mark); window looper thread, no lock held. False when the song has none (and, for
+// the velocity, when its first envelope is no "Expression").
+bool SetMetronomeTrackMuted(bool muted);
+bool SetMetronomeClickVelocity(bool strong, int32 velocity);

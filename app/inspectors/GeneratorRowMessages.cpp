@@ -2,7 +2,6 @@
 #include "GeneratorRowMessages.h"
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PMessage.h"
@@ -44,13 +43,6 @@ RowKind KindOf(uint32 what, const ParameterRowCodes& codes)
 	if (what == codes.checkBox)
 		return kCheckBoxRow;
 	return kNotARow;
-}
-
-// The working copy is the page's: a version is stored only when the song differs from the last.
-void Record(const char* text)
-{
-	SongEdit edit;
-	edit.Record(text);
 }
 
 void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
@@ -98,7 +90,7 @@ bool HandleGeneratorRowMessage(const PMessage* message, PhraseEditorElement* pre
 	if (message->what == kRhythmChangedWhat) {
 		if (preview != nullptr && preview->PhraseAt(0) != nullptr) {
 			Regenerate(preview, true);
-			Record(kRhythmDrawn);
+			RecordWorkingCopyStep(kRhythmDrawn);
 		}
 		return true;
 	}
@@ -126,8 +118,8 @@ bool HandleGeneratorRowMessage(const PMessage* message, PhraseEditorElement* pre
 	Regenerate(preview, !newSeeds);
 	if (record) {
 		const bool dragged = kind == kSliderRow || kind == kSplitRow;
-		Record(rhythm ? (dragged ? kRhythmDragged : kRhythmChanged)
-					  : (dragged ? kGeneratorDragged : kGeneratorChanged));
+		RecordWorkingCopyStep(rhythm ? (dragged ? kRhythmDragged : kRhythmChanged)
+									 : (dragged ? kGeneratorDragged : kGeneratorChanged));
 	}
 	return true;
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/SpecialTracks.h"
@@ -258,15 +257,7 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	{
-		// The metronome's hidden track is the program's, for playback only.
-		SongEdit edit(SongEdit::kUnrecorded);
-		Track* track = edit.IsOpen() ? edit.Song()->FindTrackByID(kMetronomeTrackID) : nullptr;
-		if (track == nullptr)
-			return;
-		track->SetMuted(!IsMetronomeOn());
-		edit.TellPlayer();
-	}
+	(void)SetMetronomeTrackMuted(!IsMetronomeOn());
 }
 
 void UIMetronomeInspector::_VelocityChanged(bool strong)
@@ -279,17 +270,7 @@ void UIMetronomeInspector::_VelocityChanged(bool strong)
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	{
-		SongEdit edit(SongEdit::kUnrecorded);
-		Track* track = edit.IsOpen() ? edit.Song()->FindTrackByID(kMetronomeTrackID) : nullptr;
-		if (track == nullptr)
-			return;
-		PAutoLocker trackLocker(track->Locker());
-		if (!SongEditor::SetClickVelocity(track, strong, velocity))
-			return;
-		track->Invalidate(0, kTrackRangeEnd);
-		edit.TellPlayer();
-	}
+	(void)SetMetronomeClickVelocity(strong, velocity);
 }
 
 void UIMetronomeInspector::_InstrumentChanged()
