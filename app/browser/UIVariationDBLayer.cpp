@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/SongEdit.h"
 #include "app/controls/UISlider3Control.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/ProcessorCommands.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "music/ModificatorDB.h"
 #include "phrases/Modificator.h"
-#include "phrases/PlacedPhrase.h"
-#include "phrases/PlacementServices.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
 #include "ui/controls/UIButton.h"
@@ -340,55 +338,15 @@ void UIVariationDBLayer::_Clicked(const PMessage* message)
 		return;
 	}
 	PublishEvent(kVariationSelectedEvent, nullptr, variation, 1, nullptr, false);
-	EditorServices* editor = Editor();
-	int32 count = 0;
-	{
-		SongEdit edit;
-		if (!edit.IsOpen())
-			return;
-		count = editor->CountSelectedPlacements();
-		for (int32 i = 0; i < count; i++) {
-			PlacedPhrase* placement = editor->SelectedPlacementAt(i);
-			if (placement == nullptr)
-				continue;
-			if (selected)
-				(void)placement->AddVariation(*variation, -1);
-			else {
-				for (int32 v = 0; v < placement->CountVariations();) {
-					const Modificator* attached = placement->GetVariation(v);
-					if (attached != nullptr
-						&& strcmp(attached->GetName(), variation->GetName()) == 0)
-						placement->RemoveVariation(v);
-					else
-						v++;
-				}
-			}
-			if (PlacementTrack* track = placement->GetTrack())
-				track->InvalidateAll();
-		}
-		// The browser's row attaches and detaches without a version: the quit asks.
-		if (count > 0)
-			edit.MarkChanged();
-	}
+	// The browser's row attaches and detaches without a version: the quit asks.
+	const int32 count = AttachVariationToSelection(variation, selected);
 	if (count > 0)
 		PublishEvent(kTrackContentsChangedEvent, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UIVariationDBLayer::_Clear()
 {
-	EditorServices* editor = Editor();
-	{
-		SongEdit edit;
-		for (int32 i = 0; edit.IsOpen() && i < editor->CountSelectedPlacements(); i++) {
-			PlacedPhrase* placement = editor->SelectedPlacementAt(i);
-			if (placement == nullptr)
-				continue;
-			placement->ClearVariations();
-			if (PlacementTrack* track = placement->GetTrack())
-				track->InvalidateAll();
-		}
-		edit.Record("Variations removed from selected phrases");
-	}
+	ClearVariationsOfSelection();
 	PublishEvent(kTrackContentsChangedEvent, nullptr, nullptr, 0, nullptr, false);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PStringUtils.h"
@@ -302,4 +303,49 @@ bool MovePhraseVariation(const PlacedPhrase* placement, const Modificator* varia
 bool RemovePhraseVariation(const PlacedPhrase* placement, const Modificator* variation)
 {
 	return ChangeList<PhraseVariations>(placement, variation, ListChange::kRemove);
+}
+
+int32 AttachVariationToSelection(const Modificator* variation, bool attach)
+{
+	EditorServices* editor = Editor();
+	SongEdit edit;
+	if (variation == nullptr || !edit.IsOpen())
+		return 0;
+	const int32 count = editor->CountSelectedPlacements();
+	for (int32 i = 0; i < count; i++) {
+		PlacedPhrase* placement = editor->SelectedPlacementAt(i);
+		if (placement == nullptr)
+			continue;
+		if (attach)
+			(void)placement->AddVariation(*variation, -1);
+		else {
+			for (int32 v = 0; v < placement->CountVariations();) {
+				const Modificator* attached = placement->GetVariation(v);
+				if (attached != nullptr && strcmp(attached->GetName(), variation->GetName()) == 0)
+					placement->RemoveVariation(v);
+				else
+					v++;
+			}
+		}
+		if (PlacementTrack* track = placement->GetTrack())
+			track->InvalidateAll();
+	}
+	if (count > 0)
+		edit.MarkChanged();
+	return count;
+}
+
+void ClearVariationsOfSelection()
+{
+	EditorServices* editor = Editor();
+	SongEdit edit;
+	for (int32 i = 0; edit.IsOpen() && i < editor->CountSelectedPlacements(); i++) {
+		PlacedPhrase* placement = editor->SelectedPlacementAt(i);
+		if (placement == nullptr)
+			continue;
+		placement->ClearVariations();
+		if (PlacementTrack* track = placement->GetTrack())
+			track->InvalidateAll();
+	}
+	edit.Record("Variations removed from selected phrases");
 }

@@ -50,3 +50,11 @@ bool RemoveTrackVariation(int32 trackID, const Modificator* variation);
 bool AddPhraseVariation(const PlacedPhrase* placement, const char* name, const Modificator* after);
 bool MovePhraseVariation(const PlacedPhrase* placement, const Modificator* variation, bool up);
 bool RemovePhraseVariation(const PlacedPhrase* placement, const Modificator* variation);
+
+// The Variations browser's row pressed (attach) or released: a copy of the variation at the end
+// of every selected placement, or every variation of its name taken off them. The row records no
+// version (the quit asks). The number of selected placements.
+int32 AttachVariationToSelection(const Modificator* variation, bool attach);
+// Every variation taken off every selected placement ("Variations removed from selected
+// phrases").
+void ClearVariationsOfSelection();
