@@ -139,8 +139,9 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, const U
 	bool emptyDoubleClick = false;
 	bool magnetMenu = false;
 	{
-		SongEdit look(0, Window());
-		if (look.IsOpen() && phraseMode) {
+		UIHierarchyLocker hierarchy(Window());
+		SongRead look;
+		if ((hierarchy.IsLocked() || Window() == nullptr) && look.IsLocked() && phraseMode) {
 			const bool found = editor->FindHitAt(p, &hit);
 			emptyDoubleClick = press.IsDoubleClick() && !found
 				&& !press.Holds(UIModifier::kShift | UIModifier::kControl);

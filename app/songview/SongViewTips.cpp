@@ -17,6 +17,7 @@
 #include "music/Instrument.h"
 #include "music/Scale.h"
 #include "playback/VstInstance.h"
+#include "ui/core/UIWindow.h"
 
 namespace {
 
@@ -120,9 +121,11 @@ void SongView::PrepareHelpText(PPoint point)
 {
 	std::string tip;
 	{
-		SongEdit edit(0, Window());
-		if (edit.IsOpen())
-			_HelpTextAt(point, edit.Song(), &tip);
+		// The lanes under the window's hierarchy lock, the song under its own, in that order.
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if ((hierarchy.IsLocked() || Window() == nullptr) && read.IsLocked())
+			_HelpTextAt(point, read.Song(), &tip);
 	}
 	// Set with no lock of the document held.
 	SetHelpText(tip.empty() ? nullptr : tip.c_str());
