@@ -249,8 +249,7 @@ check_edit_path() {
       app/inspectors/ParameterListMessages.cpp | app/inspectors/ParameterLists.cpp) ;;
       app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
       app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;
-      app/songeditor/LaneDrags.cpp | app/songeditor/ModeToolbar.cpp) ;;
-      app/songeditor/SongEditorContext.cpp | app/songeditor/SongEditorModes.cpp) ;;
+      app/songeditor/LaneDrags.cpp | app/songeditor/SongEditorContext.cpp) ;;
       app/songeditor/SongNoteEdits.cpp | app/songview/SongViewDragOut.cpp) ;;
       app/songview/SongViewDrops.cpp | app/songview/SongViewMaster.cpp) ;;
       app/songview/SongViewMenus.cpp | app/songview/SongViewMouse.cpp) ;;

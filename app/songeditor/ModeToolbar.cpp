@@ -6,6 +6,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
+#include "app/edits/SongEditorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -364,11 +365,8 @@ void ModeToolbar::_LeaveNoteEditing()
 	AddPhraseGroups(90, 90);
 	// The note edits' versions go; one version stands for all of them, when they changed the
 	// song at all.
-	if (editor != nullptr) {
-		SongEdit edit;
-		editor->EndTemporaryVersions();
-		edit.Record("Note editing finished");
-	}
+	if (editor != nullptr)
+		FinishNoteEditingVersions();
 	view->Rebuild();
 	if (editor != nullptr)
 		editor->UpdateShowInputNotes(true);

@@ -713,11 +713,4 @@ SongEditorContext* FindContext()
 	return dynamic_cast<SongEditorContext*>(Context::FindByName(kSongEditorContextName));
 }
 
-void AddNoteEditHistory(int32 kind)
-{
-	// Within the caller's edit when it holds one.
-	SongEdit edit;
-	edit.Record(NoteEditHistoryText(kind));
-}
-
 }  // namespace SongEditor

@@ -185,7 +185,5 @@ namespace SongEditor {
 
 // The song editor context of the editor's root context, or null.
 SongEditorContext* FindContext();
-// One history step of a note edit, its text by kind ("Notes created" ... , "Note editing").
-void AddNoteEditHistory(int32 kind);
 
 }  // namespace SongEditor

@@ -1,11 +1,9 @@
 // The editing modes: the menu the ENV button opens, the change of mode and the mode's icon and
 // the group track's button on the toolbar.
-#include "app/controls/SongEdit.h"
-
 #include "app/controls/EditorServices.h"
+#include "app/edits/SongEditorCommands.h"
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/songview/SongView.h"
-#include "composition/Composition.h"
 #include "framework/PLocker.h"
 #include "framework/PMessage.h"
 #include "graphics/PFontManager.h"
@@ -189,12 +187,7 @@ void SongEditorContext::ChangeMode(int32 mode)
 	if (window != nullptr)
 		(void)CloseModeMenu(window);
 	fModeMenuLayer = nullptr;
-	{
-		// The editing mode is the editor's; the envelopes it hands the tracks are the global one's.
-		SongEdit edit(SongEdit::kUnrecorded);
-		if (Composition* composition = edit.Song())
-			composition->SetPhraseEnvelopeMode(mode == 2 || mode == 3 ? 1 : 0);
-	}
+	(void)SetPhraseEnvelopeModeOfEditingMode(mode);
 	fToolbar->Build(mode);
 	if (Context* root = Root())
 		root->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
