@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int32 kBeatTicks = 256;
+
 void SplitEveryTrackAt(Composition* song, int32 tick)
 {
 	for (int32 i = 0; i < song->CountTracks(); i++) {
@@ -131,4 +133,52 @@ bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor, 
 		}
 	}
 	return true;
+}
+
+bool ShortenSongTo(int32 newEnd, int32 oldEnd, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	if (!edit.IsOpen())
+		return false;
+	Composition* composition = edit.Song();
+	SplitEveryTrackAt(composition, newEnd);
+	SplitEveryTrackAt(composition, oldEnd);
+	if (edit.LockStructure()) {
+		composition->DeleteRange(newEnd, oldEnd - newEnd);
+		edit.UnlockStructure();
+	}
+	edit.TellPlayer();
+	// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
+	edit.RecordFormat("%d beats removed from timeline", (int)((oldEnd - newEnd) / kBeatTicks));
+	return true;
+}
+
+bool LengthenSongAtEnd(int32 oldEnd, int32 delta, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Composition* composition = edit.Song();
+	StructureUnit* unit = composition != nullptr && edit.LockStructure()
+		? composition->UnitAt(oldEnd - 1, -1)
+		: nullptr;
+	if (unit == nullptr)
+		return false;
+	unit->fLength += delta;
+	composition->ShiftAfter(oldEnd, delta);
+	composition->InvalidateStructure();
+	composition->InvalidateLayout();
+	composition->UpdateStructure();
+	edit.UnlockStructure();
+	edit.TellPlayer();
+	edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
+	return true;
+}
+
+void SelectSectionsInRange(int32 start, int32 end, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	StructureUnit* root = edit.IsOpen() ? edit.Song()->RootUnit() : nullptr;
+	if (root == nullptr)
+		return;
+	root->ClearSelection();
+	root->SelectRange(start, end);
 }

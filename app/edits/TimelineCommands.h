@@ -5,6 +5,8 @@
 
 #include "framework/PTypes.h"
 
+class UIWindow;
+
 // Window looper thread, no lock held. Each takes the song lock (and the render lock for the
 // structure) around its change and the tracks' locks around the phrases it cuts or moves.
 
@@ -33,3 +35,18 @@ enum InsertKind : int32 {
 // read for kInsertBeats only.
 bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor,
 	bool* lengthened = nullptr);
+
+// The song view's timeline, whose drags and presses hold the window's looper lock; each edit
+// takes the window's hierarchy lock first (window may be null). A caller whose lanes show what
+// the change deletes holds that lock too until they are built again.
+
+// The song's end dragged from oldEnd back to newEnd: every track's phrases cut at both, then
+// [newEnd, oldEnd) deleted with what lies in it ("%d beats removed from timeline"). False when
+// the song could not be edited.
+bool ShortenSongTo(int32 newEnd, int32 oldEnd, UIWindow* window);
+// The song's end dragged from oldEnd on by delta: the unit ending there is lengthened and what
+// follows moves ("%d beats added to timeline"). False, nothing recorded, without such a unit.
+bool LengthenSongAtEnd(int32 oldEnd, int32 delta, UIWindow* window);
+// The sections of [start, end) become the structure's selection, every other one deselected.
+// Records no version.
+void SelectSectionsInRange(int32 start, int32 end, UIWindow* window);

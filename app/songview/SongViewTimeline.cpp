@@ -10,6 +10,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/edits/TimelineCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -162,12 +163,7 @@ void SongView::_DragTimelineRange(SongViewLane* lane, MouseTracker* tracker, PPo
 void SongView::_SelectTimelineRange(int32 rangeStart, int32 rangeEnd)
 {
 	SongViewHost()->SetTimelineRange(true, rangeStart, rangeEnd);
-	SongEdit edit(0, Window());
-	if (edit.IsOpen() && edit.Song()->RootUnit() != nullptr) {
-		StructureUnit* root = edit.Song()->RootUnit();
-		root->ClearSelection();
-		root->SelectRange(rangeStart, rangeEnd);
-	}
+	SelectSectionsInRange(rangeStart, rangeEnd, Window());
 }
 
 void SongView::_FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 rangeEnd)
@@ -249,25 +245,13 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 
 void SongView::_ShortenSong(int32 newEnd, int32 oldEnd)
 {
-	SongEdit edit(0, Window());
-	if (edit.IsOpen()) {
-		Composition* composition = edit.Song();
-		for (int32 i = 0; i < composition->CountTracks(); i++) {
-			Track* track = composition->TrackAt(i);
-			PAutoLocker locker(track->Locker());
-			(void)track->SplitPhrasesAt(newEnd);
-			(void)track->SplitPhrasesAt(oldEnd);
-		}
-		if (edit.LockStructure()) {
-			composition->DeleteRange(newEnd, oldEnd - newEnd);
-			edit.UnlockStructure();
-		}
-		edit.TellPlayer();
-		// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
-		edit.RecordFormat("%d beats removed from timeline", (int)((oldEnd - newEnd) / kBeatTicks));
-		Rebuild();
+	{
+		// The lanes name what the change deletes: the window draws them no more until they are
+		// built again.
+		UIHierarchyLocker hierarchy(Window());
+		if (ShortenSongTo(newEnd, oldEnd, Window()))
+			Rebuild();
 	}
-	edit.End();
 	_PublishOnRoot("SongStructureChanged", nullptr, false);
 }
 
@@ -275,23 +259,10 @@ void SongView::_LengthenSong(int32 oldEnd, int32 delta)
 {
 	bool added = false;
 	{
-		SongEdit edit(0, Window());
-		Composition* composition = edit.Song();
-		StructureUnit* unit = composition != nullptr && edit.LockStructure()
-			? composition->UnitAt(oldEnd - 1, -1)
-			: nullptr;
-		if (unit != nullptr) {
-			unit->fLength += delta;
-			composition->ShiftAfter(oldEnd, delta);
-			composition->InvalidateStructure();
-			composition->InvalidateLayout();
-			composition->UpdateStructure();
-			edit.UnlockStructure();
-			edit.TellPlayer();
-			edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
-			added = true;
+		UIHierarchyLocker hierarchy(Window());
+		added = LengthenSongAtEnd(oldEnd, delta, Window());
+		if (added)
 			Rebuild();
-		}
 	}
 	if (added)
 		_PublishOnRoot("SongStructureChanged", nullptr, false);
