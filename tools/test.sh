@@ -252,9 +252,9 @@ check_edit_path() {
       app/songeditor/LaneDrags.cpp | app/songeditor/SongEditorContext.cpp) ;;
       app/songeditor/SongNoteEdits.cpp | app/songview/SongViewDragOut.cpp) ;;
       app/songview/SongViewDrops.cpp | app/songview/SongViewMaster.cpp) ;;
-      app/songview/SongViewMenus.cpp | app/songview/SongViewMouse.cpp) ;;
-      app/songview/SongViewPhraseDrag.cpp | app/songview/SongViewPhrases.cpp) ;;
-      app/songview/SongViewTimeline.cpp | app/songview/SongViewZoom.cpp) ;;
+      app/songview/SongViewMouse.cpp | app/songview/SongViewPhraseDrag.cpp) ;;
+      app/songview/SongViewPhrases.cpp | app/songview/SongViewTimeline.cpp) ;;
+      app/songview/SongViewZoom.cpp) ;;
       *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
     esac
   done)

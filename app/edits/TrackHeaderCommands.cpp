@@ -18,6 +18,46 @@ namespace {
 
 constexpr size_t kNameSize = 128;
 
+void ApplyOption(Composition* composition, Track* track, uint32 what)
+{
+	const int32 value = (int32)(what & 0xFF) - '0';
+	switch (what >> 8) {
+		case FourCC(0, 'C', 'o', 'l'):
+			track != nullptr ? track->SetNoteColouring(value)
+							 : composition->SetNoteColouring(value);
+			return;
+		case FourCC(0, 'N', 'a', 'm'):
+			track != nullptr ? track->SetPhraseNames(value) : composition->SetPhraseNames(value);
+			return;
+		case FourCC(0, 'P', 'h', 'S'):
+			track != nullptr ? track->SetPhraseShading(value)
+							 : composition->SetPhraseShading(value);
+			return;
+		case FourCC(0, 'C', 'h', 'o'):
+			if (track == nullptr) {
+				composition->SetChordNotes(value);
+				return;
+			}
+			// Hiding keeps whether they are editable.
+			track->SetChordNotesShown(value != 0);
+			if (value != 0)
+				track->SetChordNotesEditable(value == 2);
+			return;
+		case FourCC(0, 'S', 'h', 'a'):
+			track != nullptr ? track->SetNoteShading(value) : composition->SetNoteShading(value);
+			return;
+		default:
+			break;
+	}
+	if (what == FourCC('N', 'o', 'P', 'a')) {
+		if (track != nullptr)
+			track->SetShowNoteParameters(!track->ShowNoteParameters());
+		else
+			composition->SetShowNoteParameters(composition->ShowNoteParameters() == 0 ? 1 : 0);
+	} else if (what == FourCC('C', 'P', 'E', '!') && track != nullptr)
+		track->SetShowPhraseEnvelope(!track->ShowPhraseEnvelope());
+}
+
 }  // namespace
 
 bool DisarmEveryTrack(UIWindow* window)
@@ -26,6 +66,17 @@ bool DisarmEveryTrack(UIWindow* window)
 	if (!edit.IsOpen())
 		return false;
 	(void)edit.Song()->DisarmAllTracks();
+	return true;
+}
+
+bool ArmOnlyTrack(int32 trackID, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	(void)edit.Song()->DisarmAllTracks();
+	track->SetInputArmed(true);
 	return true;
 }
 
@@ -164,5 +215,20 @@ bool ToggleGroupOverwrite(UIWindow* window)
 	if (!edit.IsOpen())
 		return false;
 	edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
+	return true;
+}
+
+bool ApplyLaneViewOption(int32 trackID, uint32 what, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	if (!edit.IsOpen())
+		return false;
+	Track* track = nullptr;
+	if (trackID != kGroupTrackOptions) {
+		track = FindTrack(edit.Song(), trackID);
+		if (track == nullptr)
+			return false;
+	}
+	ApplyOption(edit.Song(), track, what);
 	return true;
 }

@@ -23,6 +23,9 @@ enum class ArmResult : int32 {
 
 // Disarms every track; false without a song. Records no version.
 bool DisarmEveryTrack(UIWindow* window);
+// Arms the track and disarms every other one, armed or not (a press beside its header that
+// opens the track inspector). Records no version. False when the track is gone.
+bool ArmOnlyTrack(int32 trackID, UIWindow* window);
 // Arms the track and disarms every other one, unless it is armed already. Records no
 // version.
 ArmResult ArmTrackAlone(int32 trackID, UIWindow* window);
@@ -49,6 +52,13 @@ bool RenameTrackFromHeader(int32 trackID, const char* name, UIWindow* window);
 // Opens the editor of the track's loaded plug-in, titled "VSTi Editor (%s)" with the name the
 // plug-in gives itself (its file's name when it gives none). False without one.
 bool OpenTrackPluginEditor(int32 trackID, UIWindow* window);
+
+// The track ID that names the group track's view options: the composition's own.
+constexpr int32 kGroupTrackOptions = -1;
+// The view-options menu's entry what ('Col0' to 'Col2', 'Nam0', 'Nam1', 'PhS0' to 'PhS2', 'Cho0'
+// to 'Cho2', 'Sha0' to 'Sha3', 'NoPa', 'CPE!') on the track's options, or the composition's for
+// kGroupTrackOptions. Records no version. False when the track is gone.
+bool ApplyLaneViewOption(int32 trackID, uint32 what, UIWindow* window);
 
 // The master track's voice leading switch on the root section; kept with the song without a
 // version. False without a song or a root.

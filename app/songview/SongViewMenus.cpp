@@ -9,6 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -106,56 +107,18 @@ bool IsChecked(const LaneOptions& options, uint32 what)
 	return what == FourCC('C', 'P', 'E', '!') && options.envelope;
 }
 
-void ApplyOption(Composition* composition, Track* track, uint32 what)
-{
-	const int32 value = (int32)(what & 0xFF) - '0';
-	switch (what >> 8) {
-		case FourCC(0, 'C', 'o', 'l'):
-			track != nullptr ? track->SetNoteColouring(value)
-							 : composition->SetNoteColouring(value);
-			return;
-		case FourCC(0, 'N', 'a', 'm'):
-			track != nullptr ? track->SetPhraseNames(value) : composition->SetPhraseNames(value);
-			return;
-		case FourCC(0, 'P', 'h', 'S'):
-			track != nullptr ? track->SetPhraseShading(value)
-							 : composition->SetPhraseShading(value);
-			return;
-		case FourCC(0, 'C', 'h', 'o'):
-			if (track == nullptr) {
-				composition->SetChordNotes(value);
-				return;
-			}
-			// Hiding keeps whether they are editable.
-			track->SetChordNotesShown(value != 0);
-			if (value != 0)
-				track->SetChordNotesEditable(value == 2);
-			return;
-		case FourCC(0, 'S', 'h', 'a'):
-			track != nullptr ? track->SetNoteShading(value) : composition->SetNoteShading(value);
-			return;
-		default:
-			break;
-	}
-	if (what == FourCC('N', 'o', 'P', 'a')) {
-		if (track != nullptr)
-			track->SetShowNoteParameters(!track->ShowNoteParameters());
-		else
-			composition->SetShowNoteParameters(composition->ShowNoteParameters() == 0 ? 1 : 0);
-	} else if (what == FourCC('C', 'P', 'E', '!') && track != nullptr)
-		track->SetShowPhraseEnvelope(!track->ShowPhraseEnvelope());
-}
-
 }  // namespace
 
 bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 {
 	PMenu menu;
+	const int32 trackID = track != nullptr ? track->ID() : kGroupTrackOptions;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if ((!hierarchy.IsLocked() && Window() != nullptr) || !read.IsLocked())
 			return false;
-		const LaneOptions options = ReadOptions(edit.Song(), track);
+		const LaneOptions options = ReadOptions(read.Song(), track);
 		for (const ViewOption& option : kViewOptions) {
 			if (option.label == nullptr) {
 				menu.AddSeparator();
@@ -176,21 +139,9 @@ bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 	PMenuItem* chosen = menu.Go(where, window);
 	if (chosen == nullptr || chosen->Message() == nullptr)
 		return false;
-	const uint32 what = chosen->Message()->what;
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return false;
-		// The track may have gone while the menu was open.
-		if (track != nullptr) {
-			bool found = false;
-			for (int32 i = 0; i < edit.Song()->CountTracks() && !found; i++)
-				found = edit.Song()->TrackAt(i) == track;
-			if (!found)
-				return false;
-		}
-		ApplyOption(edit.Song(), track, what);
-	}
+	// The track may have gone while the menu was open: it is found again by its ID.
+	if (!ApplyLaneViewOption(trackID, chosen->Message()->what, Window()))
+		return false;
 	Update();
 	return true;
 }
@@ -229,12 +180,12 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 			return;
 		Track* track = nullptr;
 		{
-			SongEdit edit(0, Window());
-			if (edit.IsOpen()) {
+			SongRead read;
+			if (read.IsLocked()) {
 				const int32 index = fGroupList.hasMore != 0 && row == fGroupList.rowsDrawn - 1
 					? row
 					: _GroupRowTrack(row);
-				track = edit.Song()->TrackAt(index);
+				track = read.Song()->TrackAt(index);
 			}
 		}
 		if (track == nullptr)
@@ -257,15 +208,9 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 	if (lane->kind == kLaneTrack && strip)
 		DragLaneZoom(lane, point, 2, clicks);
 	Track* track = lane->track;
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		for (int32 i = 0; i < edit.Song()->CountTracks(); i++)
-			edit.Song()->TrackAt(i)->SetInputArmed(false);
-		track->SetInputArmed(true);
-		_RememberSelectedTrack(track->ID());
-	}
+	if (!ArmOnlyTrack(track->ID(), Window()))
+		return;
+	_RememberSelectedTrack(track->ID());
 	InvalidateRect(frame, false, 0);
 	const float y = std::max(frame.top + (float)lane->y - sy, frame.top);
 	_Publish("TrackSelectionChanged", track, false);
