@@ -1,9 +1,10 @@
 // What a press on the song view's header column does to the song: arming (selecting) a track or
 // none, a track's mute and solo switches, its envelope lanes shown or hidden, its display option,
-// the name typed in its place, the opening of its plug-in's editor, the master track's voice
-// leading switch and the group track's overwrite switch. Tracks are named by their IDs and looked
-// up again under the song lock. Each edit takes the window's hierarchy lock before the song lock
-// (window may be null), as a press that also changes what the window draws does.
+// the name typed in its place, the opening of its plug-in's editor, the view options of a track or
+// of the group track, the master track's voice leading switch and the group track's overwrite
+// switch. Tracks are named by their IDs and looked up again under the song lock. Each edit takes
+// the window's hierarchy lock before the song lock (window may be null), as a press that also
+// changes what the window draws does.
 #pragma once
 
 #include <cstddef>
