@@ -162,6 +162,32 @@ bool CopyTrackName(int32 trackID, char* name, size_t size)
 	return true;
 }
 
+bool CopyTrackDisplayName(int32 trackID, char* name, size_t size)
+{
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	StrCopy(name, track->DisplayName(), size);
+	return true;
+}
+
+TrackFileResult ExportTrackAsMidiFile(int32 trackID, const char* path, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	if (!edit.IsOpen())
+		return TrackFileResult::kTrackGone;
+	Composition* composition = edit.Song();
+	for (int32 i = 0; i < composition->CountTracks(); i++) {
+		if (composition->TrackAt(i)->ID() != trackID)
+			continue;
+		return path != nullptr && composition->ExportMidiTrack(path, i) == P_OK
+			? TrackFileResult::kWritten
+			: TrackFileResult::kNotWritten;
+	}
+	return TrackFileResult::kTrackGone;
+}
+
 bool RenameTrackFromHeader(int32 trackID, const char* name, UIWindow* window)
 {
 	if (name == nullptr || name[0] == '\0')

@@ -1,6 +1,7 @@
 // What a press on the song view's header column does to the song: arming (selecting) a track or
 // none, a track's mute and solo switches, its envelope lanes shown or hidden, its display option,
-// the name typed in its place, the opening of its plug-in's editor, the view options of a track or
+// the name typed in its place, the opening of its plug-in's editor, its export as a MIDI file for
+// a drag out, the view options of a track or
 // of the group track, the master track's voice leading switch and the group track's overwrite
 // switch. Tracks are named by their IDs and looked up again under the song lock. Each edit takes
 // the window's hierarchy lock before the song lock (window may be null), as a press that also
@@ -44,8 +45,10 @@ bool ToggleEnvelopeLanes(int32 trackID, UIWindow* window, bool onlyAutomatable, 
 // The next of the track's three display options. Records no version. False when the track is gone.
 bool CycleTrackDisplayOption(int32 trackID, UIWindow* window);
 
-// The track's own name into name (at most size bytes); false when the track is gone.
+// The track's own name, or the name it shows, into name (at most size bytes); false when the
+// track is gone.
 bool CopyTrackName(int32 trackID, char* name, size_t size);
+bool CopyTrackDisplayName(int32 trackID, char* name, size_t size);
 // The name typed in the header: records "Track renamed to '%s'". False, nothing changed, when the
 // track is gone or already has that name.
 bool RenameTrackFromHeader(int32 trackID, const char* name, UIWindow* window);
@@ -53,6 +56,14 @@ bool RenameTrackFromHeader(int32 trackID, const char* name, UIWindow* window);
 // Opens the editor of the track's loaded plug-in, titled "VSTi Editor (%s)" with the name the
 // plug-in gives itself (its file's name when it gives none). False without one.
 bool OpenTrackPluginEditor(int32 trackID, UIWindow* window);
+
+// The drag of the track out of the program: the track written as a Standard MIDI File at path.
+enum class TrackFileResult : int32 {
+	kWritten,
+	kTrackGone,
+	kNotWritten
+};
+TrackFileResult ExportTrackAsMidiFile(int32 trackID, const char* path, UIWindow* window);
 
 // The track ID that names the group track's view options: the composition's own.
 constexpr int32 kGroupTrackOptions = -1;

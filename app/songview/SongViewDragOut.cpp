@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PMessage.h"
@@ -125,37 +125,27 @@ bool SongView::DragOutPath(const char* folder, const char* displayName, char* pa
 void SongView::DragTrackOut(Track* track)
 {
 	UIWindow* window = Window();
+	const int32 trackID = track->ID();
+	char name[kTrackNameSize];
+	if (!CopyTrackDisplayName(trackID, name, sizeof(name)))
+		return;
 	char path[kPathCapacity];
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		Composition* composition = edit.Song();
-		int32 index = -1;
-		for (int32 i = 0; i < composition->CountTracks() && index < 0; i++) {
-			if (composition->TrackAt(i) == track)
-				index = i;
-		}
-		if (index < 0)
-			return;
-		if (!DragOutPath(SongViewHost()->DragOutFolder(), track->DisplayName(), path,
-				sizeof(path))) {
-			edit.End();
-			if (EditorServices* editor = Editor())
-				editor->ShowErrorPopup(
-					"The track cannot be dragged out: no folder to write it to.");
-			return;
-		}
-		if (composition->ExportMidiTrack(path, index) != P_OK) {
-			edit.End();
-			if (EditorServices* editor = Editor()) {
-				char text[kPathCapacity + 64];
-				snprintf(text, sizeof(text), "Could not write the MIDI file %s.", path);
-				editor->ShowErrorPopup(text);
-			}
-			return;
+	if (!DragOutPath(SongViewHost()->DragOutFolder(), name, path, sizeof(path))) {
+		if (EditorServices* editor = Editor())
+			editor->ShowErrorPopup("The track cannot be dragged out: no folder to write it to.");
+		return;
+	}
+	const TrackFileResult written = ExportTrackAsMidiFile(trackID, path, window);
+	if (written == TrackFileResult::kNotWritten) {
+		if (EditorServices* editor = Editor()) {
+			char text[kPathCapacity + 64];
+			snprintf(text, sizeof(text), "Could not write the MIDI file %s.", path);
+			editor->ShowErrorPopup(text);
 		}
 	}
+	// A track gone since the press writes nothing and says nothing.
+	if (written != TrackFileResult::kWritten)
+		return;
 	if (window == nullptr)
 		return;
 	PMessage message(kDropFilesWhat);
