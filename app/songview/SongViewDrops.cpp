@@ -11,9 +11,9 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
+#include "app/edits/SongDropCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
-#include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -269,31 +269,12 @@ bool SongView::HandleDrop(PMessage* message)
 
 void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 {
-	const ChordProgression* progression = static_cast<const ChordProgression*>(dropped);
-	char name[kTextSize];
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		Composition* composition = edit.Song();
-		if (!edit.LockStructure())
-			return;
-		StructureUnit* line = composition->UnitAt(lane->startTick, 2);
-		if (line != nullptr && !line->IsReal())
-			line = line->Resolve();
-		if (line == nullptr || line->fDepth != 2)
-			return;
-		PlaceProgressionOnStructure(progression, line, 0, 1, 2 * line->InheritedBeatsPerBar());
-		composition->InvalidateStructure();
-		composition->UpdateStructure();
-		if (composition->RootUnit() != nullptr)
-			composition->RootUnit()->ClearSelection();
-		composition->InvalidateRange(line->fStart, line->fStart + line->fLength);
-		edit.UnlockStructure();
-		StrCopy(name, progression->GetName(), sizeof(name));
-		edit.TellPlayer();
-		edit.RecordFormat("Progression '%s' assigned to line", name);
 		// The cells of the fragments the line had are written anew before the lock goes.
+		UIHierarchyLocker hierarchy(Window());
+		if (!DropProgressionOnLineAt(lane->startTick, static_cast<const ChordProgression*>(dropped),
+				Window()))
+			return;
 		Rebuild();
 	}
 	_PublishOnRoot("SongStructureChanged", nullptr, false);
@@ -331,23 +312,11 @@ void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 
 void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 {
-	const Instrument* instrument = static_cast<const Instrument*>(dropped);
 	Track* track = lane->track;
-	char name[kTextSize];
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), track))
-			return;
-		StrCopy(name, instrument->fName, sizeof(name));
-		track->SetInstrument(instrument);
-		Composition* composition = edit.Song();
-		for (int32 i = 0; i < composition->CountTracks(); i++)
-			composition->TrackAt(i)->SetInputArmed(false);
-		track->SetInputArmed(true);
-		_RememberSelectedTrack(track->ID());
-		edit.TellPlayer();
-		edit.RecordFormat("Track instrument changed to '%s'", name);
-	}
+	if (track == nullptr
+		|| !DropInstrumentOnTrack(track->ID(), static_cast<const Instrument*>(dropped), Window()))
+		return;
+	_RememberSelectedTrack(track->ID());
 	Invalidate(false);
 	SongViewHost()->RebuildMixerInstanceRows();
 	_PublishOnRoot("TrackPropertiesChanged", track, false);
@@ -355,67 +324,21 @@ void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 
 void SongView::_DropChord(LaneCell* cell, const void* dropped)
 {
-	const Chord* chord = static_cast<const Chord*>(dropped);
-	StructureUnit* fragment = nullptr;
-	char chordName[kTextSize];
-	char path[kPathSize];
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen() || cell->unit == nullptr)
-			return;
-		fragment = cell->unit->IsReal() ? cell->unit : cell->unit->Resolve();
-		if (fragment == nullptr)
-			return;
-		const int32 root = fragment->fChord.GetRoot();
-		fragment->fChord.CopyFrom(*chord);
-		fragment->fChord.SetRoot(root);
-		if (edit.LockStructure()) {
-			edit.Song()->InvalidateRange(fragment->fStart, fragment->fStart + fragment->fLength);
-			edit.UnlockStructure();
-		}
-		Chord named(fragment->fChord);
-		StrCopy(chordName, named.GetLongDisplayName(15, nullptr), sizeof(chordName));
-		fragment->GetPath(path, sizeof(path));
-		edit.TellPlayer();
-		edit.RecordFormat("Chord set to '%s' in '%s'", chordName, path);
-	}
+	StructureUnit* fragment =
+		DropChordOnSection(cell->unit, static_cast<const Chord*>(dropped), Window());
+	if (fragment == nullptr)
+		return;
 	Update();
 	_PublishOnRoot("FragmentDataChanged", fragment, true);
 }
 
 void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 {
-	const ChordProgression* progression = static_cast<const ChordProgression*>(dropped);
-	char name[kTextSize];
-	char path[kPathSize];
-	bool placed = false;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen() || cell->unit == nullptr)
+		UIHierarchyLocker hierarchy(Window());
+		if (!DropProgressionOnSection(cell->unit, static_cast<const ChordProgression*>(dropped),
+				Window()))
 			return;
-		Composition* composition = edit.Song();
-		StructureUnit* fragment = cell->unit->IsReal() ? cell->unit : cell->unit->Resolve();
-		StructureUnit* line = fragment != nullptr ? fragment->Parent() : nullptr;
-		if (line == nullptr || !edit.LockStructure())
-			return;
-		const int32 start = line->fStart;
-		const int32 end = line->fStart + line->fLength;
-		if (fragment->fDepth == 3) {
-			PlaceProgressionOnStructure(progression, line, 0, 1,
-				2 * fragment->InheritedBeatsPerBar());
-			composition->InvalidateStructure();
-			composition->UpdateStructure();
-			if (composition->RootUnit() != nullptr)
-				composition->RootUnit()->ClearSelection();
-			StrCopy(name, progression->GetName(), sizeof(name));
-			line->GetPath(path, sizeof(path));
-			placed = true;
-		}
-		composition->InvalidateRange(start, end);
-		edit.UnlockStructure();
-		edit.TellPlayer();
-		if (placed)
-			edit.RecordFormat("Progression set to '%s' in '%s'", name, path);
 		Rebuild();
 	}
 	_PublishOnRoot("SongStructureChanged", nullptr, true);
