@@ -142,6 +142,16 @@ bool ToggleEnvelopeLanes(int32 trackID, UIWindow* window, bool onlyAutomatable, 
 	return true;
 }
 
+bool SetTrackLaneHeight(int32 trackID, int32 height, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr)
+		return false;
+	track->SetHeight(height);
+	return true;
+}
+
 bool CycleTrackDisplayOption(int32 trackID, UIWindow* window)
 {
 	SongEdit edit(0, window);

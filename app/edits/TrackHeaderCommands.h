@@ -42,6 +42,9 @@ bool ToggleTrackSoloFromHeader(int32 trackID, UIWindow* window);
 // Shows or hides the track's envelope lanes; with onlyAutomatable only when the track has lanes
 // to automate, which automatable receives. Records no version. False when the track is gone.
 bool ToggleEnvelopeLanes(int32 trackID, UIWindow* window, bool onlyAutomatable, bool* automatable);
+// The height of the track's lane, as the caller bounded it; kept with the song, records no
+// version. False when the track is gone.
+bool SetTrackLaneHeight(int32 trackID, int32 height, UIWindow* window);
 // The next of the track's three display options. Records no version. False when the track is gone.
 bool CycleTrackDisplayOption(int32 trackID, UIWindow* window);
 

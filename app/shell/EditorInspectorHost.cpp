@@ -66,6 +66,38 @@ void EditorInspectorHost::ImportAudioAt(int32 trackID, int32 tick)
 	(void)fEditor->Window()->PostWhat(FourCC('A', 'u', 'F', 'i'));
 }
 
+// The song view fits its lanes to what it shows, animated, on this thread; the inspected track
+// is the one the song holds under that ID.
+void EditorInspectorHost::ZoomLanes(uint32 code, int32 trackID)
+{
+	SongView* view = fEditor->GetSongView();
+	if (view == nullptr)
+		return;
+	Track* track = nullptr;
+	if (code == FourCC('M', 'i', 'n', 'X') || code == FourCC('M', 'a', 'x', 'X')) {
+		SongRead read;
+		track = read.IsLocked() ? read.Song()->FindTrackByID(trackID) : nullptr;
+		if (track == nullptr)
+			return;
+	}
+	switch (code) {
+		case FourCC('M', 'a', 'x', '!'):
+			view->ZoomAllLanesToWorkspace();
+			break;
+		case FourCC('M', 'i', 'n', '!'):
+			view->ZoomOutAllLanes();
+			break;
+		case FourCC('M', 'i', 'n', 'X'):
+			view->ZoomOutAllExceptTrack(track);
+			break;
+		case FourCC('M', 'a', 'x', 'X'):
+			view->ZoomTrackToWorkspace(track);
+			break;
+		default:
+			break;
+	}
+}
+
 RTSongRenderer* EditorInspectorHost::SongPlayer()
 {
 	return fEditor->SongPlayer();

@@ -19,6 +19,7 @@ public:
 	void StartPlayback(bool selectionOnly) override;
 	int32 SelectedTrackID() override;
 	void ImportAudioAt(int32 trackID, int32 tick) override;
+	void ZoomLanes(uint32 code, int32 trackID) override;
 	RTSongRenderer* SongPlayer() override;
 	void SetLastComposer(const char* composer) override;
 	void EditPhraseCopy(const PlacedPhrase* placement) override;

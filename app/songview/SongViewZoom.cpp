@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/controls/SongEdit.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PSystem.h"
@@ -37,6 +38,29 @@ bool IsResizable(const SongViewLane& lane)
 		default:
 			return false;
 	}
+}
+
+// The beat width a zoom ends at, set under the window's hierarchy lock: its thread draws with it.
+void SetBeatWidthDrawn(SongView* view, int32 width)
+{
+	UIHierarchyLocker hierarchy(view->Window());
+	view->SetBeatWidth(width, false);
+}
+
+// The track's ID while the song holds it, -1 once it is gone (a zoom sleeps between its steps,
+// and a press may take the track away meanwhile); height receives its lane's height.
+int32 LiveTrackID(const Track* track, int32* height)
+{
+	SongRead read;
+	Composition* song = read.Song();
+	for (int32 i = 0; track != nullptr && song != nullptr && i < song->CountTracks(); i++) {
+		if (song->TrackAt(i) != track)
+			continue;
+		if (height != nullptr)
+			*height = song->TrackAt(i)->Height();
+		return song->TrackAt(i)->ID();
+	}
+	return -1;
 }
 
 }  // namespace
@@ -234,32 +258,30 @@ void SongView::StepTrackHeight(int32 height, Track* track)
 {
 	if (track == nullptr)
 		return;
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		track->SetHeight(BoundedLaneHeight((track->Height() + height) / 2));
-	}
+	int32 current = 0;
+	const int32 trackID = LiveTrackID(track, &current);
+	if (trackID < 0
+		|| !SetTrackLaneHeight(trackID, BoundedLaneHeight((current + height) / 2), Window()))
+		return;
 	_RefreshLaneHeights();
 }
 
 void SongView::SetTrackHeight(int32 height, Track* track)
 {
-	if (track == nullptr)
+	const int32 trackID = LiveTrackID(track, nullptr);
+	if (trackID < 0 || !SetTrackLaneHeight(trackID, BoundedLaneHeight(height), Window()))
 		return;
-	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		track->SetHeight(BoundedLaneHeight(height));
-	}
 	_RefreshLaneHeights();
 }
 
 void SongView::_ZoomSteps(int32 target, const std::function<void(int32)>& step)
 {
 	for (int32 i = 0; i < kZoomSteps; i++) {
-		fBeatWidth = std::clamp((target + fBeatWidth) >> 1, kMinBeatWidth, kMaxBeatWidth);
+		{
+			// The window's thread draws the lanes at the beat width.
+			UIHierarchyLocker hierarchy(Window());
+			fBeatWidth = std::clamp((target + fBeatWidth) >> 1, kMinBeatWidth, kMaxBeatWidth);
+		}
 		step(i);
 		(void)SnoozeMicroseconds(kZoomPause);
 	}
@@ -290,7 +312,7 @@ void SongView::ZoomAllLanesToWorkspace()
 	const int32 b = std::clamp(width / beats, kMinBeatWidth, kMaxBeatWidth);
 	const int32 grow = fBeatWidth < b ? 1 : 0;
 	_ZoomSteps(b + grow, [&](int32) { StepLaneHeights(h + grow); });
-	SetBeatWidth(b, false);
+	SetBeatWidthDrawn(this, b);
 	SetLaneHeights(h);
 	_RefreshLaneHeights();
 }
@@ -303,7 +325,7 @@ void SongView::ZoomOutAllLanes()
 	const int32 b =
 		std::clamp((int32)((double)width * 3.0 * 0.25 / beats), kMinBeatWidth, kMaxBeatWidth);
 	_ZoomSteps(b, [&](int32) { StepLaneHeights(kSmallestLane); });
-	SetBeatWidth(b, false);
+	SetBeatWidthDrawn(this, b);
 	SetLaneHeights(kSmallestLane);
 	_RefreshLaneHeights();
 }
@@ -323,7 +345,7 @@ void SongView::ZoomOutAllExceptTrack(Track* track)
 	const int32 grow = fBeatWidth < b ? 1 : 0;
 	_ZoomSteps(b + grow,
 		[&](int32) { StepFocusLaneHeights(kSmallestLane + grow, track, h, height); });
-	SetBeatWidth(b, false);
+	SetBeatWidthDrawn(this, b);
 	SetFocusLaneHeights(kSmallestLane, track, h);
 	_RefreshLaneHeights();
 }
@@ -342,6 +364,6 @@ void SongView::ZoomTrackToWorkspace(Track* track)
 		ScrollTo(PPoint(scroll.x, std::floor((scroll.y + targetY) * 0.5f)));
 		StepTrackHeight(height, track);
 	});
-	SetBeatWidth(b, false);
+	SetBeatWidthDrawn(this, b);
 	SetTrackHeight(height, track);
 }

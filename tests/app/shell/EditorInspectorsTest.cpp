@@ -429,6 +429,51 @@ TEST_F(EditorInspectorsTest, TheRecentsButtonsOpenThePanelsOfTheRecentCompositio
 // The structure inspector fills a line with a dropped phrase on the track the song view selected
 // last: the selection follows the presses on the track headers, and a track that went leaves
 // nothing selected.
+// The track inspector's zoom keys reach the song view: '-' makes every track's lane 16 pixels,
+// '+' shares the view's height among them, '/' gives the armed track the whole height and '*'
+// gives it what the others leave at 16 pixels.
+TEST_F(EditorInspectorsTest, TheZoomKeysFitTheLanesToTheSongView)
+{
+	auto key = [&](char letter) {
+		OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent(letter, UIModifier::kNone)); });
+	};
+	auto heights = [&] {
+		std::vector<int32> out;
+		if (LockSongForTest(fEditor)) {
+			Composition* song = fEditor->CurrentComposition();
+			for (int32 i = 0; i < song->CountTracks(); i++)
+				out.push_back(song->TrackAt(i)->Height());
+			UnlockSongForTest(fEditor);
+		}
+		return out;
+	};
+	key('A');
+	key('A');
+	ASSERT_EQ(heights().size(), 2u);
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	int32 fixed = 0;
+	int32 lanes = 0;
+	int32 viewHeight = 0;
+	OnWindow([&] {
+		lanes = view->CountResizableLanes(&fixed, nullptr);
+		viewHeight = (int32)view->Frame().Height();
+	});
+	ASSERT_EQ(lanes, 2);
+	ASSERT_GT(viewHeight - fixed, 2 * 16);
+
+	key('-');
+	EXPECT_EQ(heights(), (std::vector<int32>{16, 16}));
+	key('+');
+	const int32 shared = (viewHeight - fixed) / 2;
+	EXPECT_EQ(heights(), (std::vector<int32>{shared, shared}));
+	// The second track, added last, is the armed one the inspector works on.
+	key('*');
+	EXPECT_EQ(heights(), (std::vector<int32>{16, viewHeight - fixed - 16}));
+	key('/');
+	EXPECT_EQ(heights()[1], viewHeight);
+}
+
 TEST_F(EditorInspectorsTest, APhraseDroppedOnALineFillsTheTrackTheSongViewSelected)
 {
 	// Two tracks; the one added last is the selected one. Its add undone, it went, and nothing
