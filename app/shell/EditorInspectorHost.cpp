@@ -1,6 +1,8 @@
 // The editor window's answers to the inspectors.
 #include "EditorInspectorHost.h"
 
+#include "app/browser/DatabaseView.h"
+#include "app/browser/UIDBLayer.h"
 #include "app/controls/SongEdit.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
@@ -13,6 +15,24 @@
 #include "ui/core/UIWindow.h"
 
 #include "EditorWindow.h"
+
+namespace {
+
+// The payload of the first selected record of the named browser's list, null for none. Its rows
+// are selected by presses and keys under the window's looper lock, which the caller holds: the
+// read takes no lock of its own, so that a command may ask with the song lock held.
+void* FirstSelectedPayload(EditorWindow* editor, const char* browser)
+{
+	Context* root = editor->RootContext();
+	UIDBLayer* layer =
+		root != nullptr ? dynamic_cast<UIDBLayer*>(root->FindChildByName(browser)) : nullptr;
+	if (layer == nullptr || layer->View() == nullptr)
+		return nullptr;
+	DBRecord* record = SelectedRecord(layer->View(), 0);
+	return record != nullptr ? record->fPayload : nullptr;
+}
+
+}  // namespace
 
 int32 EditorInspectorHost::TimelinePosition()
 {
@@ -96,6 +116,16 @@ void EditorInspectorHost::ZoomLanes(uint32 code, int32 trackID)
 		default:
 			break;
 	}
+}
+
+const Phrase* EditorInspectorHost::SelectedBrowserPhrase()
+{
+	return static_cast<const Phrase*>(FirstSelectedPayload(fEditor, "PhraseDB"));
+}
+
+const Instrument* EditorInspectorHost::SelectedBrowserInstrument()
+{
+	return static_cast<const Instrument*>(FirstSelectedPayload(fEditor, "InstrumentDB"));
 }
 
 RTSongRenderer* EditorInspectorHost::SongPlayer()

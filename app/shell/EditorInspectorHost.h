@@ -20,6 +20,8 @@ public:
 	int32 SelectedTrackID() override;
 	void ImportAudioAt(int32 trackID, int32 tick) override;
 	void ZoomLanes(uint32 code, int32 trackID) override;
+	const Phrase* SelectedBrowserPhrase() override;
+	const Instrument* SelectedBrowserInstrument() override;
 	RTSongRenderer* SongPlayer() override;
 	void SetLastComposer(const char* composer) override;
 	void EditPhraseCopy(const PlacedPhrase* placement) override;

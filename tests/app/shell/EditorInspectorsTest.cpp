@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/browser/DatabaseView.h"
+#include "app/browser/UIDBLayer.h"
 #include "app/browser/UIInspector.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
@@ -429,6 +431,44 @@ TEST_F(EditorInspectorsTest, TheRecentsButtonsOpenThePanelsOfTheRecentCompositio
 // The structure inspector fills a line with a dropped phrase on the track the song view selected
 // last: the selection follows the presses on the track headers, and a track that went leaves
 // nothing selected.
+// The phrase selected in the phrase browser is the one I inserts, and the track inspector's fill
+// names it.
+TEST_F(EditorInspectorsTest, ThePhraseBrowsersSelectionIsThePhraseTheCommandsPlace)
+{
+	auto key = [&](char letter) {
+		OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent(letter, UIModifier::kNone)); });
+	};
+	auto placedNames = [&] {
+		std::vector<std::string> names;
+		if (LockSongForTest(fEditor)) {
+			Track* track = fEditor->CurrentComposition()->TrackAt(0);
+			for (int32 i = 0; track != nullptr && i < track->CountPhrases(); i++)
+				names.push_back(track->PhraseAt(i)->GetPhrase()->Name());
+			UnlockSongForTest(fEditor);
+		}
+		return names;
+	};
+	key('A');
+	// Without a selection the insert falls back to the chord generator.
+	key('I');
+	EXPECT_EQ(placedNames(), (std::vector<std::string>{"Chord Generator"}));
+
+	const DBRecord* record = gPhraseDB->FindRecordByName("Generic Generator");
+	ASSERT_NE(record, nullptr);
+	bool selected = false;
+	OnWindow([&] {
+		auto* browser =
+			dynamic_cast<UIDBLayer*>(fEditor->RootContext()->FindChildByName("PhraseDB"));
+		ASSERT_NE(browser, nullptr);
+		selected = SelectRecordByName(browser->View(), record->fName, record->fGroupPath, true);
+	});
+	ASSERT_TRUE(selected);
+	EXPECT_EQ(Inspectors()->SelectedBrowserPhrase(), record->fPayload);
+	key('I');
+	EXPECT_EQ(placedNames().size(), 2u);
+	EXPECT_EQ(placedNames().back(), "Generic Generator");
+}
+
 // The track inspector's zoom keys reach the song view: '-' makes every track's lane 16 pixels,
 // '+' shares the view's height among them, '/' gives the armed track the whole height and '*'
 // gives it what the others leave at 16 pixels.
