@@ -516,10 +516,16 @@ TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEac
 			},
 			10000);
 	};
+	// Where the song was when each key went down and up: a test thread that wakes late sends
+	// late, and the take must hold the key where it was played.
+	int32 down[3] = {};
+	int32 up[3] = {};
 	for (int32 key = 0; key < 3; key++) {
 		ASSERT_TRUE(reach(key, 256));
+		down[key] = lastTick;
 		ASSERT_TRUE(keys->Send(ShortMessage(0x90, (uint32)(60 + key), 100)));
 		ASSERT_TRUE(reach(key, 512));
+		up[key] = lastTick;
 		ASSERT_TRUE(keys->Send(ShortMessage(0x80, (uint32)(60 + key), 0)));
 	}
 	ASSERT_TRUE(reach(2, 900));
@@ -534,11 +540,16 @@ TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEac
 		PlacedPhrase* placement = target->PhraseAt(i);
 		const Phrase* phrase = placement->GetPhrase();
 		ASSERT_EQ(phrase->CountEvents(), 1) << i;
+		const int32 key = phrase->GetEvent(0)->fIndex - 60;
 		played.push_back(phrase->GetEvent(0)->fIndex);
-		// 500 ms into the pass is a beat in; the engine's blocks and the port's cycles cost a
-		// few milliseconds (under the thread sanitizer, whose player renders late, a few tens).
-		EXPECT_NEAR(placement->GetPosition() + phrase->GetEvent(0)->fStart, 256, kKeyTicks) << i;
-		EXPECT_NEAR(phrase->GetEvent(0)->fLength, 256, kKeyTicks) << i;
+		ASSERT_TRUE(key >= 0 && key < 3) << i;
+		// 500 ms into the pass is a beat in, each key held a beat. The engine's blocks and the
+		// port's cycles cost a few milliseconds (under the thread sanitizer, whose player renders
+		// late, a few tens).
+		EXPECT_GE(down[key], 256) << i;
+		EXPECT_NEAR(placement->GetPosition() + phrase->GetEvent(0)->fStart, down[key], kKeyTicks)
+			<< i;
+		EXPECT_NEAR(phrase->GetEvent(0)->fLength, up[key] - down[key], kKeyTicks) << i;
 	}
 	// The placements stand at one position: each pass played its own key.
 	std::sort(played.begin(), played.end());
