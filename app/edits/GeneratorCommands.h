@@ -30,8 +30,8 @@ void RegenerateWorkingCopy(PlacedPhrase* working, bool keepSeeds);
 // it changed (the caller then generates it again, seeds kept).
 bool ChooseWorkingRhythm(PlacedPhrase* working, const char* name);
 
-// A step of the generator page's rows on the working copy, named for the history: the working
-// copy is the page's, so a version is stored only when the song differs from the last one.
+// A change the generator page's rows made to the working copy, recorded under the text: the
+// working copy is the page's, so a version is stored only when the song differs from the last one.
 void RecordWorkingCopyStep(const char* text);
 
 // 'ReGp': every selected generator phrase generates again with new random choices; records

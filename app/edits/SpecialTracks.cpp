@@ -199,7 +199,7 @@ float AccentPercentOfVelocity(int32 velocity)
 		return 0.0f;
 	if (velocity >= 127)
 		return 100.0f;
-	// Half a step above the velocity, so that the render's truncation lands on it.
+	// Half a velocity above, so that the render's truncation lands on the velocity itself.
 	return ((float)velocity + 0.5f) * 100.0f / 127.0f;
 }
 

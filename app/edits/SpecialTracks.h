@@ -40,8 +40,9 @@ bool SetClickVelocity(Track* track, bool strong, int32 velocity);
 
 }  // namespace SongEditor
 
-// The metronome's hidden track while the song plays, the program's own for playback (no version,
-// no changed mark); window looper thread, no lock held. False when the song has none (and, for
-// the velocity, when its first envelope is no "Expression").
+// The metronome's hidden track while the song plays: its mute, and the velocity of its strong or
+// weak clicks. The track is the program's, for playback only: these record no version and leave
+// the song unmarked. Window looper thread, no lock held. False when the song has no metronome
+// track (and, for the velocity, when the track's first envelope is not its "Expression").
 bool SetMetronomeTrackMuted(bool muted);
 bool SetMetronomeClickVelocity(bool strong, int32 velocity);

@@ -50,8 +50,8 @@ void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
 	RegenerateGeneratorPreview(preview, seedsFixed);
 }
 
-// Stores the row's value into its parameter; true when the step is recorded (only when the
-// control's "event" is not 0 for the sliders).
+// Stores the row's value into its parameter; true when the change goes into the history (for a
+// slider only when its control's "event" is not 0).
 bool Store(RowKind kind, const PMessage* message, Modificator* modificator, int32 parameter)
 {
 	switch (kind) {

@@ -257,6 +257,7 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
+	// The playing song's hidden click track follows the toggle at once.
 	(void)SetMetronomeTrackMuted(!IsMetronomeOn());
 }
 

@@ -34,6 +34,7 @@ constexpr float kHostValue = -2.0f;
 constexpr int32 kTextSize = 512;
 const char* const kUnsetPosition = "00:00:00:00";
 
+// Adds text to the row's annotation, after a comma when it already holds something.
 void Append(char* out, size_t size, const char* text)
 {
 	if (out[0] != '\0')
