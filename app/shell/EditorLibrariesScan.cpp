@@ -206,14 +206,16 @@ void EditorLibraries::_TakePluginLibrary()
 
 void EditorLibraries::StopPluginLibrary()
 {
-	// The window's handlers look for the library under its looper lock; its scan ends outside
-	// it, since the scan posts to the window.
+	// The window's handlers look for the library under its looper lock, so it is taken from them
+	// under that lock and nowhere else while the looper runs; its scan ends outside it, since
+	// the scan posts to the window.
 	std::unique_ptr<PluginLibrary> library;
 	UIWindow* window = fEditor.Window();
 	if (window != nullptr && window->Lock()) {
 		library = std::move(fPluginLibrary);
 		window->Unlock();
+	} else {
+		library = std::move(fPluginLibrary);
 	}
 	library.reset();
-	fPluginLibrary.reset();
 }
