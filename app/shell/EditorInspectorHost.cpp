@@ -118,6 +118,22 @@ void EditorInspectorHost::ZoomLanes(uint32 code, int32 trackID)
 	}
 }
 
+bool EditorInspectorHost::InNoteMode()
+{
+	SongView* view = fEditor->GetSongView();
+	return view != nullptr && view->EditMode() == kSongModeNotes;
+}
+
+void EditorInspectorHost::RememberControllerLane(const MIDIController* lane)
+{
+	fEditor->RememberControllerLane(lane);
+}
+
+void EditorInspectorHost::RememberTrackVariation(const Modificator* variation)
+{
+	fEditor->RememberTrackVariation(variation);
+}
+
 const Phrase* EditorInspectorHost::SelectedBrowserPhrase()
 {
 	return static_cast<const Phrase*>(FirstSelectedPayload(fEditor, "PhraseDB"));

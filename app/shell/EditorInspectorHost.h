@@ -21,6 +21,9 @@ public:
 	void ImportAudioAt(int32 trackID, int32 tick) override;
 	void ZoomLanes(uint32 code, int32 trackID) override;
 	const Phrase* SelectedBrowserPhrase() override;
+	bool InNoteMode() override;
+	void RememberControllerLane(const MIDIController* lane) override;
+	void RememberTrackVariation(const Modificator* variation) override;
 	const Instrument* SelectedBrowserInstrument() override;
 	RTSongRenderer* SongPlayer() override;
 	void SetLastComposer(const char* composer) override;

@@ -375,6 +375,12 @@ public:
 	// them, every replacement of the composition empties them.
 	void SetSelectedTrackID(int32 id) override { fSelectedTrackID = id; }
 	int32 SelectedTrackID() override;
+	// The controller lane and track variation the track inspector added or moved last, which
+	// its lists select when they are built again; compared only, never followed.
+	void RememberControllerLane(const MIDIController* lane) { fRememberedLane = lane; }
+	void RememberTrackVariation(const Modificator* variation) { fRememberedVariation = variation; }
+	const MIDIController* RememberedControllerLane() override { return fRememberedLane; }
+	const Modificator* RememberedTrackVariation() override { return fRememberedVariation; }
 	// The variations the variation panel offers (not owned).
 	PList& VariationPool() { return fVariationPool; }
 	void ApplyRandomVariations();
@@ -651,6 +657,8 @@ private:
 	EditorTransport fTransport;
 	EditorPlayStart fLastPlayStart;
 	std::atomic<int32> fSelectedTrackID;
+	std::atomic<const MIDIController*> fRememberedLane{nullptr};
+	std::atomic<const Modificator*> fRememberedVariation{nullptr};
 	PList fVariationPool;
 	UIElement* fRecentPanel;
 	// Set on the looper, read by the song view's drawing on the window thread.

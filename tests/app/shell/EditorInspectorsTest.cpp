@@ -469,6 +469,27 @@ TEST_F(EditorInspectorsTest, ThePhraseBrowsersSelectionIsThePhraseTheCommandsPla
 	EXPECT_EQ(placedNames().back(), "Generic Generator");
 }
 
+// The lane the track inspector adds is the one the editor remembers for its list to select.
+TEST_F(EditorInspectorsTest, TheControllerLaneTheTrackInspectorAddsIsTheOneItsListSelects)
+{
+	OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone)); });
+	PMessage add(FourCC('M', 'i', 'd', 'C'));
+	add.AddString("name", "Modulation");
+	add.AddInt32("ctrl", 1);
+	add.AddInt32("default", 0);
+	add.AddInt32("status", 0xB0);
+	add.AddInt32("numbytes", 3);
+	Post("Track", &add);
+	const MIDIController* added = nullptr;
+	ASSERT_TRUE(LockSongForTest(fEditor));
+	Track* track = fEditor->CurrentComposition()->TrackAt(0);
+	if (track != nullptr && track->CountControllerLanes() > 0)
+		added = track->ControllerLaneAt(track->CountControllerLanes() - 1);
+	UnlockSongForTest(fEditor);
+	ASSERT_NE(added, nullptr);
+	EXPECT_EQ(fEditor->RememberedControllerLane(), added);
+}
+
 // The track inspector's zoom keys reach the song view: '-' makes every track's lane 16 pixels,
 // '+' shares the view's height among them, '/' gives the armed track the whole height and '*'
 // gives it what the others leave at 16 pixels.
