@@ -12,6 +12,7 @@
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "phrases/PlacedPhrase.h"
+#include "ui/core/UIInputEvent.h"
 #include "ui/core/UIWindow.h"
 
 #include "EditorWindow.h"
@@ -116,6 +117,24 @@ void EditorInspectorHost::ZoomLanes(uint32 code, int32 trackID)
 		default:
 			break;
 	}
+}
+
+void EditorInspectorHost::ShowProgressionInBrowser(const char* name, const char* group)
+{
+	Context* root = fEditor->RootContext();
+	UIDBLayer* layer = root != nullptr
+		? dynamic_cast<UIDBLayer*>(root->FindChildByName("ProgressionDB"))
+		: nullptr;
+	if (layer == nullptr || name == nullptr)
+		return;
+	// Opened as its button opens it, unless it is open already.
+	PMessage open(kBrowserOpen);
+	open.AddPointer("window", fEditor->Window());
+	open.AddPoint("position", PPoint(0, 100));
+	UIAddButtonsField(&open, UIMouseButton::kPrimary);
+	(void)layer->PostMessage(&open, false);
+	if (layer->View() != nullptr)
+		(void)SelectRecordByName(layer->View(), name, group, true);
 }
 
 bool EditorInspectorHost::InNoteMode()

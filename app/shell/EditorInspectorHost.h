@@ -22,6 +22,7 @@ public:
 	void ZoomLanes(uint32 code, int32 trackID) override;
 	const Phrase* SelectedBrowserPhrase() override;
 	bool InNoteMode() override;
+	void ShowProgressionInBrowser(const char* name, const char* group) override;
 	void RememberControllerLane(const MIDIController* lane) override;
 	void RememberTrackVariation(const Modificator* variation) override;
 	const Instrument* SelectedBrowserInstrument() override;

@@ -34,6 +34,7 @@
 #include "framework/PMessage.h"
 #include "generators/PhraseDB.h"
 #include "music/ChordDB.h"
+#include "music/ChordProgressionDB.h"
 #include "music/InstrumentDB.h"
 #include "music/ScaleDB.h"
 #include "phrases/Phrase.h"
@@ -467,6 +468,38 @@ TEST_F(EditorInspectorsTest, ThePhraseBrowsersSelectionIsThePhraseTheCommandsPla
 	key('I');
 	EXPECT_EQ(placedNames().size(), 2u);
 	EXPECT_EQ(placedNames().back(), "Generic Generator");
+}
+
+// Chords saved as a progression by the master track inspector, with its browser option on, are
+// shown selected in the progression browser, which opens for them.
+TEST_F(EditorInspectorsTest, ChordsSavedAsAProgressionAreShownInTheirBrowser)
+{
+	const std::vector<StructureUnit*> sections = Sections();
+	ASSERT_GE(sections.size(), 2u);
+	ASSERT_TRUE(LockSongForTest(fEditor));
+	sections[0]->fSelected = 1;
+	sections[1]->fSelected = 1;
+	UnlockSongForTest(fEditor);
+	PMessage on(FourCC('o', 'p', 'n', '!'));
+	on.AddInt32("state", 1);
+	Post("MasterTrack", &on);
+	const int32 before = gChordProgressionDB->CountProgressions();
+	PMessage save(FourCC('S', 'a', 'C', 'h'));
+	Post("MasterTrack", &save);
+	ASSERT_EQ(gChordProgressionDB->CountProgressions(), before + 1);
+	bool open = false;
+	std::string selected;
+	OnWindow([&] {
+		auto* browser =
+			dynamic_cast<UIDBLayer*>(fEditor->RootContext()->FindChildByName("ProgressionDB"));
+		ASSERT_NE(browser, nullptr);
+		open = browser->IsOpen();
+		const DBRecord* record = SelectedRecord(browser->View(), 0);
+		selected = record != nullptr ? record->fName : "";
+	});
+	EXPECT_TRUE(open);
+	EXPECT_FALSE(selected.empty());
+	EXPECT_NE(gChordProgressionDB->FindRecordByName(selected.c_str()), nullptr);
 }
 
 // The lane the track inspector adds is the one the editor remembers for its list to select.
