@@ -383,6 +383,21 @@ void SongEditorContext::_File(PMessage* message)
 		_OpenPanelAt("Composition", "filebutton");
 }
 
+void SongEditorContext::OpenStructureInspectorAt(PPoint point)
+{
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	auto* structure = dynamic_cast<UIStructureInspector*>(Context::FindByName("Structure"));
+	if (window == nullptr || structure == nullptr)
+		return;
+	Composition* composition = nullptr;
+	{
+		SongRead read;
+		composition = read.Song();
+	}
+	structure->FillStructureList(composition);
+	structure->panel.Open(window, point, 9);
+}
+
 void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elementName)
 {
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;

@@ -143,6 +143,9 @@ public:
 	void ShowKeyboardHelp();
 	void ShowMouseHelp();
 
+	// The structure inspector, its list filled from the open composition, at the window point.
+	void OpenStructureInspectorAt(PPoint point);
+
 private:
 	bool _HandleEvent(PMessage* message);
 	// Posts the code to the editor window's looper for this context (at once without a window).

@@ -1,7 +1,10 @@
 // The song editor's services to the song view.
 #include "SongEditorServices.h"
 
+#include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
+#include "app/edits/InspectorModel.h"
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"
@@ -9,6 +12,8 @@
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
+#include "framework/PMessage.h"
+#include "ui/core/UIWindow.h"
 
 #include "ControllerLane.h"
 #include "LaneDrags.h"
@@ -22,6 +27,28 @@ StructureUnit* SongEditorServices::ShownUnit(Composition* composition)
 	if (composition == nullptr || unit == nullptr || unit == composition->RootUnit())
 		return nullptr;
 	return unit;
+}
+
+void SongEditorServices::OpenStructureInspector(PPoint point)
+{
+	fContext->OpenStructureInspectorAt(point);
+}
+
+void SongEditorServices::OpenSectionChordPalette(StructureUnit* fragment, PPoint screenPoint)
+{
+	UIWindow* window = fContext->SongView() != nullptr ? fContext->SongView()->Window() : nullptr;
+	if (window == nullptr)
+		return;
+	// Named by its path, which the window's handler follows again under the song lock.
+	PMessage request(kOpenSectionPaletteWhat);
+	{
+		SongRead read;
+		if (!IsLiveUnit(read.Song(), fragment))
+			return;
+		AddSectionPath(&request, fragment);
+	}
+	request.AddPoint("position", screenPoint);
+	(void)window->PostMessage(&request);
 }
 
 void SongEditorServices::ResetShownUnit()

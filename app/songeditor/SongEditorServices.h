@@ -34,6 +34,12 @@ public:
 	bool ShowsInputNotes() override;
 	void TakeRecordingPass() override;
 	void RebuildMixerInstanceRows() override;
+	// The structure inspector with the song's structure, opened at the window point (a press of
+	// another button than the left on the master track's header).
+	void OpenStructureInspector(PPoint point) override;
+	// The chord palette aimed at the section, asked of the editor window by the section's path
+	// (a press on a section's chord name).
+	void OpenSectionChordPalette(StructureUnit* fragment, PPoint screenPoint) override;
 	// The editor's "Phrase Editor" page takes the placement and is shown.
 	void EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit) override;
 	// The group track's transfer of the selection to the clicked track.

@@ -17,6 +17,7 @@
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
 #include "app/browser/UIInspector.h"
+#include "app/chordpalette/ChordPalette.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/edits/InspectorHost.h"
@@ -500,6 +501,42 @@ TEST_F(EditorInspectorsTest, ChordsSavedAsAProgressionAreShownInTheirBrowser)
 	EXPECT_TRUE(open);
 	EXPECT_FALSE(selected.empty());
 	EXPECT_NE(gChordProgressionDB->FindRecordByName(selected.c_str()), nullptr);
+}
+
+// The master track's header opens the structure inspector to another button than the left, and
+// a press on a section's chord name aims the chord palette at that section.
+TEST_F(EditorInspectorsTest, TheMasterTrackOpensTheStructureInspectorAndThePaletteOnASection)
+{
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	SongViewLane* master = nullptr;
+	OnWindow([&] {
+		for (int32 i = 0; i < view->CountLanes() && master == nullptr; i++) {
+			if (view->LaneRecordAt(i)->kind == kLaneMasterTrack)
+				master = view->LaneRecordAt(i);
+		}
+	});
+	ASSERT_NE(master, nullptr);
+	ASSERT_GT(master->cellCount, 0);
+	auto* structure = Find<UIStructureInspector>("Structure");
+	ASSERT_NE(structure, nullptr);
+	EXPECT_FALSE(structure->panel.IsOpen());
+	OnWindow([&] { view->HeaderContextClick(master, PPoint(10, (float)master->y + 5), 1); });
+	EXPECT_TRUE(structure->panel.IsOpen());
+
+	const StructureUnit* section = master->cells[0].unit;
+	ASSERT_NE(section, nullptr);
+	OnWindow([&] { view->OpenSectionChordPopup(master, &master->cells[0]); });
+	const void* aimed = nullptr;
+	ASSERT_TRUE(WaitUntil([&] {
+		UIWindow* palette = ChordPalette::window.load();
+		if (palette == nullptr || !palette->Lock())
+			return false;
+		aimed = ChordPalette::targetSection.unit;
+		palette->Unlock();
+		return aimed != nullptr;
+	}));
+	EXPECT_EQ(aimed, section);
 }
 
 // The lane the track inspector adds is the one the editor remembers for its list to select.
