@@ -318,6 +318,9 @@ public:
 		int32 velocity, uint32 articulation);
 	void PlayPreview(Track* track, int32 lengthTicks, int32 key, int32 velocity,
 		uint32 articulation);
+	// One channel message to the track's instrument on the track's channel, now (a controller
+	// lane's value as its slider moves).
+	void SendTrackMessage(Track* track, uint8 status, uint8 data1, uint8 data2);
 	void PreviewNote(float tempo, Instrument* instrument, int32 channel, int32 startTick,
 		int32 lengthTicks, int32 key, int32 velocity, uint32 articulation);
 	// A note on now without its note off; StopPreviewNotes ends it.

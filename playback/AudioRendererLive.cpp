@@ -248,6 +248,15 @@ void AudioRenderer::PreviewTrackNote(Track* track, int32 startTick, int32 length
 }
 
 
+void AudioRenderer::SendTrackMessage(Track* track, uint8 status, uint8 data1, uint8 data2)
+{
+	if (track == nullptr)
+		return;
+	const LiveEvent event{DeviceClock(), status, (uint8)(data1 & 127), (uint8)(data2 & 127)};
+	DeliverEvents(track->GetInstrument(), ZeroBased(track->MidiChannel()), &event, 1);
+}
+
+
 void AudioRenderer::PlayPreview(Track* track, int32 lengthTicks, int32 key, int32 velocity,
 	uint32 articulation)
 {

@@ -356,6 +356,10 @@ public:
 	void MovePlayCursor(int32 tick);
 	// A program change on its channel for every MIDI track of the composition.
 	void SendMidiProgramChanges(Composition* composition) override;
+	// The controller lane's value to the track's instrument now, as the lane sends it in the song.
+	void SendControllerValue(Track* track, const MIDIController* lane, float value) override;
+	// The unit the song editor shows; compared only.
+	const StructureUnit* ActiveStructureUnit() override;
 	void RefreshInstrumentMenus();
 	// The hidden metronome track (ID -100), made when missing and refilled.
 	Track* MetronomeTrack(Composition* composition);

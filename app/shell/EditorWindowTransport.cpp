@@ -8,6 +8,7 @@
 #include "app/inspectors/UIMetronomeInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"
+#include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -15,6 +16,7 @@
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "music/Instrument.h"
+#include "phrases/MIDIController.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
@@ -335,6 +337,23 @@ void EditorWindow::SendMidiProgramChanges(Composition* composition)
 		const int32 channel = track->MidiChannel() > 0 ? track->MidiChannel() - 1 : 0;
 		fMidi->SendProgramChange(channel, instrument->fProgram);
 	}
+}
+
+void EditorWindow::SendControllerValue(Track* track, const MIDIController* lane, float value)
+{
+	AudioRenderer* engine = AudioRenderer::Engine();
+	if (track == nullptr || lane == nullptr || engine == nullptr)
+		return;
+	uint8 status = 0;
+	uint8 valueByte = 0;
+	uint8 keyByte = 0;
+	lane->GetMessageBytes(value, &status, &valueByte, &keyByte);
+	engine->SendTrackMessage(track, status, keyByte, valueByte);
+}
+
+const StructureUnit* EditorWindow::ActiveStructureUnit()
+{
+	return fSongEditor != nullptr ? fSongEditor->ActiveUnit() : nullptr;
 }
 
 void EditorWindow::RefreshInstrumentMenus()

@@ -123,6 +123,9 @@ SongEditorContext::SongEditorContext(Context* parent) :
 	fServices(this),
 	fNoteOperations(this)
 {
+	// Shared as the pointer it holds: the atomic is laid out as one.
+	static_assert(sizeof(fActiveUnit) == sizeof(StructureUnit*)
+		&& std::atomic<StructureUnit*>::is_always_lock_free);
 	fActiveViewData.Bind(this, "active_view", FourCC('P', 'N', 'T', 'R'), &fActiveUnit);
 	for (const char* name : kSubscriptions)
 		SubscribeEvent(name, nullptr, nullptr);

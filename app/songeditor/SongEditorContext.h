@@ -4,6 +4,7 @@
 // stop), takes drops on the editor and publishes the song view's phrase selection.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "framework/PContext.h"
@@ -106,8 +107,9 @@ public:
 	Composition* GetComposition() const { return fComposition; }
 	class SongView* SongView() const { return fSongView; }
 	// The unit the song view shows, published as "active_view"; null before a composition.
-	StructureUnit* ActiveUnit() const { return fActiveUnit; }
-	void SetActiveUnit(StructureUnit* unit) { fActiveUnit = unit; }
+	// Written on the window's thread, read by the painting thread too (compared only there).
+	StructureUnit* ActiveUnit() const { return fActiveUnit.load(std::memory_order_acquire); }
+	void SetActiveUnit(StructureUnit* unit) { fActiveUnit.store(unit, std::memory_order_release); }
 
 	// The window builder's part: the song view and the toolbar's controls.
 	void SetSongView(class SongView* view);
@@ -171,7 +173,7 @@ private:
 	void _ArmTracksWithSelectedNotes();
 	void _MakeModeIcons();
 
-	StructureUnit* fActiveUnit;
+	std::atomic<StructureUnit*> fActiveUnit;
 	class SongView* fSongView;
 	ContextSharedData fActiveViewData;
 	Composition* fComposition;

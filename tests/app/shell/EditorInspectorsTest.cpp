@@ -3,10 +3,13 @@
 // chord choice is a version of the editor's history and what the next rendering plays; the track
 // inspector's instrument choice, which renames a track named after its preset; and a second's
 // drag of a generator's slider, one version of the history, applied to the song; a phrase
-// dropped on a line of the structure panel, which fills it on the track the song view selected.
+// dropped on a line of the structure panel, which fills it on the track the song view selected;
+// a controller lane's slider heard at once; the track's fill over the section the view shows.
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,6 +45,7 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
+#include "playback/InstrumentOutputs.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
@@ -558,6 +562,161 @@ TEST_F(EditorInspectorsTest, TheControllerLaneTheTrackInspectorAddsIsTheOneItsLi
 	UnlockSongForTest(fEditor);
 	ASSERT_NE(added, nullptr);
 	EXPECT_EQ(fEditor->RememberedControllerLane(), added);
+}
+
+namespace {
+
+// The built-in synthesizer's queue as the live dispatch reaches it, recorded.
+class LiveSynthRecorder : public SynthEventSink {
+public:
+	struct Event {
+		uint8 status, channel, data1, data2;
+	};
+	bool QueueEvent(uint64, uint8 status, uint8 channel, uint8 data1, uint8 data2) override
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		fEvents.push_back({status, channel, data1, data2});
+		return true;
+	}
+	void DropEventsAfter(uint64) override {}
+	void SetEventTimeBase(uint64) override {}
+	void ControlChange(int32, int32, int32, int32) override {}
+	void AllSoundOff(int32) override {}
+	std::vector<Event> Of(uint8 status)
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		std::vector<Event> found;
+		for (const Event& event : fEvents)
+			if (event.status == status)
+				found.push_back(event);
+		return found;
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<Event> fEvents;
+};
+
+}  // namespace
+
+// A controller lane's slider sends the lane's message to the track's instrument as it moves,
+// in the lane's units: a control change's 7 bits, a pitch bend's 14 split in two bytes.
+TEST_F(EditorInspectorsTest, AControllerLanesSliderIsHeardAtOnceOnItsTrack)
+{
+	OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone)); });
+	const struct {
+		const char* name;
+		int32 controller;
+		int32 status;
+		int32 bytes;
+		float value;
+		uint8 data1, data2;
+	} lanes[] = {{"Modulation", 1, 0xB0, 3, 100.7f, 1, 100},
+		{"Pitch Bend", -1, 0xE0, 2, 12000.0f, 12000 & 127, 12000 >> 7}};
+	Track* track = nullptr;
+	int32 channel = -1;
+	ASSERT_TRUE(LockSongForTest(fEditor));
+	track = fEditor->CurrentComposition()->TrackAt(0);
+	if (track != nullptr && track->GetInstrument()->fKind == kInstrumentKindSoundFont)
+		channel = track->MidiChannel() - 1;
+	UnlockSongForTest(fEditor);
+	ASSERT_GE(channel, 0) << "the new track plays the built-in synthesizer";
+	LiveSynthRecorder synth;
+	SetInstrumentOutputs(&synth, nullptr);
+	struct Restore {
+		~Restore() { SetInstrumentOutputs(nullptr, nullptr); }
+	} restore;
+	for (int32 i = 0; i < (int32)std::size(lanes); i++) {
+		PMessage add(FourCC('M', 'i', 'd', 'C'));
+		add.AddString("name", lanes[i].name);
+		add.AddInt32("ctrl", lanes[i].controller);
+		add.AddInt32("default", 0);
+		add.AddInt32("status", lanes[i].status);
+		add.AddInt32("numbytes", lanes[i].bytes);
+		Post("Track", &add);
+		PMessage moved(FourCC('m', 'c', '!', '!'));
+		moved.AddPointer("track", track);
+		moved.AddInt32("midictrl", i);
+		moved.AddFloat("value", lanes[i].value);
+		moved.AddInt32("event", 1);
+		Post("Track", &moved);
+		const std::vector<LiveSynthRecorder::Event> sent = synth.Of((uint8)lanes[i].status);
+		ASSERT_EQ(sent.size(), 1u) << lanes[i].name;
+		EXPECT_EQ(sent[0].channel, channel) << lanes[i].name;
+		EXPECT_EQ(sent[0].data1, lanes[i].data1) << lanes[i].name;
+		EXPECT_EQ(sent[0].data2, lanes[i].data2) << lanes[i].name;
+	}
+}
+
+// The track inspector's fill with the browser's phrase covers the part of the song the song
+// editor shows: the line the structure inspector's row made the view.
+TEST_F(EditorInspectorsTest, TheTrackFillCoversTheLineTheStructureInspectorShows)
+{
+	OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone)); });
+	// A second line of one bar after the first's three: the view the row makes.
+	StructureUnit* second = new StructureUnit();
+	second->SetName("Line 2");
+	ASSERT_TRUE(LockSongForTest(fEditor));
+	Composition* song = fEditor->CurrentComposition();
+	song->RootUnit()->ChildAt(0)->AppendChild(second);
+	StructureUnit* section = new StructureUnit();
+	section->SetName("D");
+	section->fLength = 1024;
+	section->fChord = song->RootUnit()->ChildAt(0)->ChildAt(0)->ChildAt(0)->fChord;
+	second->AppendChild(section);
+	song->InvalidateStructure();
+	song->LayoutUnitsToBeats(nullptr);
+	song->InvalidateLayout();
+	const int32 secondStart = second->fStart;
+	UnlockSongForTest(fEditor);
+	ASSERT_EQ(secondStart, 3 * 1024);
+	const DBRecord* record = gPhraseDB->FindRecordByName("Generic Generator");
+	ASSERT_NE(record, nullptr);
+	bool selected = false;
+	OnWindow([&] {
+		auto* browser =
+			dynamic_cast<UIDBLayer*>(fEditor->RootContext()->FindChildByName("PhraseDB"));
+		ASSERT_NE(browser, nullptr);
+		selected = SelectRecordByName(browser->View(), record->fName, record->fGroupPath, true);
+	});
+	ASSERT_TRUE(selected);
+	auto* structure = Find<UIStructureInspector>("Structure");
+	ASSERT_NE(structure, nullptr);
+	PMessage open(FourCC('S', 't', 'r', 'c'));
+	Post("songeditor", &open);
+	ASSERT_TRUE(structure->panel.IsOpen());
+	bool clicked = false;
+	OnWindow([&] {
+		UIHierarchyLocker locker(fEditor->Window());
+		UIList* list = structure->List();
+		for (int32 i = 0; i < list->CountItems() && !clicked; i++) {
+			auto* row = dynamic_cast<UIStructureListItem*>(list->ItemAt(i));
+			if (row != nullptr && row->Unit() == second) {
+				list->ReportItemClicked(row);
+				clicked = true;
+			}
+		}
+	});
+	ASSERT_TRUE(clicked);
+	EXPECT_EQ(fEditor->ActiveStructureUnit(), second);
+
+	PMessage fill(FourCC('F', 'i', 'l', '!'));
+	Post("Track", &fill);
+	int32 first = -1, last = -1, covered = 0;
+	ASSERT_TRUE(LockSongForTest(fEditor));
+	Track* track = fEditor->CurrentComposition()->TrackAt(0);
+	for (int32 i = 0; track != nullptr && i < track->CountPhrases(); i++) {
+		PlacedPhrase* placement = track->PhraseAt(i);
+		if (first < 0)
+			first = placement->GetPosition();
+		last = placement->GetPosition() + placement->GetLength();
+		covered += placement->GetLength();
+	}
+	UnlockSongForTest(fEditor);
+	EXPECT_EQ(first, 3 * 1024);
+	EXPECT_EQ(last, 4 * 1024);
+	EXPECT_EQ(covered, 1024);
+	OnWindow([&] { structure->panel.Close(); });
 }
 
 // The track inspector's zoom keys reach the song view: '-' makes every track's lane 16 pixels,
