@@ -254,7 +254,6 @@ check_edit_path() {
       app/songview/SongViewDrops.cpp | app/songview/SongViewMaster.cpp) ;;
       app/songview/SongViewMouse.cpp | app/songview/SongViewPhraseDrag.cpp) ;;
       app/songview/SongViewPhrases.cpp | app/songview/SongViewTimeline.cpp) ;;
-      app/songview/SongViewZoom.cpp) ;;
       *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
     esac
   done)

@@ -10,6 +10,8 @@
 #include "framework/PList.h"
 #include "framework/PStringUtils.h"
 #include "music/Instrument.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
 #include "playback/VstInstance.h"
 
 #include "InspectorModel.h"
@@ -150,6 +152,45 @@ bool SetTrackLaneHeight(int32 trackID, int32 height, UIWindow* window)
 		return false;
 	track->SetHeight(height);
 	return true;
+}
+
+int32 StoreLaneHeights(const std::vector<LaneHeightChange>& changes, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	int32 stored = 0;
+	for (const LaneHeightChange& change : changes) {
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), change.trackID) : nullptr;
+		if (track == nullptr)
+			continue;
+		if (change.envelope != nullptr) {
+			for (int32 i = 0; i < track->CountEnvelopes(); i++) {
+				Modificator* envelope = track->EnvelopeAt(i);
+				if (envelope != change.envelope || change.paramIndex < 0
+					|| change.paramIndex >= kModificatorMaxParams)
+					continue;
+				envelope->fParams[change.paramIndex].fLaneHeight = change.height;
+				// Lane heights are written with the track.
+				track->MarkContentChanged();
+				stored++;
+			}
+		} else if (change.controller != nullptr) {
+			for (int32 i = 0; i < track->CountControllerLanes(); i++) {
+				MIDIController* lane = track->ControllerLaneAt(i);
+				if (lane != change.controller)
+					continue;
+				lane->fDefinition.fLaneHeight = change.height;
+				track->MarkContentChanged();
+				stored++;
+			}
+		} else {
+			track->SetHeight(change.height);
+			stored++;
+		}
+	}
+	// Heights are kept with the song, without a version.
+	if (stored > 0)
+		edit.MarkChanged();
+	return stored;
 }
 
 bool CycleTrackDisplayOption(int32 trackID, UIWindow* window)

@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "framework/PTypes.h"
 
+class MIDIController;
+class Modificator;
 class UIWindow;
 
 // Window looper thread, its looper lock held.
@@ -45,6 +48,18 @@ bool ToggleEnvelopeLanes(int32 trackID, UIWindow* window, bool onlyAutomatable, 
 // The height of the track's lane, as the caller bounded it; kept with the song, records no
 // version. False when the track is gone.
 bool SetTrackLaneHeight(int32 trackID, int32 height, UIWindow* window);
+// A lane's height to keep with the song: the track's own lane, one of its envelope lanes (the
+// variation and the parameter) or one of its controller lanes; compared only, never followed.
+struct LaneHeightChange {
+	int32 trackID = -1;
+	const Modificator* envelope = nullptr;
+	int32 paramIndex = -1;
+	const MIDIController* controller = nullptr;
+	int32 height = 0;
+};
+// Each height where the song keeps it, as the caller bounded it; those whose track, variation or
+// controller lane has gone are passed over. Records no version. The count stored.
+int32 StoreLaneHeights(const std::vector<LaneHeightChange>& changes, UIWindow* window);
 // The next of the track's three display options. Records no version. False when the track is gone.
 bool CycleTrackDisplayOption(int32 trackID, UIWindow* window);
 

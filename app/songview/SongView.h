@@ -495,6 +495,11 @@ private:
 	void _DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* message);
 	void _DropVariation(SongViewLane* lane, PPoint point, const void* variation);
 	void _RefreshLaneHeights();
+	// A lane and the height it is to take.
+	using NoteLaneHeight = std::function<void(SongViewLane& lane, int32 height)>;
+	// The chooser notes each lane's new height, the view's hierarchy lock and the song lock
+	// held; the song keeps them without a version, and the lanes are laid out again.
+	void _StoreLaneHeights(const std::function<void(const NoteLaneHeight&)>& choose);
 	// The rows of the lanes whose piano rolls show a track with changes not yet regenerated,
 	// window coordinates; an invalid rectangle when there are none.
 	PRect _DirtyLaneRows() const;

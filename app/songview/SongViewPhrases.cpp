@@ -54,43 +54,47 @@ void SongView::OpenPhraseInspector(SongViewLane* lane, PPoint local)
 	PhraseEditorElement* editor = lane->editor;
 	if (editor == nullptr)
 		return;
-	SongEdit edit(0, Window());
-	if (!edit.IsOpen())
-		return;
-	const PRect frame = Frame();
-	const PPoint scroll = ScrollOffset();
-	const float sx = RoundOffset(scroll.x);
-	const float sy = RoundOffset(scroll.y);
-	const bool composite = lane->kind == kLaneGroupTrack;
-	const int32 tick =
-		SnapTickNearest(PixelsToTicks((int32)local.x - fHeaderWidth - kLaneIndent), _SongSnap())
-		+ lane->startTick;
-	PlacedPhrase* hit = nullptr;
-	const PPoint window(local.x + frame.left - sx, local.y + frame.top - sy);
-	if (!editor->FindHitAt(window, &hit))
-		hit = nullptr;
-	int32 selected = 0;
-	if (hit != nullptr && lane->track != nullptr) {
-		for (int32 i = 0; i < lane->track->CountPhrases(); i++) {
-			PlacedPhrase* placement = lane->track->PhraseAt(i);
-			if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
-				selected++;
+	int32 tick = 0;
+	{
+		// Only read: the lanes are the view's, their placements the song's.
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if (!read.IsLocked())
+			return;
+		const PRect frame = Frame();
+		const PPoint scroll = ScrollOffset();
+		const float sx = RoundOffset(scroll.x);
+		const float sy = RoundOffset(scroll.y);
+		const bool composite = lane->kind == kLaneGroupTrack;
+		tick =
+			SnapTickNearest(PixelsToTicks((int32)local.x - fHeaderWidth - kLaneIndent), _SongSnap())
+			+ lane->startTick;
+		PlacedPhrase* hit = nullptr;
+		const PPoint window(local.x + frame.left - sx, local.y + frame.top - sy);
+		if (!editor->FindHitAt(window, &hit))
+			hit = nullptr;
+		int32 selected = 0;
+		if (hit != nullptr && lane->track != nullptr) {
+			for (int32 i = 0; i < lane->track->CountPhrases(); i++) {
+				PlacedPhrase* placement = lane->track->PhraseAt(i);
+				if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+					selected++;
+			}
 		}
+		const float x = (float)kLaneIndent + frame.left - sx + (float)lane->x
+			+ (float)TicksToPixels(tick - lane->startTick);
+		const float y = hit != nullptr ? editor->PhraseRect(hit).bottom : local.y - sy + frame.top;
+		PMessage open(kOpenWhat);
+		open.AddPoint("pos", PPoint(x, y));
+		open.AddPointer("phrase", hit);
+		open.AddPointer("window", Window());
+		open.AddInt32("multiple", selected > 1 ? 1 : 0);
+		open.AddInt32("composite", composite ? 1 : 0);
+		open.AddInt32("click_pos", tick);
+		open.AddPointer("track", composite ? nullptr : lane->track);
+		open.AddPointer("editor", editor);
+		_PostToInspector(kInspectPhrase, &open);
 	}
-	const float x = (float)kLaneIndent + frame.left - sx + (float)lane->x
-		+ (float)TicksToPixels(tick - lane->startTick);
-	const float y = hit != nullptr ? editor->PhraseRect(hit).bottom : local.y - sy + frame.top;
-	PMessage open(kOpenWhat);
-	open.AddPoint("pos", PPoint(x, y));
-	open.AddPointer("phrase", hit);
-	open.AddPointer("window", Window());
-	open.AddInt32("multiple", selected > 1 ? 1 : 0);
-	open.AddInt32("composite", composite ? 1 : 0);
-	open.AddInt32("click_pos", tick);
-	open.AddPointer("track", composite ? nullptr : lane->track);
-	open.AddPointer("editor", editor);
-	_PostToInspector(kInspectPhrase, &open);
-	edit.End();
 	SetTimelinePosition(tick, false, false);
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "app/controls/SongEdit.h"
 #include "app/edits/TrackHeaderCommands.h"
@@ -119,35 +121,39 @@ int32 SongView::LaneOrdinal(const SongViewLane* lane) const
 
 namespace {
 
-// Writes a lane's height where the model keeps it; true when it changed.
-bool StoreHeight(SongViewLane& lane, int32 height, int32* groupHeight)
+// The lane's new height in the view's record of it, and where the song keeps it as a change for
+// the song (the group track's stays with the view); true when it changed. The view's hierarchy
+// lock and the song lock held.
+bool NoteHeight(SongViewLane& lane, int32 height, int32* groupHeight,
+	std::vector<LaneHeightChange>* changes)
 {
 	height = BoundedLaneHeight(height);
 	if (lane.height == height)
 		return false;
+	LaneHeightChange change;
+	change.height = height;
 	switch (lane.kind) {
 		case kLaneTrack:
-			lane.track->SetHeight(height);
 			break;
 		case kLaneEnvelope:
-			if (lane.envelope != nullptr && lane.paramIndex >= 0
-				&& lane.paramIndex < kModificatorMaxParams)
-				lane.envelope->fParams[lane.paramIndex].fLaneHeight = height;
-			// Lane heights are written with the track.
-			if (lane.track != nullptr)
-				lane.track->MarkContentChanged();
+			change.envelope = lane.envelope;
+			change.paramIndex = lane.paramIndex;
 			break;
 		case kLaneController:
-			if (lane.controller != nullptr)
-				lane.controller->fDefinition.fLaneHeight = height;
-			if (lane.track != nullptr)
-				lane.track->MarkContentChanged();
+			change.controller = lane.controller;
 			break;
 		case kLaneGroupTrack:
 			*groupHeight = height;
-			break;
+			lane.height = height;
+			return true;
 		default:
 			return false;
+	}
+	if (lane.track != nullptr
+		&& (lane.kind == kLaneTrack || change.envelope != nullptr
+			|| change.controller != nullptr)) {
+		change.trackID = lane.track->ID();
+		changes->push_back(change);
 	}
 	lane.height = height;
 	return true;
@@ -166,70 +172,64 @@ void SongView::_RefreshLaneHeights()
 	_RepaintNow();
 }
 
-void SongView::SetLaneHeights(int32 height)
+void SongView::_StoreLaneHeights(const std::function<void(const NoteLaneHeight&)>& choose)
 {
+	std::vector<LaneHeightChange> changes;
 	bool changed = false;
 	{
-		SongEdit edit(0, Window());
-		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
-			if (IsResizable(fLanes[i]))
-				changed = StoreHeight(fLanes[i], height, &fGroupTrackHeight) || changed;
-		}
-		// Heights are kept with the song, without a version.
-		if (changed)
-			edit.MarkChanged();
+		// The lanes are the view's; the tracks they show are read under the song lock.
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if (!read.IsLocked())
+			return;
+		choose([&](SongViewLane& lane, int32 height) {
+			changed = NoteHeight(lane, height, &fGroupTrackHeight, &changes) || changed;
+		});
 	}
+	if (!changes.empty())
+		(void)StoreLaneHeights(changes, Window());
 	if (changed)
 		_RefreshLaneHeights();
+}
+
+void SongView::SetLaneHeights(int32 height)
+{
+	_StoreLaneHeights([&](const NoteLaneHeight& note) {
+		for (int32 i = 0; i < fLaneCount; i++) {
+			if (IsResizable(fLanes[i]))
+				note(fLanes[i], height);
+		}
+	});
 }
 
 void SongView::StepLaneHeights(int32 height)
 {
-	bool changed = false;
-	{
-		SongEdit edit(0, Window());
-		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
+	_StoreLaneHeights([&](const NoteLaneHeight& note) {
+		for (int32 i = 0; i < fLaneCount; i++) {
 			if (IsResizable(fLanes[i]))
-				changed =
-					StoreHeight(fLanes[i], (fLanes[i].height + height) / 2, &fGroupTrackHeight)
-					|| changed;
+				note(fLanes[i], (fLanes[i].height + height) / 2);
 		}
-		// Heights are kept with the song, without a version.
-		if (changed)
-			edit.MarkChanged();
-	}
-	if (changed)
-		_RefreshLaneHeights();
+	});
 }
 
 void SongView::SetFocusLaneHeights(int32 others, Track* track, int32 trackHeight)
 {
-	bool changed = false;
-	{
-		SongEdit edit(0, Window());
-		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
+	_StoreLaneHeights([&](const NoteLaneHeight& note) {
+		for (int32 i = 0; i < fLaneCount; i++) {
 			SongViewLane& lane = fLanes[i];
 			if (!IsResizable(lane))
 				continue;
 			const bool focus = lane.kind == kLaneTrack && lane.track == track;
-			changed =
-				StoreHeight(lane, focus ? trackHeight : others, &fGroupTrackHeight) || changed;
+			note(lane, focus ? trackHeight : others);
 		}
-		// Heights are kept with the song, without a version.
-		if (changed)
-			edit.MarkChanged();
-	}
-	if (changed)
-		_RefreshLaneHeights();
+	});
 }
 
 void SongView::StepFocusLaneHeights(int32 others, Track* track, int32 trackHeight, int32 limit)
 {
-	bool changed = false;
-	{
-		SongEdit edit(0, Window());
+	_StoreLaneHeights([&](const NoteLaneHeight& note) {
 		SongViewLane* focus = nullptr;
-		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
+		for (int32 i = 0; i < fLaneCount; i++) {
 			SongViewLane& lane = fLanes[i];
 			if (!IsResizable(lane))
 				continue;
@@ -237,21 +237,17 @@ void SongView::StepFocusLaneHeights(int32 others, Track* track, int32 trackHeigh
 				focus = &lane;
 				continue;
 			}
-			changed = StoreHeight(lane, (lane.height + others) / 2, &fGroupTrackHeight) || changed;
+			note(lane, (lane.height + others) / 2);
 		}
 		if (focus != nullptr) {
+			// What the others take once they have their new heights.
 			const int32 fixed = HeightWithoutTrack(track);
 			int32 height = (focus->height + trackHeight) / 2;
 			if (height + fixed > limit)
 				height = limit - fixed;
-			changed = StoreHeight(*focus, height, &fGroupTrackHeight) || changed;
+			note(*focus, height);
 		}
-		// Heights are kept with the song, without a version.
-		if (changed)
-			edit.MarkChanged();
-	}
-	if (changed)
-		_RefreshLaneHeights();
+	});
 }
 
 void SongView::StepTrackHeight(int32 height, Track* track)
