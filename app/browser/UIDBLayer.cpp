@@ -7,6 +7,7 @@
 
 #include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
+#include "app/controls/SongEvents.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIString.h"
@@ -20,8 +21,6 @@
 #include "DatabaseView.h"
 #include "UIInspector.h"
 
-const char* const kBrowserOpenedEvent = "BrowserOpened";
-const char* const kBrowserClosedEvent = "BrowserClosed";
 
 namespace {
 
@@ -98,8 +97,8 @@ UIDBLayer::UIDBLayer(Context* parent, const char* name, const char* title, int32
 	header->AddChildren(close, caption, options, gap, left, right);
 	fBackground->AddChild(header);
 
-	RegisterEvent(kBrowserOpenedEvent);
-	RegisterEvent(kBrowserClosedEvent);
+	RegisterEvent(kBrowserOpened);
+	RegisterEvent(kBrowserClosed);
 }
 
 UIDBLayer::~UIDBLayer()
@@ -110,8 +109,8 @@ UIDBLayer::~UIDBLayer()
 		DestroyDatabaseView(fView);
 		fView = nullptr;
 	}
-	UnregisterEvent(kBrowserOpenedEvent);
-	UnregisterEvent(kBrowserClosedEvent);
+	UnregisterEvent(kBrowserOpened);
+	UnregisterEvent(kBrowserClosed);
 	if (Editor() != nullptr)
 		Editor()->CloseBrowserPanel(this);
 	// Open or fading out, the layer holds the tree and deletes it with itself; closed, the panel
@@ -350,19 +349,19 @@ bool UIDBLayer::MessageReceived(PMessage* message)
 				if (message->what == kBrowserOpen)
 					return true;
 				CloseAnimated();
-				_Publish(kBrowserClosedEvent);
+				_Publish(kBrowserClosed);
 				return true;
 			}
 			UIWindow* window = static_cast<UIWindow*>(message->GetPointer("window"));
 			if (window == nullptr)
 				window = EditorWindowOf();
 			OpenAnimated(window, UIMouseEventOf(message).IsPrimary());
-			_Publish(kBrowserOpenedEvent);
+			_Publish(kBrowserOpened);
 			return true;
 		}
 		case kBrowserClose:
 			CloseAnimated();
-			_Publish(kBrowserClosedEvent);
+			_Publish(kBrowserClosed);
 			return true;
 		case UI_MSG_LAYER_MOVED:
 			if (Editor() != nullptr)

@@ -7,6 +7,7 @@
 #include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"
@@ -25,8 +26,6 @@
 #include "BrowserPanelParts.h"
 #include "DatabaseView.h"
 
-const char* const kPhraseSelectedEvent = "PhraseSelected";
-const char* const kPhraseSelectionChangedEvent = "PhraseSelectionChanged";
 
 namespace {
 
@@ -111,14 +110,14 @@ UIPhraseDBLayer::UIPhraseDBLayer(Context* parent, const char* name) :
 	panel->AddChild(MakeRow(fPreview, fInstruments));
 	panel->AddChild(MakeSpacer(1, 10));
 
-	SubscribeEvent(kPhraseSelectionChangedEvent, nullptr, this);
-	RegisterEvent(kPhraseSelectedEvent);
+	SubscribeEvent(kPhraseSelectionChanged, nullptr, this);
+	RegisterEvent(kPhraseSelected);
 }
 
 UIPhraseDBLayer::~UIPhraseDBLayer()
 {
-	UnregisterEvent(kPhraseSelectedEvent);
-	UnsubscribeEvent(kPhraseSelectionChangedEvent);
+	UnregisterEvent(kPhraseSelected);
+	UnsubscribeEvent(kPhraseSelectionChanged);
 	SetInt32(kChoiceKey, fChoice);
 	StoreAndDestroyView(kSettingsKey);
 }
@@ -138,7 +137,7 @@ bool UIPhraseDBLayer::MessageReceived(PMessage* message)
 	switch (message->what) {
 		case P_CONTEXT_EVENT: {
 			const char* name = message->GetString("name");
-			if (name != nullptr && strcmp(name, kPhraseSelectionChangedEvent) == 0
+			if (name != nullptr && strcmp(name, kPhraseSelectionChanged) == 0
 				&& fCouple->Value() != 0)
 				_FollowComposition();
 			return true;
@@ -171,12 +170,12 @@ void UIPhraseDBLayer::_SelectionChanged(const PMessage* message)
 {
 	const DBRecord* record = static_cast<const DBRecord*>(message->GetPointer("record"));
 	if (record == nullptr) {
-		PublishEvent(kPhraseSelectedEvent, nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kPhraseSelected, nullptr, nullptr, 0, nullptr, false);
 		_EnableButtons(false);
 		return;
 	}
 	Phrase* phrase = PhraseOf(record);
-	PublishEvent(kPhraseSelectedEvent, nullptr, phrase, fCouple->Value(), nullptr, false);
+	PublishEvent(kPhraseSelected, nullptr, phrase, fCouple->Value(), nullptr, false);
 	_EnableButtons(IsEditablePhrase(phrase));
 }
 

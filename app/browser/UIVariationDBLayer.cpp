@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/SongEvents.h"
 #include "app/controls/UISlider3Control.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/ProcessorCommands.h"
@@ -27,7 +28,6 @@
 #include "DatabaseView.h"
 
 const char* const kVariationSelectedEvent = "VariationSelected";
-const char* const kTrackContentsChangedEvent = "TrackContentsChanged";
 
 namespace {
 
@@ -341,13 +341,13 @@ void UIVariationDBLayer::_Clicked(const PMessage* message)
 	// The browser's row attaches and detaches without a version: the quit asks.
 	const int32 count = AttachVariationToSelection(variation, selected);
 	if (count > 0)
-		PublishEvent(kTrackContentsChangedEvent, nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UIVariationDBLayer::_Clear()
 {
 	ClearVariationsOfSelection();
-	PublishEvent(kTrackContentsChangedEvent, nullptr, nullptr, 0, nullptr, false);
+	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UIVariationDBLayer::_SetParameter(const PMessage* message)

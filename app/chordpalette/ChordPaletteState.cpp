@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int32 kHistoryTextSize = 256;
-const char* const kFragmentDataChanged = "FragmentDataChanged";
 
 // The scale a section inherits, copied under the song lock at the last rebuild.
 Scale sSectionScale;

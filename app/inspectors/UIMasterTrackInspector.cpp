@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UITempoController.h"
@@ -71,11 +72,11 @@ UIMasterTrackInspector::UIMasterTrackInspector(Context* parent) :
 	AddActionsPage(fActions);
 	_RebuildActionsPage();
 	AddHelpPage(kHelpText);
-	for (const char* event : {"SongChanged", "FragmentDataChanged", "SongStructureChanged",
-			 "FragmentSelectionChanged", "TimelineRangeChanged"})
+	for (const char* event : {kSongChanged, kFragmentDataChanged, kSongStructureChanged,
+			 kFragmentSelectionChanged, kTimelineRangeChanged})
 		SubscribeEvent(event, nullptr, nullptr);
-	RegisterEvent("FragmentDataChanged");
-	RegisterEvent("SongStructureChanged");
+	RegisterEvent(kFragmentDataChanged);
+	RegisterEvent(kSongStructureChanged);
 }
 
 UIMasterTrackInspector::~UIMasterTrackInspector()
@@ -144,17 +145,17 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 				break;
 			// Another song: its units are found again from its selection (the
 			// "SongStructureChanged" that follows).
-			if (strcmp(name, "SongChanged") == 0) {
+			if (strcmp(name, kSongChanged) == 0) {
 				fUnit = nullptr;
 				fFirstSelected = nullptr;
-			} else if (strcmp(name, "FragmentDataChanged") == 0
-				|| strcmp(name, "SongStructureChanged") == 0) {
+			} else if (strcmp(name, kFragmentDataChanged) == 0
+				|| strcmp(name, kSongStructureChanged) == 0) {
 				_Recollect(0, 6, nullptr);
 				if (object == nullptr || object == fUnit)
 					ShowUnit(fUnit);
 				_Reopen();
-			} else if (strcmp(name, "FragmentSelectionChanged") == 0
-				|| strcmp(name, "TimelineRangeChanged") == 0) {
+			} else if (strcmp(name, kFragmentSelectionChanged) == 0
+				|| strcmp(name, kTimelineRangeChanged) == 0) {
 				_Recollect(0, 6, nullptr);
 				ShowUnit(object);
 				_Reopen();

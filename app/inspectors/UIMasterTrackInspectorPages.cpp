@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UITempoController.h"
@@ -323,7 +324,7 @@ void UIMasterTrackInspector::OnLengthChanged(UIMenuSelector* selector, int32)
 			selector->SetIntValue(1);
 			break;
 		case kUnitLengthChanged:
-			inspector->_Publish("SongStructureChanged", true, false);
+			inspector->_Publish(kSongStructureChanged, true, false);
 			break;
 		default:
 			break;
@@ -344,7 +345,7 @@ void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* 
 		known = chosen == &candidates->fListA[i] || chosen == &candidates->fListB[i];
 	if (!known || !ReharmonizeUnit(inspector->fUnit, *chosen))
 		return;
-	inspector->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	inspector->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 	inspector->CloseIfOptionSet();
 }
 
@@ -357,7 +358,7 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 			return true;
 		case 'SSna':
 			if (message->GetBool("enterpressed") && RenameUnit(fUnit, fNameField->Text()))
-				_Publish("FragmentDataChanged", true, false);
+				_Publish(kFragmentDataChanged, true, false);
 			return true;
 		case 'SoCo':
 			if (message->GetBool("enterpressed"))
@@ -379,13 +380,13 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 			auto* controller =
 				static_cast<UITempoController*>(message->GetPointer("tempocontroller"));
 			if (controller == fTempo && SetUnitTempo(fUnit, controller->Tempo()))
-				_Publish("FragmentDataChanged", true, false);
+				_Publish(kFragmentDataChanged, true, false);
 			return true;
 		}
 		case 'frsG': {
 			const int32 beats = message->GetInt32("sig");
 			if (beats >= 1 && beats <= 64 && SetUnitSignature(fUnit, beats))
-				_Publish("FragmentDataChanged", true, false);
+				_Publish(kFragmentDataChanged, true, false);
 			return true;
 		}
 		default:
@@ -409,7 +410,7 @@ void UIMasterTrackInspector::_SetChordNaming(PMessage* message)
 		else
 			Editor()->ShowStatusPopup(report);
 	}
-	_Publish("SongStructureChanged", true, true);
+	_Publish(kSongStructureChanged, true, true);
 }
 
 void UIMasterTrackInspector::_ChangeChord(PMessage* message)
@@ -427,7 +428,7 @@ void UIMasterTrackInspector::_ChangeChord(PMessage* message)
 		if (ReadUnitValues(fUnit, nullptr, &chord).live)
 			controller->BuildChordMenu(&chord);
 	}
-	_Publish("FragmentDataChanged", true, false);
+	_Publish(kFragmentDataChanged, true, false);
 }
 
 void UIMasterTrackInspector::_ChangeScale(PMessage* message)
@@ -440,7 +441,7 @@ void UIMasterTrackInspector::_ChangeScale(PMessage* message)
 		Scale scale;
 		if (ReadUnitValues(fUnit, &scale, nullptr).hasScale)
 			fChord->SetConstrainScale(&scale);
-		_Publish("FragmentDataChanged", true, false);
+		_Publish(kFragmentDataChanged, true, false);
 	}
 }
 
@@ -473,5 +474,5 @@ void UIMasterTrackInspector::_SetOverride(uint32 what, bool state)
 		fTempo->SetEnabled(state);
 		fTempo->SetTempo(values.tempo);
 	}
-	_Publish("FragmentDataChanged", true, false);
+	_Publish(kFragmentDataChanged, true, false);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/ConversionCommands.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/edits/InspectorHost.h"
@@ -75,15 +76,15 @@ UIPhraseInspector::UIPhraseInspector(Context* parent) :
 		&UIPhraseInspector::OnVariationListSelection);
 	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	AddHelpPage(kHelpText);
-	for (const char* event : {"PhraseSelectionChanged", "TrackContentsChanged",
-			 "SongStructureChanged", "SongChanged", "TimelinePositionChanged", "PhraseSelected"})
+	for (const char* event : {kPhraseSelectionChanged, kTrackContentsChanged, kSongStructureChanged,
+			 kSongChanged, kTimelinePositionChanged, kPhraseSelected})
 		SubscribeEvent(event, nullptr, nullptr);
-	RegisterEvent("PhrasePropertiesChanged");
+	RegisterEvent(kPhrasePropertiesChanged);
 }
 
 UIPhraseInspector::~UIPhraseInspector()
 {
-	UnregisterEvent("PhrasePropertiesChanged");
+	UnregisterEvent(kPhrasePropertiesChanged);
 }
 
 bool UIPhraseInspector::_ActiveView(int32* start, int32* end)
@@ -105,7 +106,7 @@ void UIPhraseInspector::_Broadcast()
 
 void UIPhraseInspector::_ContentsChanged(bool includeSelf)
 {
-	PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, includeSelf);
+	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, includeSelf);
 }
 
 void UIPhraseInspector::_Reopen()
@@ -170,37 +171,37 @@ bool UIPhraseInspector::_HandleEvent(PMessage* message)
 	if (name == nullptr)
 		return false;
 	// Another song: what the panel showed (open or closed) belonged to the one before.
-	if (strcmp(name, "SongChanged") == 0) {
+	if (strcmp(name, kSongChanged) == 0) {
 		fPhrase = nullptr;
 		fCopied = nullptr;
 	}
 	if (!panel.IsOpen()) {
-		if (strcmp(name, "SongChanged") == 0) {
+		if (strcmp(name, kSongChanged) == 0) {
 			fEditor = nullptr;
 			fLane.clear();
 			fTrackID = -1;
 		}
 		return false;
 	}
-	if (strcmp(name, "TrackContentsChanged") == 0 || strcmp(name, "PhraseSelectionChanged") == 0
-		|| strcmp(name, "SongStructureChanged") == 0 || strcmp(name, "SongChanged") == 0) {
+	if (strcmp(name, kTrackContentsChanged) == 0 || strcmp(name, kPhraseSelectionChanged) == 0
+		|| strcmp(name, kSongStructureChanged) == 0 || strcmp(name, kSongChanged) == 0) {
 		PhraseEditorElement* editor = nullptr;
-		if (strcmp(name, "PhraseSelectionChanged") == 0) {
+		if (strcmp(name, kPhraseSelectionChanged) == 0) {
 			PMessage data;
 			if (message->FindMessage("data", &data) == P_OK)
 				editor = static_cast<PhraseEditorElement*>(data.GetPointer("editor"));
 		}
-		if (strcmp(name, "SongChanged") == 0 || strcmp(name, "SongStructureChanged") == 0) {
+		if (strcmp(name, kSongChanged) == 0 || strcmp(name, kSongStructureChanged) == 0) {
 			fEditor = nullptr;
 			fLane.clear();
 			fTrackID = -1;
 		}
 		RefreshPages(fPosition, editor);
 		_Reopen();
-	} else if (strcmp(name, "PhraseSelected") == 0) {
+	} else if (strcmp(name, kPhraseSelected) == 0) {
 		RefreshPages(fPosition, nullptr);
 		_Reopen();
-	} else if (strcmp(name, "TimelinePositionChanged") == 0) {
+	} else if (strcmp(name, kTimelinePositionChanged) == 0) {
 		fPosition = fGeneratorPosition = message->GetInt32("state");
 		RefreshPages(fPosition, nullptr);
 		_Reopen();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/ProcessorCommands.h"
@@ -389,9 +390,9 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 				outcome = HandlePhraseVariationMessage(message, phrase);
 			}
 			if (outcome.structureChangedToAll)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 			if (outcome.structureChangedToOthers)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 			if (outcome.trackContentsChanged)
 				_ContentsChanged(false);
 			return true;

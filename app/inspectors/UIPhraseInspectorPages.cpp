@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/PhrasePropertyCommands.h"
 #include "app/songview/SongViewServices.h"
@@ -509,7 +510,7 @@ bool UIPhraseInspector::_HandleProperty(PMessage* message, bool* passOn)
 			*passOn = false;
 			if (message->GetBool("enterpressed") && fNameField != nullptr
 				&& RenamePlacement(fPhrase, fNameField->Text()))
-				PublishEvent("PhrasePropertiesChanged", nullptr, const_cast<PlacedPhrase*>(fPhrase),
+				PublishEvent(kPhrasePropertiesChanged, nullptr, const_cast<PlacedPhrase*>(fPhrase),
 					0, nullptr, false);
 			return true;
 		case 'PItr':

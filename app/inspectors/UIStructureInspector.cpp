@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/StructureListCommands.h"
@@ -73,11 +74,11 @@ UIStructureInspector::UIStructureInspector(Context* parent) :
 	AddPropertiesPage(_BuildStructurePage());
 	AddHelpPage("Edit composition structure.\nRight-click to set scale, tempo and "
 				"signature.\nDoubleclicking on a unit will open the unit in the editor.");
-	for (const char* event : {"ActiveViewChanged", "FragmentDataChanged", "SongStructureChanged",
-			 "TrackContentsChanged"})
+	for (const char* event :
+		{kActiveViewChanged, kFragmentDataChanged, kSongStructureChanged, kTrackContentsChanged})
 		RegisterEvent(event);
 	for (const char* event :
-		{"FragmentDataChanged", "FragmentSelectionChanged", "SongStructureChanged", "SongChanged"})
+		{kFragmentDataChanged, kFragmentSelectionChanged, kSongStructureChanged, kSongChanged})
 		SubscribeEvent(event, nullptr, nullptr);
 }
 
@@ -231,7 +232,7 @@ void UIStructureInspector::OnListEvent(UIList* list, int32 code, int32 index)
 		return;
 	switch (code) {
 		case 1:
-			inspector->PublishEvent("ActiveViewChanged", nullptr, unit, 0, nullptr, false);
+			inspector->PublishEvent(kActiveViewChanged, nullptr, unit, 0, nullptr, false);
 			list->Invalidate();
 			break;
 		case 2:
@@ -326,13 +327,13 @@ bool UIStructureInspector::_RowCommand(UIListItem* row, uint32 what)
 		if (!DeleteUnit(unit))
 			return false;
 		fReselectUnit = nextUnit;
-		PublishEvent("SongStructureChanged", nullptr, nextUnit, 0, nullptr, true);
+		PublishEvent(kSongStructureChanged, nullptr, nextUnit, 0, nullptr, true);
 		return true;
 	}
 	StructureUnit* added = AddUnitBeside(unit, what == 'AddA');
 	if (added == nullptr)
 		return false;
-	PublishEvent("SongStructureChanged", nullptr, added, 0, nullptr, true);
+	PublishEvent(kSongStructureChanged, nullptr, added, 0, nullptr, true);
 	return true;
 }
 
@@ -359,19 +360,19 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 			if (!panel.IsOpen()) {
 				// A closed panel's rows name units of the song it showed last: another song
 				// leaves it none; the next opening fills it from that one.
-				if (strcmp(name, "SongChanged") == 0) {
+				if (strcmp(name, kSongChanged) == 0) {
 					fReselectUnit = nullptr;
 					FillStructureList(nullptr);
 				}
 				return false;
 			}
-			if (strcmp(name, "SongChanged") == 0) {
+			if (strcmp(name, kSongChanged) == 0) {
 				auto* object = static_cast<Composition*>(message->GetPointer("object"));
 				SongRead read;
 				fShown = object != nullptr ? object : (read.IsLocked() ? read.Song() : nullptr);
 			} else if (fShown == nullptr)
 				return false;
-			if (strcmp(name, "SongStructureChanged") == 0
+			if (strcmp(name, kSongStructureChanged) == 0
 				&& message->GetPointer("object") != nullptr)
 				fReselectUnit = static_cast<const StructureUnit*>(message->GetPointer("object"));
 			FillStructureList(fShown);
@@ -380,7 +381,7 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 		case 'DRsc':
 			if (_DropTarget(message, &unit)
 				&& DropScaleOnUnit(unit, static_cast<const Scale*>(message->GetPointer("scale")))) {
-				PublishEvent("FragmentDataChanged", nullptr, unit, 0, nullptr, false);
+				PublishEvent(kFragmentDataChanged, nullptr, unit, 0, nullptr, false);
 				FillStructureList(fShown);
 			}
 			return true;
@@ -388,7 +389,7 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 			if (_DropTarget(message, &unit)
 				&& DropProgressionOnUnit(unit,
 					static_cast<const ChordProgression*>(message->GetPointer("chordprogression"))))
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 			return true;
 		case 'DRph':
 			if (_DropTarget(message, &unit)) {
@@ -399,7 +400,7 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 					Editor()->ShowErrorPopup("Select a track first to fill with the phrase!");
 				if (result == kUnitFilled) {
 					Inspectors()->DeselectAllNotes();
-					PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+					PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 				}
 			}
 			return true;

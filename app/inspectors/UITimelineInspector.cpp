@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/TimelineCommands.h"
 #include "app/songview/SongView.h"
@@ -132,7 +133,7 @@ UITimelineInspector::UITimelineInspector(Context* parent) :
 	AddActionsPage(fActions);
 	AddHelpPage(kHelpText);
 	SubscribeEvent(kTimelineRangeChanged, nullptr, nullptr);
-	SubscribeEvent("SongStructureChanged", nullptr, nullptr);
+	SubscribeEvent(kSongStructureChanged, nullptr, nullptr);
 	SubscribeEvent(kTimelinePositionChanged, nullptr, nullptr);
 	RegisterEvent(kTimelinePositionChanged);
 	RegisterEvent(kTimelineRangeChanged);
@@ -335,7 +336,7 @@ bool UITimelineInspector::_HandleCommand(uint32 what)
 			const int32 start = RegionStart(), end = RegionEnd();
 			int32 songEnd = 0;
 			const bool removed = RemoveTimelineRegion(start, end, &songEnd);
-			PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+			PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 			if (removed && view != nullptr && view->TimelinePosition() > songEnd)
 				view->SetTimelinePosition(songEnd, false, false);
 			// Off, its ticks kept for the next time it is switched on.
@@ -345,12 +346,12 @@ bool UITimelineInspector::_HandleCommand(uint32 what)
 		case kTimelineDivideAtRegion:
 			if (!DividePhrasesAtRegion(RegionStart(), RegionEnd()))
 				return true;
-			PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 			break;
 		case kTimelineDivide:
 			if (!DividePhrasesAt(TimelinePosition()))
 				return true;
-			PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 			break;
 		case kTimelineInsertBeat:
 		case kTimelineInsertMeasure:
@@ -376,7 +377,7 @@ void UITimelineInspector::_Insert(uint32 what)
 		return;
 	if (SongView* view = InspectedSongView())
 		view->SetTimelinePosition(cursor, false, false);
-	PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UITimelineInspector::_TypedRegion(PMessage* message, bool start)

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "app/browser/UIInspector.h"
+#include "app/controls/SongEvents.h"
 #include "framework/PPoint.h"
 
 class PMenuItem;
@@ -17,8 +18,6 @@ class UITextControl;
 class UIWindow;
 
 constexpr const char* kTimelineInspectorName = "Timeline";
-constexpr const char* kTimelinePositionChanged = "TimelinePositionChanged";
-constexpr const char* kTimelineRangeChanged = "TimelineRangeChanged";
 constexpr uint32 kInspectorOpen = FourCC('o', 'p', 'e', 'n');  // point "pos", pointer "window"
 // The actions page's structure commands.
 constexpr uint32 kTimelineRemoveRegion = FourCC('D', 'e', 'l', '!');

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
@@ -107,12 +108,12 @@ UITrackInspector::UITrackInspector(Context* parent) :
 		&UITrackInspector::OnControllerListSelection);
 	AddPage("Controllers", kPageMidiControllers, nullptr, nullptr, fControllers.root);
 	AddHelpPage(kHelpText);
-	SubscribeEvent("TrackPropertiesChanged", nullptr, nullptr);
-	SubscribeEvent("TrackSelectionChanged", nullptr, nullptr);
-	SubscribeEvent("SongStructureChanged", nullptr, nullptr);
-	SubscribeEvent("SongChanged", nullptr, nullptr);
-	RegisterEvent("TrackPropertiesChanged");
-	RegisterEvent("TrackSelectionChanged");
+	SubscribeEvent(kTrackPropertiesChanged, nullptr, nullptr);
+	SubscribeEvent(kTrackSelectionChanged, nullptr, nullptr);
+	SubscribeEvent(kSongStructureChanged, nullptr, nullptr);
+	SubscribeEvent(kSongChanged, nullptr, nullptr);
+	RegisterEvent(kTrackPropertiesChanged);
+	RegisterEvent(kTrackSelectionChanged);
 }
 
 UITrackInspector::~UITrackInspector()
@@ -266,7 +267,7 @@ bool UITrackInspector::_HandleEvent(PMessage* message)
 		return false;
 	// Another composition (an undo, a redo, a revert, an opening): the panel stays on its track
 	// where the new one has a track of that ID, and an open one shows that track's values.
-	if (strcmp(name, "SongChanged") == 0) {
+	if (strcmp(name, kSongChanged) == 0) {
 		int32 kept = -1;
 		if (fTrackID >= 0) {
 			SongRead read;
@@ -282,11 +283,11 @@ bool UITrackInspector::_HandleEvent(PMessage* message)
 	}
 	if (!panel.IsOpen())
 		return false;
-	if (strcmp(name, "TrackPropertiesChanged") == 0 || strcmp(name, "TrackSelectionChanged") == 0) {
+	if (strcmp(name, kTrackPropertiesChanged) == 0 || strcmp(name, kTrackSelectionChanged) == 0) {
 		const int32 shown = TrackIDOfPointer(message->GetPointer("object"));
 		ShowTrack(shown >= 0 ? shown : TargetTrackID());
 		_Reopen();
-	} else if (strcmp(name, "SongStructureChanged") == 0) {
+	} else if (strcmp(name, kSongStructureChanged) == 0) {
 		ShowTrack(TargetTrackID());
 		_Reopen();
 	}
@@ -321,7 +322,7 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 		case 'MDTr':
 			if (MoveTrack(TargetTrackID(), message->what == 'MUTr')) {
 				_EnableMoveButtons();
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 				CloseIfOptionSet();
 			}
 			*passOn = true;
@@ -329,7 +330,7 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 		case 'Fil!':
 			if (ActiveViewRange(&start, &end)
 				&& FillTrackWithBrowserPhrase(TargetTrackID(), start, end)) {
-				PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+				PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 				CloseIfOptionSet();
 			}
 			*passOn = true;
@@ -382,7 +383,7 @@ void UITrackInspector::_FillTargetTrack(uint32 what)
 			marked != nullptr ? fMagnetField->Menu()->IndexOf(marked) : 0);
 	}
 	if (done) {
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 		CloseIfOptionSet();
 	}
 }
@@ -392,8 +393,8 @@ void UITrackInspector::_TrackAdded(int32 added, bool includeSelf)
 	if (added < 0)
 		return;
 	CloseIfOptionSet();
-	_Publish("TrackSelectionChanged", nullptr, added, includeSelf);
-	PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	_Publish(kTrackSelectionChanged, nullptr, added, includeSelf);
+	PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UITrackInspector::_RemoveTargetTrack()
@@ -407,8 +408,8 @@ void UITrackInspector::_RemoveTargetTrack()
 	bool removed = false;
 	const int32 next = RemoveTrack(target, &removed);
 	if (removed) {
-		_Publish("TrackSelectionChanged", nullptr, next, true);
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+		_Publish(kTrackSelectionChanged, nullptr, next, true);
+		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 		CloseIfOptionSet();
 	}
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/InspectorHost.h"
@@ -349,7 +350,7 @@ void UITrackInspector::OnTrackHueChanged(UISliderControl* slider, int32 code, fl
 	auto* inspector = dynamic_cast<UITrackInspector*>(slider->UIElement::Target());
 	if (inspector == nullptr || !SetTrackHue(inspector->fTrackID, (int32)value))
 		return;
-	inspector->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+	inspector->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
@@ -360,7 +361,7 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 	switch (message->what) {
 		case 'TRmu':
 			if (ToggleMute(target, &muted))
-				PublishEvent("TrackPropertiesChanged", nullptr, nullptr, 0, nullptr, false);
+				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
 			return true;
 		case 'TRso':
 			if (ToggleSolo(target, &muted)) {
@@ -368,13 +369,13 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 					UIHierarchyLocker hierarchy(fMuteBox->Window());
 					fMuteBox->SetValue(muted ? 1 : 0);
 				}
-				PublishEvent("TrackPropertiesChanged", nullptr, nullptr, 0, nullptr, false);
+				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
 			}
 			return true;
 		case 'TRna':
 			if (message->GetBool("enterpressed") && fNameField != nullptr
 				&& RenameTrack(target, fNameField->Text()))
-				PublishEvent("TrackPropertiesChanged", nullptr, nullptr, 0, nullptr, false);
+				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
 			return true;
 		case 'TRpn':
 			_SetPercussionNote(target, message);
@@ -385,14 +386,14 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 		case 'TRIn':
 			if (ChooseInstrument(target,
 					static_cast<const Instrument*>(message->GetPointer("instrument")))) {
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-				_Publish("TrackPropertiesChanged", "instrument", -1, true);
+				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
+				_Publish(kTrackPropertiesChanged, "instrument", -1, true);
 			}
 			return true;
 		case 'Chan': {
 			int32 channel = -1;
 			if (message->FindInt32("channel", &channel) == P_OK && SetTrackChannel(target, channel))
-				_Publish("TrackPropertiesChanged", "channel", -1, false);
+				_Publish(kTrackPropertiesChanged, "channel", -1, false);
 			*passOn = true;
 			return true;
 		}
@@ -436,7 +437,7 @@ void UITrackInspector::_SetPercussionNote(int32 target, PMessage* message)
 			FormatNoteNameWithOctave(note, name, sizeof(name)));
 		fNoteField->SetLabel(label);
 	}
-	PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void UITrackInspector::_SetTrackHint(int32 target, PMessage* message)
@@ -447,7 +448,7 @@ void UITrackInspector::_SetTrackHint(int32 target, PMessage* message)
 	if (!SetTrackHint(target, hint, &old, &rerender))
 		return;
 	if (rerender)
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 	if (fNoteField != nullptr && (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
 		UIHierarchyLocker hierarchy(fNoteField->Window());
 		if (hint == kTrackKindPercussion)
@@ -469,7 +470,7 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 	switch (message->what) {
 		case 'TCSe':
 			if (SetTrackControllerSet(target, message->GetInt32("controllerset"))) {
-				_Publish("TrackPropertiesChanged", "articulation", -1, false);
+				_Publish(kTrackPropertiesChanged, "articulation", -1, false);
 				_RefreshLists(fTrackID);
 			}
 			*passOn = true;
@@ -486,7 +487,7 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 			if (ToggleControllerLane(target, entry, &added)) {
 				Inspectors()->RememberControllerLane(added);
 				_ControllerSelectionChanged();
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 			}
 			return true;
 		}
@@ -497,7 +498,7 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 					static_cast<const Modificator*>(data), &added)) {
 				Inspectors()->RememberTrackVariation(added);
 				_VariationSelectionChanged();
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 			}
 			return true;
 		}
@@ -548,7 +549,7 @@ void UITrackInspector::_MoveOrRemoveProcessor(int32 target, uint32 what)
 			break;
 	}
 	if (done)
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 bool UITrackInspector::_HandleListMessage(PMessage* message)
@@ -557,10 +558,10 @@ bool UITrackInspector::_HandleListMessage(PMessage* message)
 	if (!outcome.handled)
 		return false;
 	if (outcome.structureChangedToAll)
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 	if (outcome.structureChangedToOthers)
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 	if (outcome.trackContentsChanged)
-		PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 	return true;
 }

@@ -5,6 +5,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kPlaybackStarted = "PlaybackStarted";
-constexpr const char* kPlaybackStopped = "PlaybackStopped";
 constexpr uint32 kLabelColour = 0xFF5DC1FF;
 
 struct ButtonKind {
@@ -120,7 +119,7 @@ UITransportInspector::UITransportInspector(Context* parent) :
 	AddActionsPage(BuildActionsPage());
 	AddHelpPage("Edit playback and record options.");
 	SubscribeEvent(kTimelineRangeChanged, nullptr, nullptr);
-	SubscribeEvent("TrackSelectionChanged", nullptr, nullptr);
+	SubscribeEvent(kTrackSelectionChanged, nullptr, nullptr);
 	RegisterEvent(kPlaybackStarted);
 	RegisterEvent(kPlaybackStopped);
 }
@@ -185,7 +184,7 @@ bool UITransportInspector::MessageReceived(PMessage* message)
 				return UIInspector::MessageReceived(message);
 			if (strcmp(name, kTimelineRangeChanged) == 0)
 				_RangeChanged();
-			else if (strcmp(name, "TrackSelectionChanged") == 0)
+			else if (strcmp(name, kTrackSelectionChanged) == 0)
 				_SetButtonEnabled(kRecordButton, message->GetPointer("object") != nullptr);
 			return UIInspector::MessageReceived(message);
 		}

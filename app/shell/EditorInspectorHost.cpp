@@ -4,6 +4,7 @@
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -51,7 +52,7 @@ void EditorInspectorHost::SetTimelineRegion(int32 start, int32 end)
 {
 	fEditor->SetTransportRegion(true, start, end);
 	if (Context* root = fEditor->RootContext())
-		root->PublishEvent("TimelineRangeChanged", nullptr, nullptr, 0, nullptr, true);
+		root->PublishEvent(kTimelineRangeChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
@@ -59,7 +60,7 @@ void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
 	PMessage data('data');
 	data.AddPointer("editor", editor);
 	if (Context* root = fEditor->RootContext())
-		root->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, &data, true);
+		root->PublishEvent(kPhraseSelectionChanged, nullptr, nullptr, 0, &data, true);
 }
 
 void EditorInspectorHost::StartPlayback(bool selectionOnly)

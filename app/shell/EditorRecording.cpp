@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIChordController.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -423,9 +424,9 @@ void EditorRecording::FinishPass(uint32* pairs, int32 count)
 	lanesEdit.End();
 
 	if (lanes.changed) {
-		fEditor.RootContext()->PublishEvent("TrackSelectionChanged", nullptr, nullptr, 0, nullptr,
+		fEditor.RootContext()->PublishEvent(kTrackSelectionChanged, nullptr, nullptr, 0, nullptr,
 			true);
-		fEditor.RootContext()->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr,
+		fEditor.RootContext()->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr,
 			true);
 	}
 	if (recordControllers && missing) {
@@ -683,6 +684,6 @@ void EditorRecording::_RecordFragmentChord(uint32* events, int32 count)
 		fEditor.ShowErrorPopup(text);
 	}
 	if (haveChord)
-		fEditor.RootContext()->PublishEvent("FragmentDataChanged", nullptr, unit, 0, nullptr, true);
+		fEditor.RootContext()->PublishEvent(kFragmentDataChanged, nullptr, unit, 0, nullptr, true);
 	fEditor.RefreshSongViews();
 }

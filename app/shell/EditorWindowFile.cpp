@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"
@@ -160,8 +161,8 @@ void EditorWindow::AnnounceNewComposition()
 {
 	fSelectedTrackID = -1;
 	if (fRootContext != nullptr) {
-		fRootContext->PublishEvent("SongChanged", nullptr, nullptr, 0, nullptr, true);
-		fRootContext->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kSongChanged, nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 	}
 	RefreshOverview();
 	if (fHistoryPage->IsShown())

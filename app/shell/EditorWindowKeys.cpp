@@ -10,6 +10,7 @@
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
 #include "app/songeditor/SongNoteEdits.h"
@@ -245,7 +246,7 @@ void EditorWindow::_DeselectAll()
 	if (fSongView != nullptr)
 		fSongView->Invalidate(false);
 	if (fRootContext != nullptr)
-		fRootContext->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kPhraseSelectionChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void EditorWindow::_DeleteSelection()
@@ -290,8 +291,8 @@ void EditorWindow::_DeleteSelection()
 	if (deleted == 0)
 		return;
 	if (fRootContext != nullptr) {
-		fRootContext->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, nullptr, true);
-		fRootContext->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kPhraseSelectionChanged, nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 	}
 }
 
@@ -365,14 +366,14 @@ void EditorWindow::ApplyRandomVariations()
 	edit.TellPlayer();
 	edit.End();
 	if (fRootContext != nullptr)
-		fRootContext->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void EditorWindow::RefreshVariationPanel()
 {
 	// The variation panel belongs to the inspectors; its list is refilled by them.
 	if (fRootContext != nullptr)
-		fRootContext->PublishEvent("VariationPoolChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kVariationPoolChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 // #pragma mark - recent compositions

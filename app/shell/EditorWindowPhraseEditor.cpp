@@ -14,6 +14,7 @@
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/MidiRecording.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -486,7 +487,7 @@ void EditorWindow::_ApplyEditedPhrase()
 			shown = read.IsLocked() ? read.Song()->FindTrackByID(trackID) : nullptr;
 		}
 		if (shown != nullptr)
-			publisher->PublishEvent("TrackContentsChanged", nullptr, shown, 0, nullptr, true);
+			publisher->PublishEvent(kTrackContentsChanged, nullptr, shown, 0, nullptr, true);
 	}
 	if (fTabGroup != nullptr)
 		fTabGroup->SelectTab(kPageComposition);

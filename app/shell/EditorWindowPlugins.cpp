@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -133,7 +134,7 @@ void EditorWindow::_FollowPluginProgram(PMessage* message)
 	}
 	if (!change)
 		return;
-	fRootContext->PublishEvent("TrackPropertiesChanged", nullptr, track, 0, nullptr, true);
+	fRootContext->PublishEvent(kTrackPropertiesChanged, nullptr, track, 0, nullptr, true);
 	RefreshSongViews();
 }
 

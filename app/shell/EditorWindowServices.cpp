@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -124,8 +125,7 @@ void EditorWindow::SetShowInputNotes(bool on)
 		on = false;
 	fShowInputNotes.store(on);
 	if (fRootContext != nullptr)
-		fRootContext->PublishEvent("InputNotesChanged", nullptr, nullptr, on ? 1 : 0, nullptr,
-			true);
+		fRootContext->PublishEvent(kInputNotesChanged, nullptr, nullptr, on ? 1 : 0, nullptr, true);
 }
 
 void EditorWindow::UpdateShowInputNotes(bool allowed)
@@ -135,7 +135,7 @@ void EditorWindow::UpdateShowInputNotes(bool allowed)
 	if (!allowed)
 		fShowInputNotes.store(false);
 	if (fRootContext != nullptr)
-		fRootContext->PublishEvent("InputNotesChanged", nullptr, nullptr,
+		fRootContext->PublishEvent(kInputNotesChanged, nullptr, nullptr,
 			fShowInputNotes.load() && allowed ? 1 : 0, nullptr, true);
 }
 
@@ -178,5 +178,5 @@ void EditorWindow::_HostChange(PMessage* message)
 		(void)read.Song()->UpdateAudioPhraseLengths();
 	}
 	if (fRootContext != nullptr)
-		fRootContext->PublishEvent("FragmentDataChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent(kFragmentDataChanged, nullptr, nullptr, 0, nullptr, true);
 }

@@ -4,6 +4,7 @@
 #include "EditorWindow.h"
 
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/inspectors/UIMetronomeInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
@@ -44,7 +45,7 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 				return true;
 			StartPlayback();
 			if (fRootContext != nullptr)
-				fRootContext->PublishEvent("PlaybackStarted", nullptr, nullptr, 0, nullptr, false);
+				fRootContext->PublishEvent(kPlaybackStarted, nullptr, nullptr, 0, nullptr, false);
 			return true;
 		case kTransportStop:
 		case kTransportPanic:
@@ -52,7 +53,7 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			fTransport.playButton = 0;
 			fTransport.recordButton = 0;
 			if (fRootContext != nullptr)
-				fRootContext->PublishEvent("PlaybackStopped", nullptr, nullptr, 0, nullptr, false);
+				fRootContext->PublishEvent(kPlaybackStopped, nullptr, nullptr, 0, nullptr, false);
 			if (message->what == kTransportPanic || UIMouseEventOf(message).IsSecondary()) {
 				if (fAudio != nullptr) {
 					SongRead read;
@@ -89,7 +90,7 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			else if (!IsRecording()) {
 				StartRecording();
 				if (IsRecording() && fRootContext != nullptr)
-					fRootContext->PublishEvent("PlaybackStarted", nullptr, nullptr, 0, nullptr,
+					fRootContext->PublishEvent(kPlaybackStarted, nullptr, nullptr, 0, nullptr,
 						false);
 			}
 			return true;

@@ -8,6 +8,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UIStructureInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
@@ -37,12 +38,6 @@
 
 namespace {
 
-constexpr const char* kBrowserOpened = "BrowserOpened";
-constexpr const char* kBrowserClosed = "BrowserClosed";
-constexpr const char* kPhraseSelectionChanged = "PhraseSelectionChanged";
-constexpr const char* kNoteSelectionChanged = "NoteSelectionChanged";
-constexpr const char* kTrackContentsChanged = "TrackContentsChanged";
-constexpr const char* kSongStructureChanged = "SongStructureChanged";
 constexpr uint32 kDropProgression = FourCC('D', 'R', 'p', 'r');
 constexpr uint32 kDropPhrase = FourCC('D', 'R', 'p', 'h');
 constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
@@ -58,10 +53,10 @@ constexpr int32 kTimeTextSize = 256;
 constexpr int32 kTimeTextLimit = 127;
 
 // The twelve events the context hears, in the order it subscribes to them.
-const char* const kSubscriptions[] = {"Structure:ActiveViewChanged", "FragmentDataChanged",
-	"FragmentSelectionChanged", kSongStructureChanged, kTrackContentsChanged,
-	"TrackPropertiesChanged", "TimelineRangeChanged", kPhraseSelectionChanged,
-	kNoteSelectionChanged, kBrowserClosed, kBrowserOpened, "PhraseSelected"};
+const char* const kSubscriptions[] = {kStructureActiveViewChanged, kFragmentDataChanged,
+	kFragmentSelectionChanged, kSongStructureChanged, kTrackContentsChanged,
+	kTrackPropertiesChanged, kTimelineRangeChanged, kPhraseSelectionChanged, kNoteSelectionChanged,
+	kBrowserClosed, kBrowserOpened, kPhraseSelected};
 
 struct BrowserEntry {
 	const char* context;
@@ -262,25 +257,25 @@ bool SongEditorContext::_HandleEvent(PMessage* message)
 	void* object = message->GetPointer("object");
 	// The view's work waits for the window's looper: a publication holds the context registry's
 	// lock, which a painting thread takes inside the window's hierarchy lock.
-	if (strcmp(name, "Structure:ActiveViewChanged") == 0) {
+	if (strcmp(name, kStructureActiveViewChanged) == 0) {
 		fActiveUnit = static_cast<StructureUnit*>(object);
 		_Later(kSongEditorRebuild);
-	} else if (strcmp(name, "FragmentDataChanged") == 0) {
+	} else if (strcmp(name, kFragmentDataChanged) == 0) {
 		if (fSongView != nullptr)
 			fSongView->MarkStructureChanged();
 		_Later(kSongEditorUpdate);
-	} else if (strcmp(name, "FragmentSelectionChanged") == 0) {
+	} else if (strcmp(name, kFragmentSelectionChanged) == 0) {
 		_Later(kSongEditorUpdate);
 	} else if (strcmp(name, kSongStructureChanged) == 0) {
 		_Later(kSongEditorStructureChanged);
 	} else if (strcmp(name, kTrackContentsChanged) == 0
-		|| strcmp(name, "TrackPropertiesChanged") == 0) {
+		|| strcmp(name, kTrackPropertiesChanged) == 0) {
 		_Later(kSongEditorUpdate);
 	} else if (strcmp(name, kPhraseSelectionChanged) == 0) {
 		_PreviewSelectedPhrase(object);
-	} else if (strcmp(name, "TimelineRangeChanged") == 0) {
+	} else if (strcmp(name, kTimelineRangeChanged) == 0) {
 		_Later(kSongEditorInvalidate);
-	} else if (strcmp(name, "PhraseSelected") == 0) {
+	} else if (strcmp(name, kPhraseSelected) == 0) {
 		_ReplaceSelectedPlacements(message);
 	} else if (strcmp(name, kBrowserClosed) == 0 || strcmp(name, kBrowserOpened) == 0) {
 		PMessage button(kSongEditorBrowserButton);

@@ -1,6 +1,7 @@
 // The editing modes: the menu the ENV button opens, the change of mode and the mode's icon and
 // the group track's button on the toolbar.
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/SongEditorCommands.h"
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/songview/SongView.h"
@@ -190,7 +191,7 @@ void SongEditorContext::ChangeMode(int32 mode)
 	(void)SetPhraseEnvelopeModeOfEditingMode(mode);
 	fToolbar->Build(mode);
 	if (Context* root = Root())
-		root->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+		root->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void SongEditorContext::ShowModeIcon(int32 mode)

@@ -9,6 +9,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
@@ -100,7 +101,7 @@ void SongView::SetTimelinePosition(int32 tick, bool immediate, bool quiet)
 		Window()->InvalidateRect(both, immediate ? 1 : 0, this);
 	if (!immediate) {
 		if (Context* context = dynamic_cast<Context*>(Target()))
-			context->PublishEvent("TimelinePositionChanged", nullptr, nullptr, TimelinePosition(),
+			context->PublishEvent(kTimelinePositionChanged, nullptr, nullptr, TimelinePosition(),
 				nullptr, false);
 	}
 }

@@ -11,6 +11,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/SongDropCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
@@ -277,7 +278,7 @@ void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 			return;
 		Rebuild();
 	}
-	_PublishOnRoot("SongStructureChanged", nullptr, false);
+	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
@@ -307,7 +308,7 @@ void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 	Update();
 	if (fLaneHost != nullptr && lane->editor != nullptr)
 		fLaneHost->BroadcastPhraseSelection(nullptr, lane->editor);
-	_Publish("TrackContentsChanged", nullptr, true);
+	_Publish(kTrackContentsChanged, nullptr, true);
 }
 
 void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
@@ -319,7 +320,7 @@ void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 	_RememberSelectedTrack(track->ID());
 	Invalidate(false);
 	SongViewHost()->RebuildMixerInstanceRows();
-	_PublishOnRoot("TrackPropertiesChanged", track, false);
+	_PublishOnRoot(kTrackPropertiesChanged, track, false);
 }
 
 void SongView::_DropChord(LaneCell* cell, const void* dropped)
@@ -329,7 +330,7 @@ void SongView::_DropChord(LaneCell* cell, const void* dropped)
 	if (fragment == nullptr)
 		return;
 	Update();
-	_PublishOnRoot("FragmentDataChanged", fragment, true);
+	_PublishOnRoot(kFragmentDataChanged, fragment, true);
 }
 
 void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
@@ -341,7 +342,7 @@ void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 			return;
 		Rebuild();
 	}
-	_PublishOnRoot("SongStructureChanged", nullptr, true);
+	_PublishOnRoot(kSongStructureChanged, nullptr, true);
 }
 
 void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
@@ -416,7 +417,7 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 				HistoryBeats(tick));
 	}
 	Update();
-	_Publish("TrackContentsChanged", nullptr, true);
+	_Publish(kTrackContentsChanged, nullptr, true);
 }
 
 void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* message)
@@ -465,7 +466,7 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 		}
 	}
 	Update();
-	_Publish("TrackContentsChanged", nullptr, true);
+	_Publish(kTrackContentsChanged, nullptr, true);
 }
 
 void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* dropped)
@@ -498,5 +499,5 @@ void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* drop
 			HistoryBeats(tick));
 	}
 	Rebuild();
-	_Publish("TrackContentsChanged", nullptr, true);
+	_Publish(kTrackContentsChanged, nullptr, true);
 }

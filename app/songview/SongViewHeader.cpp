@@ -9,6 +9,7 @@
 
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -51,7 +52,7 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 		if (!DisarmEveryTrack(Window()))
 			return;
 		_RememberSelectedTrack(-1);
-		_Publish("TrackSelectionChanged", nullptr, false);
+		_Publish(kTrackSelectionChanged, nullptr, false);
 		Invalidate(false);
 		return;
 	}
@@ -138,7 +139,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 			const bool audio = track->Kind() == kTrackKindAudio;
 			if (x >= x0 && x < x0 + kIcon) {
 				if (!audio && ShowViewOptionsMenu(x0, y0 + 2 * kIcon + 1, track))
-					_Publish("TrackPropertiesChanged", nullptr, true);
+					_Publish(kTrackPropertiesChanged, nullptr, true);
 				return;
 			}
 			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1 && !audio) {
@@ -146,7 +147,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 				if (!ToggleEnvelopeLanes(trackID, Window(), true, &automatable))
 					return;
 				if (automatable)
-					_Publish("SongStructureChanged", nullptr, true);
+					_Publish(kSongStructureChanged, nullptr, true);
 				else
 					(void)OpenTrackPluginEditor(trackID, Window());
 				return;
@@ -177,7 +178,7 @@ void SongView::_SelectTrack(int32 trackID)
 	_RememberSelectedTrack(trackID);
 	if (armed == ArmResult::kAlreadyArmed)
 		return;
-	_Publish("TrackSelectionChanged", TrackWithID(trackID), false);
+	_Publish(kTrackSelectionChanged, TrackWithID(trackID), false);
 	Invalidate(false);
 }
 
@@ -222,7 +223,7 @@ void SongView::_RenameTrack(int32 trackID, PRect field, bool publishTrack)
 	window->SetOpenEditBox(nullptr);
 	if (!locked || result != 0 || !RenameTrackFromHeader(trackID, name, Window()))
 		return;
-	_Publish("TrackPropertiesChanged", publishTrack ? TrackWithID(trackID) : nullptr, true);
+	_Publish(kTrackPropertiesChanged, publishTrack ? TrackWithID(trackID) : nullptr, true);
 	Invalidate(false);
 }
 
@@ -269,7 +270,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 optionsY = lane->y + (int32)fGroupOptionsIconY;
 	if (x >= optionsX && x <= optionsX + kIcon && y >= optionsY && y <= optionsY + kIcon) {
 		if (ShowViewOptionsMenu(optionsX, optionsY + 1 + kIcon, nullptr))
-			_Publish("TrackPropertiesChanged", nullptr, true);
+			_Publish(kTrackPropertiesChanged, nullptr, true);
 		return;
 	}
 	const int32 overwriteX = (int32)fOverwriteIconX;
@@ -360,17 +361,17 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 	if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
 		if (!CycleTrackDisplayOption(trackID, Window()))
 			return;
-		_Publish("TrackContentsChanged", nullptr, true);
+		_Publish(kTrackContentsChanged, nullptr, true);
 		Invalidate(false);
 		return;
 	}
 	if (ArmTrackAlone(trackID, Window()) == ArmResult::kNoSong)
 		return;
 	_RememberSelectedTrack(trackID);
-	_Publish("TrackSelectionChanged", track, false);
+	_Publish(kTrackSelectionChanged, track, false);
 	if (!SongViewHost()->MoveSelectionToTrack(track, lane->editor)) {
 		Invalidate(false);
-		_Publish("TrackContentsChanged", track, false);
+		_Publish(kTrackContentsChanged, track, false);
 	} else
 		Rebuild();
 }

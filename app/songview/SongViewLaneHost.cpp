@@ -1,6 +1,7 @@
 // The song view as the host of its lanes' piano rolls.
 #include "SongViewLaneHost.h"
 
+#include "app/controls/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -26,7 +27,7 @@ void SongViewLaneHost::PostToSongEditor(const PMessage& message)
 		fView->Update();
 		if (message.what == kUpdateLanesAndTracks) {
 			if (Context* target = TargetContext(fView))
-				target->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+				target->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 		}
 		return;
 	}
@@ -46,7 +47,7 @@ void SongViewLaneHost::BroadcastPhraseSelection(PlacedPhrase* phrase, PhraseEdit
 		return;
 	PMessage data;
 	data.AddPointer("editor", lane);
-	target->PublishEvent("PhraseSelectionChanged", nullptr, phrase, 0, &data, true);
+	target->PublishEvent(kPhraseSelectionChanged, nullptr, phrase, 0, &data, true);
 }
 
 bool SongViewLaneHost::DeselectAllNotes(PhraseEditorElement* spare)

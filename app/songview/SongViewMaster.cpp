@@ -10,6 +10,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -78,7 +79,7 @@ void SongView::_SelectSection(LaneCell* cell)
 		root->ClearSelection();
 		unit->fSelected = 1;
 	}
-	_Publish("FragmentSelectionChanged", nullptr, false);
+	_Publish(kFragmentSelectionChanged, nullptr, false);
 }
 
 void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
@@ -158,7 +159,7 @@ void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 	}
 	if (structureChanged) {
 		Rebuild();
-		_Publish("SongStructureChanged", nullptr, true);
+		_Publish(kSongStructureChanged, nullptr, true);
 	}
 	Invalidate(false);
 }
@@ -252,7 +253,7 @@ void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell*
 		(void)RestoreCursor();
 		edit.RecordFormat("Fragment resized at %.2f", HistoryBeats(aStart));
 	}
-	_PublishOnRoot("SongStructureChanged", nullptr, false);
+	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::OpenSectionChordPopup(SongViewLane* lane, LaneCell* cell)

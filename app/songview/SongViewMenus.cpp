@@ -9,6 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
@@ -213,7 +214,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 	_RememberSelectedTrack(track->ID());
 	InvalidateRect(frame, false, 0);
 	const float y = std::max(frame.top + (float)lane->y - sy, frame.top);
-	_Publish("TrackSelectionChanged", track, false);
+	_Publish(kTrackSelectionChanged, track, false);
 	PMessage open(kOpenWhat);
 	open.AddPoint("pos", PPoint(frame.left + (float)fHeaderWidth, y));
 	open.AddPointer("track", track);

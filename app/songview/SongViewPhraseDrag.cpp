@@ -12,6 +12,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -637,7 +638,7 @@ void SongView::_FinishPhraseDrag(SongViewPhraseDrag* drag)
 	SetTimeDisplay(-1, true);
 	edit.Record("Phrases moved");
 	edit.End();
-	_Publish("TrackContentsChanged", nullptr, false);
+	_Publish(kTrackContentsChanged, nullptr, false);
 }
 
 PRect SongView::_DirtyLaneRows() const

@@ -11,6 +11,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -169,7 +170,7 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 		else
 			edit.Record("Phrases resized");
 	}
-	_Publish("PhrasePropertiesChanged", nullptr, false);
+	_Publish(kPhrasePropertiesChanged, nullptr, false);
 }
 
 void SongView::HandlePhraseSelectionChanged(PlacedPhrase* placement)

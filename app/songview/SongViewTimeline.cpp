@@ -10,6 +10,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "app/edits/TimelineCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
@@ -174,7 +175,7 @@ void SongView::_FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 
 		// A click with no range made places the cursor and takes the range away.
 		host->SetTimelineRange(false, rangeStart, rangeEnd);
 		SetTimelinePosition(t, false, false);
-		_Publish("FragmentSelectionChanged", nullptr, false);
+		_Publish(kFragmentSelectionChanged, nullptr, false);
 		PostTimelinePosition(Window(), t);
 	} else {
 		active = rangeStart < rangeEnd;
@@ -186,7 +187,7 @@ void SongView::_FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 
 		else
 			player->SetRange(0, -1);
 	}
-	_PublishOnRoot("TimelineRangeChanged", nullptr, false);
+	_PublishOnRoot(kTimelineRangeChanged, nullptr, false);
 	Invalidate(false);
 }
 
@@ -240,7 +241,7 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	else
 		Update();
 	(void)RestoreCursor();
-	_PublishOnRoot("SongStructureChanged", nullptr, false);
+	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::_ShortenSong(int32 newEnd, int32 oldEnd)
@@ -252,7 +253,7 @@ void SongView::_ShortenSong(int32 newEnd, int32 oldEnd)
 		if (ShortenSongTo(newEnd, oldEnd, Window()))
 			Rebuild();
 	}
-	_PublishOnRoot("SongStructureChanged", nullptr, false);
+	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::_LengthenSong(int32 oldEnd, int32 delta)
@@ -265,7 +266,7 @@ void SongView::_LengthenSong(int32 oldEnd, int32 delta)
 			Rebuild();
 	}
 	if (added)
-		_PublishOnRoot("SongStructureChanged", nullptr, false);
+		_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
