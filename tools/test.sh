@@ -249,8 +249,7 @@ check_edit_path() {
       app/inspectors/ParameterListMessages.cpp | app/inspectors/ParameterLists.cpp) ;;
       app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
       app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;
-      app/songeditor/LaneDrags.cpp | app/songeditor/SongEditorContext.cpp) ;;
-      app/songeditor/SongNoteEdits.cpp) ;;
+      app/songeditor/LaneDrags.cpp | app/songeditor/SongNoteEdits.cpp) ;;
       app/songview/SongViewDrops.cpp | app/songview/SongViewMaster.cpp) ;;
       app/songview/SongViewMouse.cpp | app/songview/SongViewPhraseDrag.cpp) ;;
       app/songview/SongViewPhrases.cpp | app/songview/SongViewTimeline.cpp) ;;

@@ -1,6 +1,7 @@
 // The placement commands of the phrase inspector.
 #include "PlacementCommands.h"
 
+#include <utility>
 #include <vector>
 
 #include "app/controls/EditorServices.h"
@@ -162,4 +163,46 @@ LaneTracks AllTrackIDs()
 	for (int32 i = 0; edit.IsOpen() && i < edit.Song()->CountTracks(); i++)
 		ids.push_back(edit.Song()->TrackAt(i)->ID());
 	return ids;
+}
+
+bool ReplaceSelectedPlacements(const Phrase* picked, int32* firstTrackID,
+	const PlacedPhrase** first)
+{
+	*firstTrackID = -1;
+	*first = nullptr;
+	SongEdit edit;
+	Composition* composition = edit.Song();
+	if (composition == nullptr || picked == nullptr)
+		return false;
+	// The selection is what the song marks selected now, as the view shows it: taken under the
+	// edit, it names no placement an earlier edit or an undo has taken away. A replacement's
+	// check of the track may take a later one away: each is looked for on its track before it
+	// is used.
+	std::vector<std::pair<Track*, PlacedPhrase*>> selected;
+	for (int32 t = 0; t < composition->CountTracks(); t++) {
+		Track* track = composition->TrackAt(t);
+		for (int32 p = 0; p < track->CountPhrases(); p++) {
+			PlacedPhrase* placement = track->PhraseAt(p);
+			if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+				selected.emplace_back(track, placement);
+		}
+	}
+	for (const auto& [track, placement] : selected) {
+		if (!track->HasPhrase(placement) || placement->GetPhrase()->IsAudio())
+			continue;
+		if (track->ReplaceGroupPhrase(placement, picked) != P_OK || !track->HasPhrase(placement))
+			continue;
+		placement->GetPhrase()->AddFlags(kPhraseRegenerate);
+		placement->GetRendered()->AddFlags(kPhraseRegenerate);
+		if (*first == nullptr) {
+			*first = placement;
+			*firstTrackID = track->ID();
+		}
+	}
+	if (*first == nullptr)
+		return false;
+	// The phrases the song held are gone from it: as undoable as any other placement.
+	edit.TellPlayer();
+	edit.RecordFormat("Selected phrases replaced by '%s'", picked->Name());
+	return true;
 }

@@ -8,6 +8,8 @@
 
 #include "InspectorModel.h"
 
+class Phrase;
+class PlacedPhrase;
 class Track;
 
 // Window looper thread, no lock held.
@@ -40,3 +42,10 @@ void RemovePlacementsInRange(const LaneTracks& tracks, int32 from, int32 to, boo
 bool MarkPlacements(const LaneTracks& lane, int32 trackID, bool selected);
 // The IDs of every track of the song, in order.
 LaneTracks AllTrackIDs();
+// A phrase chosen in the phrase browser: every placement the song marks selected (repeat copies
+// through their sources, audio ones left as they are) takes the phrase, its repeat group with
+// it, regenerated at the next rendering. Records "Selected phrases replaced by '%s'". The first
+// one replaced goes to *first (compared only, never followed) with its track's ID; false when
+// none was.
+bool ReplaceSelectedPlacements(const Phrase* picked, int32* firstTrackID,
+	const PlacedPhrase** first);

@@ -9,6 +9,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
+#include "app/edits/PlacementCommands.h"
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UIStructureInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
@@ -48,7 +49,6 @@ constexpr uint32 kSelectionData = FourCC('d', 'a', 't', 'a');
 constexpr uint32 kFileDrop = FourCC('_', 'D', 'R', 'P');
 constexpr int32 kPreviewForSelection = 0x1;
 constexpr int32 kPreviewForReplacing = 0x4;
-constexpr uint32 kRegenerateFlag = 0x200;
 constexpr int32 kTimeTextSize = 256;
 constexpr int32 kTimeTextLimit = 127;
 
@@ -567,58 +567,24 @@ void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
 	EditorServices* editor = Editor();
 	if (message->GetInt32("state") == 0 || picked == nullptr || editor == nullptr)
 		return;
-	PlacedPhrase* first = nullptr;
-	Track* firstTrack = nullptr;
-	{
-		SongEdit edit;
-		Composition* composition = edit.Song();
-		if (composition == nullptr)
-			return;
-		// The selection is what the song marks selected now, as the view shows it: taken under
-		// the edit, it names no placement an earlier edit or an undo has taken away. A
-		// replacement's check of the track may take a later one away: each is looked for on its
-		// track before it is used.
-		std::vector<std::pair<Track*, PlacedPhrase*>> selected;
-		for (int32 t = 0; t < composition->CountTracks(); t++) {
-			Track* track = composition->TrackAt(t);
-			for (int32 p = 0; p < track->CountPhrases(); p++) {
-				PlacedPhrase* placement = track->PhraseAt(p);
-				if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
-					selected.emplace_back(track, placement);
-			}
-		}
-		for (const auto& [track, placement] : selected) {
-			if (!track->HasPhrase(placement) || IsAudio(placement))
-				continue;
-			if (track->ReplaceGroupPhrase(placement, picked) != P_OK
-				|| !track->HasPhrase(placement))
-				continue;
-			placement->GetPhrase()->AddFlags(kRegenerateFlag);
-			placement->GetRendered()->AddFlags(kRegenerateFlag);
-			if (first == nullptr) {
-				first = placement;
-				firstTrack = track;
-			}
-		}
-		// The phrases the song held are gone from it: as undoable as any other placement.
-		if (first != nullptr) {
-			edit.TellPlayer();
-			edit.RecordFormat("Selected phrases replaced by '%s'", picked->Name());
-		}
-	}
+	int32 trackID = -1;
+	const PlacedPhrase* first = nullptr;
+	const bool replaced = ReplaceSelectedPlacements(picked, &trackID, &first);
 	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
-	if (first == nullptr || editor->IsPlaying() || editor->IntSetting("enablepreview", 1) == 0
+	if (!replaced || editor->IsPlaying() || editor->IntSetting("enablepreview", 1) == 0
 		|| (editor->IntSetting("phrasepreview", 255) & kPreviewForReplacing) == 0)
 		return;
 	AudioRenderer* engine = editor->AudioEngine();
 	SongRead read;
 	Composition* composition = read.Song();
-	if (engine == nullptr || composition == nullptr || !firstTrack->HasPhrase(first)
-		|| IsAudio(first))
+	Track* track = composition != nullptr ? composition->FindTrackByID(trackID) : nullptr;
+	if (engine == nullptr || track == nullptr || !track->HasPhrase(first) || IsAudio(first))
 		return;
-	first->SetMark(1);
+	// The song still holds it on that track: it is played.
+	PlacedPhrase* placement = const_cast<PlacedPhrase*>(first);
+	placement->SetMark(1);
 	engine->StopCompositionNotes(composition);
-	engine->PreviewPhraseOnTrack(firstTrack, first, false);
+	engine->PreviewPhraseOnTrack(track, placement, false);
 }
 
 void SongEditorContext::_PreviewSelectedPhrase(void* object)
