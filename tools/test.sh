@@ -246,7 +246,7 @@ check_edit_path() {
     ':!app/edits' ':!app/shell' ':!app/controls/SongEdit.cpp' | while read -r file; do
     case "$file" in
       app/chordpalette/ChordPalette.h | app/controls/UIInstrumentController.cpp) ;;
-      app/inspectors/ParameterListMessages.cpp | app/inspectors/ParameterLists.cpp) ;;
+      app/inspectors/ParameterListMessages.cpp) ;;
       app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
       app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;
       app/songeditor/LaneDrags.cpp | app/songeditor/SongNoteEdits.cpp) ;;

@@ -8,6 +8,7 @@
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PStringUtils.h"
+#include "generators/VariationCreators.h"
 #include "music/Database.h"
 #include "music/ModificatorDB.h"
 #include "phrases/MIDIController.h"
@@ -183,6 +184,14 @@ std::unique_ptr<Modificator> CopyRegisteredVariation(const char* name)
 }
 
 }  // namespace
+
+void EnsureFirstTrackVariation(Track* track)
+{
+	if (track->CountEnvelopes() > 0)
+		return;
+	SongEdit edit(SongEdit::kUnrecorded);
+	track->InsertEnvelope(track->Kind() == kTrackKindAudio ? NewAudioGain() : NewExpression(), -1);
+}
 
 bool SetTrackControllerSet(int32 trackID, int32 set)
 {

@@ -10,8 +10,14 @@
 class MIDIController;
 class Modificator;
 class PlacedPhrase;
+class Track;
 
 // Window looper thread, no lock held; each takes the song lock and the owning track's lock.
+
+// A track always has a variation: its first, made when it has none (the track lists do so before
+// they show a track). The program's own addition, made again whenever it is missing: no version,
+// no mark. The track is one the caller read from the open song.
+void EnsureFirstTrackVariation(Track* track);
 
 // 'TCSe': the controller set (0 none); every placement of the track loses its articulations.
 // Records "Controller set changed".

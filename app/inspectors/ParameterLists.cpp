@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/ProcessorCommands.h"
 #include "composition/Track.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PMessage.h"
-#include "generators/VariationCreators.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
 #include "ui/containers/UIList.h"
@@ -33,7 +32,6 @@ constexpr float kLanePanelHeight = 220;
 constexpr float kVariationPanelHeight = 480;
 constexpr uint32 kPanelAlpha = 0x60;
 constexpr float kPanelSpacing = 4;
-constexpr int32 kAudioTrackKind = 3;
 constexpr uint32 kToggleAlignment = 0x94;
 const char* const kModeToggleHelp = "Choose between envelope or one value per track";
 const char* const kShowToggleHelp = "Show/hide envelope";
@@ -148,16 +146,6 @@ UIListItem* AddPanelRow(UIList* list, UIParameterPanel* panel, UIListItem* nameR
 	if (PHandler* target = list->Target())
 		panel->SetTarget(target);
 	return list->AddElement(new UIPanelHolder(panel), -1, nameRow);
-}
-
-// A track always has a variation: its first, made here when it has none.
-void EnsureFirstVariation(Track* track)
-{
-	if (track->CountEnvelopes() > 0)
-		return;
-	// The program's own addition, made again whenever it is missing: no version, no mark.
-	SongEdit edit(SongEdit::kUnrecorded);
-	track->InsertEnvelope(track->Kind() == kAudioTrackKind ? NewAudioGain() : NewExpression(), -1);
 }
 
 void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane, UIListItem** scrollTo)
@@ -359,7 +347,7 @@ void FillMidiControllerList(UIList* list, Track* track)
 	EmptyList(list);
 	UIListItem* scrollTo = nullptr;
 	if (track != nullptr) {
-		EnsureFirstVariation(track);
+		EnsureFirstTrackVariation(track);
 		for (int32 i = 0; i < track->CountControllerLanes(); i++) {
 			if (MIDIController* lane = track->ControllerLaneAt(i))
 				AddLane(list, track, i, lane, &scrollTo);
@@ -377,7 +365,7 @@ void FillTrackVariationList(UIList* list, Track* track)
 	EmptyList(list);
 	PList variations;
 	if (track != nullptr) {
-		EnsureFirstVariation(track);
+		EnsureFirstTrackVariation(track);
 		for (int32 i = 0; i < track->CountEnvelopes(); i++)
 			variations.AddItem(track->EnvelopeAt(i));
 	}
