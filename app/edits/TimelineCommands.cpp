@@ -1,15 +1,22 @@
 // The timeline structure commands.
 #include "TimelineCommands.h"
 
+#include <algorithm>
+
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/PList.h"
 
 #include "InspectorModel.h"
 
 namespace {
 
 constexpr int32 kBeatTicks = 256;
+// The depths of the master track's sections, and a distance past any song's.
+constexpr int32 kLowestSection = 3;
+constexpr int32 kDeepestSection = 6;
+constexpr int32 kNearestBound = 16640000;
 
 void SplitEveryTrackAt(Composition* song, int32 tick)
 {
@@ -181,4 +188,51 @@ void SelectSectionsInRange(int32 start, int32 end, UIWindow* window)
 		return;
 	root->ClearSelection();
 	root->SelectRange(start, end);
+}
+
+bool SelectSectionByPress(StructureUnit* section, SectionPick pick, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	StructureUnit* root = edit.IsOpen() ? edit.Song()->RootUnit() : nullptr;
+	if (root == nullptr || !IsLiveUnit(edit.Song(), section))
+		return false;
+	if (pick == SectionPick::kToggle) {
+		section->fSelected = section->fSelected != 0 ? 0 : 1;
+		return true;
+	}
+	if (pick == SectionPick::kOnly) {
+		root->ClearSelection();
+		section->fSelected = 1;
+		return true;
+	}
+	// From the selected section nearest to it (the first of equals), every section between.
+	PList selected;
+	root->CollectSelectedUnits(&selected, kLowestSection, kDeepestSection, false, nullptr);
+	StructureUnit* nearest = nullptr;
+	int32 best = kNearestBound;
+	for (int32 i = 0; i < selected.CountItems(); i++) {
+		StructureUnit* other = static_cast<StructureUnit*>(selected.ItemAt(i));
+		int32 distance;
+		if (other->fStart == section->fStart)
+			distance = 0;
+		else if (other->fStart < section->fStart)
+			distance = section->fStart - (other->fStart + other->fLength);
+		else
+			distance = other->fStart - (section->fStart + section->fLength);
+		if (distance < best) {
+			best = distance;
+			nearest = other;
+		}
+	}
+	if (nearest == nullptr)
+		return true;
+	PList all;
+	root->CollectUnits(&all, kLowestSection, kDeepestSection, false, nullptr);
+	const int32 a = all.IndexOf(nearest);
+	const int32 b = all.IndexOf(section);
+	if (a >= 0 && b >= 0) {
+		for (int32 i = std::min(a, b); i <= std::max(a, b); i++)
+			static_cast<StructureUnit*>(all.ItemAt(i))->fSelected = 1;
+	}
+	return true;
 }

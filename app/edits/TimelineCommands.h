@@ -5,6 +5,7 @@
 
 #include "framework/PTypes.h"
 
+class StructureUnit;
 class UIWindow;
 
 // Window looper thread, no lock held. Each takes the song lock (and the render lock for the
@@ -50,3 +51,12 @@ bool LengthenSongAtEnd(int32 oldEnd, int32 delta, UIWindow* window);
 // The sections of [start, end) become the structure's selection, every other one deselected.
 // Records no version.
 void SelectSectionsInRange(int32 start, int32 end, UIWindow* window);
+// How a press on a section of the master track selects: the section alone, its selection
+// switched (Control), or the sections from the nearest selected one to it added (Shift).
+enum class SectionPick : int32 {
+	kOnly,
+	kToggle,
+	kExtend
+};
+// The section is used only while the song holds it. Records no version. False when it is gone.
+bool SelectSectionByPress(StructureUnit* section, SectionPick pick, UIWindow* window);

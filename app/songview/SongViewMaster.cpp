@@ -11,6 +11,7 @@
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
+#include "app/edits/TimelineCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -26,9 +27,6 @@ namespace {
 constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
 constexpr int32 kEdgeZone = 4;
 constexpr int32 kGlueThreshold = 128;
-constexpr int32 kNearestBound = 16640000;
-constexpr int32 kLowestFragment = 3;
-constexpr int32 kDeepestFragment = 6;
 
 float RoundOffset(float value)
 {
@@ -39,46 +37,14 @@ float RoundOffset(float value)
 
 void SongView::_SelectSection(LaneCell* cell)
 {
-	StructureUnit* unit = cell->unit;
-	StructureUnit* root = fComposition != nullptr ? fComposition->RootUnit() : nullptr;
-	if (unit == nullptr || root == nullptr)
-		return;
 	const UIModifier modifiers = CurrentTrackingInput()->ModifierKeys();
+	SectionPick pick = SectionPick::kOnly;
 	if (UIHolds(modifiers, UIModifier::kControl))
-		unit->fSelected = unit->fSelected != 0 ? 0 : 1;
-	else if (UIHolds(modifiers, UIModifier::kShift)) {
-		PList selected;
-		root->CollectSelectedUnits(&selected, kLowestFragment, kDeepestFragment, false, nullptr);
-		StructureUnit* nearest = nullptr;
-		int32 best = kNearestBound;
-		for (int32 i = 0; i < selected.CountItems(); i++) {
-			StructureUnit* other = static_cast<StructureUnit*>(selected.ItemAt(i));
-			int32 distance;
-			if (other->fStart == unit->fStart)
-				distance = 0;
-			else if (other->fStart < unit->fStart)
-				distance = unit->fStart - (other->fStart + other->fLength);
-			else
-				distance = other->fStart - (unit->fStart + unit->fLength);
-			if (distance < best) {
-				best = distance;
-				nearest = other;
-			}
-		}
-		if (nearest != nullptr) {
-			PList all;
-			root->CollectUnits(&all, kLowestFragment, kDeepestFragment, false, nullptr);
-			const int32 a = all.IndexOf(nearest);
-			const int32 b = all.IndexOf(unit);
-			if (a >= 0 && b >= 0) {
-				for (int32 i = std::min(a, b); i <= std::max(a, b); i++)
-					static_cast<StructureUnit*>(all.ItemAt(i))->fSelected = 1;
-			}
-		}
-	} else {
-		root->ClearSelection();
-		unit->fSelected = 1;
-	}
+		pick = SectionPick::kToggle;
+	else if (UIHolds(modifiers, UIModifier::kShift))
+		pick = SectionPick::kExtend;
+	if (!SelectSectionByPress(cell->unit, pick, Window()))
+		return;
 	_Publish(kFragmentSelectionChanged, nullptr, false);
 }
 
@@ -169,8 +135,11 @@ void SongView::MasterTrackContextClick(SongViewLane* lane, PPoint m)
 	StructureUnit* unit = nullptr;
 	PPoint position;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
+		// The lanes are the view's, their sections the song's; a section not selected yet is
+		// selected by its command.
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if (!read.IsLocked())
 			return;
 		LaneCell* cell = LaneCellAt(lane, (int32)m.x, (int32)m.y);
 		if (cell == nullptr || cell->unit == nullptr)

@@ -1,7 +1,8 @@
 // The song view's presses, drags and menus, driven headless with a scripted pointer: the header
-// buttons, the chord sections' split, glue and boundary drag, the timeline's end and range, the
+// buttons, the chord sections' selection, split, glue and boundary drag, the timeline's end and range, the
 // phrase drags and resizes, and the view-options menu.
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,47 @@ TEST(SongViewMouseTest, ADoubleClickSplitsASectionAndOnABoundaryGluesItBack)
 	EXPECT_EQ(CountFragments(composition), 8);
 	EXPECT_EQ(song.editor.history,
 		(std::vector<std::string>{"Chord section split", "Chord sections glued"}));
+}
+
+// A press on a section selects it alone; with Control it switches the section's selection, and
+// with Shift it selects the sections from the nearest selected one to it as well.
+TEST(SongViewMouseTest, APressOnASectionSelectsItControlSwitchesItAndShiftExtends)
+{
+	SongFixture song(8);
+	song.Show();
+	SongView* view = song.view.get();
+	Composition* composition = song.composition.get();
+	const float y = 30;  // the master track
+	auto press = [&](int32 section, UIModifier modifiers) {
+		ScriptedInput input;
+		input.modifiers = modifiers;
+		view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, section * 1024 + 600), y),
+			UIMouseButton::kPrimary, 1, modifiers));
+	};
+	auto selected = [&] {
+		std::vector<int32> sections;
+		for (int32 i = 0; i < 8; i++)
+			if (composition->UnitAt(i * 1024, 3)->fSelected != 0)
+				sections.push_back(i);
+		return sections;
+	};
+	const struct {
+		int32 section;
+		UIModifier modifiers;
+		std::vector<int32> selected;
+	} presses[] = {
+		{1, UIModifier::kNone, {1}},
+		{3, UIModifier::kControl, {1, 3}},
+		{5, UIModifier::kShift, {1, 3, 4, 5}},
+		{3, UIModifier::kControl, {1, 4, 5}},
+		{0, UIModifier::kShift, {0, 1, 4, 5}},
+		{6, UIModifier::kNone, {6}},
+	};
+	for (const auto& step : presses) {
+		press(step.section, step.modifiers);
+		EXPECT_EQ(selected(), step.selected) << "after the press on section " << step.section;
+	}
+	EXPECT_TRUE(song.editor.history.empty());
 }
 
 TEST(SongViewMouseTest, DraggingASectionBoundaryKeepsOneBeatOnEachSide)
