@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIKeyboard.h"
 #include "composition/Composition.h"
 #include "framework/PStringUtils.h"
@@ -19,12 +20,11 @@
 #include "BrowserPanelParts.h"
 #include "DatabaseView.h"
 
-const char* const kChordSelectedEvent = "ChordSelected";
 
 UIChordDBLayer::UIChordDBLayer(Context* parent, const char* name) :
 	UIEditorDBLayer(parent, name,
 		{"Chords", gChordDB, "chordDB", "chorddbeditor", kChordAdd, kChordEdit, kChordSelect,
-			nullptr, kChordSelectedEvent, BuildChordDragMessage, BuildChordDragPreview}),
+			nullptr, kChordSelected, BuildChordDragMessage, BuildChordDragPreview}),
 	fKeyboard(nullptr),
 	fShortNames(nullptr)
 {

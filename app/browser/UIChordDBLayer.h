@@ -4,6 +4,8 @@
 // "Add/Change". Chords leave it as 'DRch' drags with a keyboard picture fitted to their span.
 #pragma once
 
+#include "app/controls/SongEvents.h"
+
 #include "UIEditorDBLayer.h"
 
 class UIKeyboard;
@@ -15,7 +17,6 @@ constexpr uint32 kChordAdd = FourCC('C', 'h', 'o', 'A');
 constexpr uint32 kChordGroupEntered = FourCC('C', 'h', 'G', 'r');
 constexpr uint32 kChordPreview = FourCC('P', 'r', 'e', 'C');
 constexpr uint32 kChordAddChange = FourCC('A', 'C', 'C', 'h');
-extern const char* const kChordSelectedEvent;
 
 class UIChordDBLayer : public UIEditorDBLayer {
 public:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PPoint.h"
@@ -25,8 +26,6 @@ constexpr uint32 kBrowserMoveLeft = FourCC('m', 'v', 'l', 't');
 constexpr uint32 kBrowserMoveRight = FourCC('m', 'v', 'r', 't');
 constexpr uint32 kBrowserMore = FourCC('m', 'o', 'r', 'e');
 
-extern const char* const kBrowserOpenedEvent;
-extern const char* const kBrowserClosedEvent;
 
 // Animation option bits.
 enum : int32 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controls/LiveControls.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UITagMenu.h"
 #include "framework/PMenu.h"
 #include "framework/PPreferenceFile.h"
@@ -24,7 +25,6 @@
 #include "BrowserPanelParts.h"
 #include "DatabaseView.h"
 
-const char* const kInstrumentSelectedEvent = "InstrumentSelected";
 const char* const kUserCategoriesKey = "usercategories";
 
 namespace {
@@ -104,7 +104,7 @@ PMessage UIInstrumentDBLayer::UserCategories(PPreferenceFile* settings)
 UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 	UIEditorDBLayer(parent, name,
 		{"Instruments", gInstrumentDB, "instrDB", "instrumentdbeditor", kInstrumentAdd,
-			kInstrumentEdit, kInstrumentSelect, nullptr, kInstrumentSelectedEvent,
+			kInstrumentEdit, kInstrumentSelect, nullptr, kInstrumentSelected,
 			BuildInstrumentDragMessage, nullptr}),
 	fFunctions(nullptr),
 	fChordType(nullptr),

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "app/controls/SongEvents.h"
+
 #include "UIEditorDBLayer.h"
 
 class PMenu;
@@ -26,7 +28,6 @@ constexpr uint32 kInstrumentPreview = FourCC('P', 'V', 'I', 'n');
 constexpr uint32 kInstrumentChange = FourCC('A', 'C', 'I', 'n');
 constexpr uint32 kCategoryAdd = FourCC('A', 'd', 'd', '!');
 constexpr uint32 kCategoryRemove = FourCC('R', 'e', 'm', '!');
-extern const char* const kInstrumentSelectedEvent;
 extern const char* const kUserCategoriesKey;
 
 class UIInstrumentDBLayer : public UIEditorDBLayer {

@@ -4,6 +4,8 @@
 // selection with the composition's.
 #pragma once
 
+#include "app/controls/SongEvents.h"
+
 #include "BrowserPreview.h"
 #include "UIDBLayer.h"
 
@@ -16,8 +18,6 @@ constexpr uint32 kPhraseEdit = FourCC('E', 'd', 't', 'P');
 constexpr uint32 kPhraseRemove = FourCC('R', 'm', 'v', 'P');
 constexpr uint32 kPhrasePreview = FourCC('P', 'r', 'v', 'P');
 constexpr uint32 kPhraseCouple = FourCC('l', 'e', 'f', 't');
-extern const char* const kPhraseSelectedEvent;
-extern const char* const kPhraseSelectionChangedEvent;
 
 // Whether the panel may remove, edit and preview the phrase: a note phrase, or a generator
 // preset (its explanation names "Preset"); not a built-in generator.

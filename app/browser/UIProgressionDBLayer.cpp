@@ -6,6 +6,7 @@
 #include "app/chordpalette/ProgressionEditor.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
+#include "app/controls/SongEvents.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"
 #include "framework/PPreferenceFile.h"
@@ -21,7 +22,6 @@
 #include "BrowserPanelParts.h"
 #include "DatabaseView.h"
 
-const char* const kProgressionSelectedEvent = "ProgressionSelected";
 
 namespace {
 
@@ -89,14 +89,14 @@ UIProgressionDBLayer::UIProgressionDBLayer(Context* parent, const char* name) :
 	panel->AddChild(MakeRow(fPreview, fInstruments));
 	panel->AddChild(MakeSpacer(1, 10));
 
-	RegisterEvent(kProgressionSelectedEvent);
+	RegisterEvent(kProgressionSelected);
 	SetProgressionSelectHook(SelectAddedProgression);
 }
 
 UIProgressionDBLayer::~UIProgressionDBLayer()
 {
 	SetProgressionSelectHook(nullptr);
-	UnregisterEvent(kProgressionSelectedEvent);
+	UnregisterEvent(kProgressionSelected);
 	SetInt32(kChoiceKey, fChoice);
 	StoreAndDestroyView(kSettingsKey);
 }
@@ -147,11 +147,11 @@ void UIProgressionDBLayer::_Selected(const PMessage* message)
 	const DBRecord* record = static_cast<const DBRecord*>(message->GetPointer("record"));
 	if (record == nullptr) {
 		_EnableButtons(false);
-		PublishEvent(kProgressionSelectedEvent, nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kProgressionSelected, nullptr, nullptr, 0, nullptr, false);
 		return;
 	}
 	_EnableButtons(true);
-	PublishEvent(kProgressionSelectedEvent, nullptr, ProgressionOf(record), 2, nullptr, false);
+	PublishEvent(kProgressionSelected, nullptr, ProgressionOf(record), 2, nullptr, false);
 	if (message->GetBool("invoked"))
 		_OpenInEditor(record, false);
 }

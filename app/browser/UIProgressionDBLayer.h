@@ -3,6 +3,8 @@
 // removed, and previewed with a chosen instrument.
 #pragma once
 
+#include "app/controls/SongEvents.h"
+
 #include "BrowserPreview.h"
 #include "UIDBLayer.h"
 
@@ -20,7 +22,6 @@ constexpr uint32 kProgressionPreview = FourCC('P', 'r', 'C', 'P');
 // ("progression"), or start an empty one.
 constexpr uint32 kProgressionEditorShow = FourCC('P', 'R', 'u', 'p');
 constexpr uint32 kProgressionEditorReset = FourCC('P', 'R', 'r', 'e');
-extern const char* const kProgressionSelectedEvent;
 
 class UIProgressionDBLayer : public UIDBLayer {
 public:

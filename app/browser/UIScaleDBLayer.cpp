@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app/controls/SongEvents.h"
 #include "app/controls/UIKeyboard.h"
 #include "composition/Composition.h"
 #include "framework/PList.h"
@@ -19,12 +20,11 @@
 #include "BrowserPanelParts.h"
 #include "DatabaseView.h"
 
-const char* const kScaleSelectedEvent = "ScaleSelected";
 
 UIScaleDBLayer::UIScaleDBLayer(Context* parent, const char* name) :
 	UIEditorDBLayer(parent, name,
 		{"Scales", gScaleDB, "scaleDB", "scaledbeditor", kScaleAdd, kScaleEdit, kScaleSelect,
-			"name", kScaleSelectedEvent, BuildScaleDragMessage, BuildScaleDragPreview}),
+			"name", kScaleSelected, BuildScaleDragMessage, BuildScaleDragPreview}),
 	fKeyboard(nullptr)
 {
 	const float width = (float)PanelWidth();

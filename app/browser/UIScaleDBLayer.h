@@ -4,6 +4,8 @@
 // 'DRsc' drags with a keyboard picture.
 #pragma once
 
+#include "app/controls/SongEvents.h"
+
 #include "UIEditorDBLayer.h"
 
 class UIKeyboard;
@@ -16,7 +18,6 @@ constexpr uint32 kScaleAdd = FourCC('S', 'c', 'a', 'A');
 constexpr uint32 kScaleGroupEntered = FourCC('S', 'c', 'G', 'r');
 constexpr uint32 kScalePreview = FourCC('P', 'r', 'e', 'S');
 constexpr uint32 kScaleAddChange = FourCC('A', 'C', 'S', 'c');
-extern const char* const kScaleSelectedEvent;
 
 class UIScaleDBLayer : public UIEditorDBLayer {
 public:

@@ -27,7 +27,6 @@
 #include "BrowserPanelParts.h"
 #include "DatabaseView.h"
 
-const char* const kVariationSelectedEvent = "VariationSelected";
 
 namespace {
 
@@ -260,12 +259,12 @@ UIVariationDBLayer::UIVariationDBLayer(Context* parent, const char* name) :
 	button->SetHelpText("Remove all variations from the\nselected phrases in the composition.");
 	ViewPanel()->AddChild(button);
 	ViewPanel()->AddChild(MakeSpacer(1, 10));
-	RegisterEvent(kVariationSelectedEvent);
+	RegisterEvent(kVariationSelected);
 }
 
 UIVariationDBLayer::~UIVariationDBLayer()
 {
-	UnregisterEvent(kVariationSelectedEvent);
+	UnregisterEvent(kVariationSelected);
 	StoreAndDestroyView(kViewSettingsKey);
 }
 
@@ -334,10 +333,10 @@ void UIVariationDBLayer::_Clicked(const PMessage* message)
 	const DBRecord* record = static_cast<const DBRecord*>(message->GetPointer("record"));
 	Modificator* variation = VariationOf(record);
 	if (variation == nullptr) {
-		PublishEvent(kVariationSelectedEvent, nullptr, nullptr, 0, nullptr, false);
+		PublishEvent(kVariationSelected, nullptr, nullptr, 0, nullptr, false);
 		return;
 	}
-	PublishEvent(kVariationSelectedEvent, nullptr, variation, 1, nullptr, false);
+	PublishEvent(kVariationSelected, nullptr, variation, 1, nullptr, false);
 	// The browser's row attaches and detaches without a version: the quit asks.
 	const int32 count = AttachVariationToSelection(variation, selected);
 	if (count > 0)

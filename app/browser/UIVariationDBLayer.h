@@ -4,6 +4,8 @@
 // clears every variation from the selected phrases; rows leave as 'DRmo' drags.
 #pragma once
 
+#include "app/controls/SongEvents.h"
+
 #include "UIDBLayer.h"
 
 class UIListItem;
@@ -20,8 +22,6 @@ constexpr uint32 kVariationChoice = FourCC('M', 'O', 'M', '!');
 constexpr uint32 kVariationThreeValues = FourCC('M', 'O', '3', '!');
 constexpr uint32 kVariationTwoValues = FourCC('M', 'O', '2', '!');
 constexpr uint32 kVariationChoices = FourCC('M', 'O', 'M', 'M');
-extern const char* const kVariationSelectedEvent;
-extern const char* const kTrackContentsChangedEvent;
 
 class UIVariationDBLayer : public UIDBLayer {
 public:

@@ -44,3 +44,10 @@ constexpr const char* kBrowserClosed = "BrowserClosed";
 constexpr const char* kVariationPoolChanged = "VariationPoolChanged";
 // ActiveViewChanged as the context named "Structure" publishes it.
 constexpr const char* kStructureActiveViewChanged = "Structure:ActiveViewChanged";
+// A record was chosen in the chord, scale, progression, instrument or variation browser (object:
+// what the record holds; null when the choice was cleared).
+constexpr const char* kChordSelected = "ChordSelected";
+constexpr const char* kScaleSelected = "ScaleSelected";
+constexpr const char* kProgressionSelected = "ProgressionSelected";
+constexpr const char* kInstrumentSelected = "InstrumentSelected";
+constexpr const char* kVariationSelected = "VariationSelected";

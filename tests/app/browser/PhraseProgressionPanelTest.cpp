@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/chordpalette/ProgressionEditor.h"
+#include "app/controls/SongEvents.h"
 #include "composition/Track.h"
 #include "music/ChordProgressionDB.h"
 #include "phrases/PlacedPhrase.h"
@@ -93,7 +94,7 @@ TEST_F(PanelTest, OnlyNotePhrasesAndNamedPresetsMayBeRemovedEditedAndPreviewed)
 	preset->SetExplanation("A Preset of the chord generator");
 	gPhraseDB->AddPhrase(preset, "Generator Presets");
 
-	Heard heard(&fEditor->fRoot, kPhraseSelectedEvent);
+	Heard heard(&fEditor->fRoot, kPhraseSelected);
 	struct Case {
 		const char* name;
 		bool editable;
@@ -142,8 +143,7 @@ TEST_F(PanelTest, TheCouplingToggleMakesTheLibraryFollowTheCompositionsSelection
 	Context publisher(&fEditor->fRoot, "songeditor", false);
 	auto changed = [&] {
 		OnLooper([&] {
-			publisher.PublishEvent(kPhraseSelectionChangedEvent, nullptr, nullptr, 0, nullptr,
-				false);
+			publisher.PublishEvent(kPhraseSelectionChanged, nullptr, nullptr, 0, nullptr, false);
 		});
 		Sync();
 	};
@@ -161,7 +161,7 @@ TEST_F(PanelTest, TheCouplingToggleMakesTheLibraryFollowTheCompositionsSelection
 	EXPECT_EQ(selected, (Strings{"Call", "Octave Leap", "Rising Triad"}));
 
 	// With the toggle on, a pick in the library says so to the song editor.
-	Heard heard(&fEditor->fRoot, kPhraseSelectedEvent);
+	Heard heard(&fEditor->fRoot, kPhraseSelected);
 	ClickRecord(Window(), phrases->BrowserView(), Named(gPhraseDB, "Call"));
 	ASSERT_FALSE(heard.fStates.empty());
 	EXPECT_EQ(heard.fStates.back(), 1);
@@ -279,7 +279,7 @@ TEST_F(PanelTest, ProgressionsOpenInTheProgressionEditorAndTheirButtonsFollowThe
 
 	ASSERT_GT(gChordProgressionDB->CountRecords(), 1);
 	DBRecord* first = gChordProgressionDB->RecordAt(0);
-	Heard heard(&fEditor->fRoot, kProgressionSelectedEvent);
+	Heard heard(&fEditor->fRoot, kProgressionSelected);
 	ClickRecord(Window(), progressions->BrowserView(), first);
 	EXPECT_TRUE(progressions->EditButton()->IsEnabled());
 	EXPECT_EQ(heard.fStates.back(), 2);
@@ -329,7 +329,7 @@ TEST_F(PanelTest, AProgressionTheProgressionEditorAddsIsSelectedInTheBrowserPast
 	StrCopy(view->filterText, "nosuchtag");
 	FillRecordList(view);
 	Window()->Unlock();
-	Heard heard(&fEditor->fRoot, kProgressionSelectedEvent);
+	Heard heard(&fEditor->fRoot, kProgressionSelected);
 
 	ProgressionEditorContext page(&fEditor->fRoot);
 	std::unique_ptr<UIElement> pageRoot(page.BuildWindow(nullptr));
