@@ -5,17 +5,21 @@
 // song-editor-800x600.png, song-editor-notes-800x600.png, song-editor-1280x800.png). The
 // transport's keys and buttons play, stop, record, loop and mute (song-editor-panic.png); the
 // mode keys and the mode menu switch the editing modes; the help buttons open and close their
-// panels at three window sizes.
+// panels at three window sizes; the zoom keys fit the track lanes (song-editor-zoom-*.png).
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
@@ -466,4 +470,99 @@ TEST(SongEditorProgramX11, TheHelpButtonsOpenAndCloseTheirPanelsAtEachWindowSize
 			picture = driver.Capture(window);
 		}
 	}
+}
+
+namespace {
+
+// Whether the pixel is light: a lane's white and its lighter lines, the master track's grey.
+bool IsLight(uint32_t pixel)
+{
+	return (pixel >> 16 & 0xFF) >= 190 && (pixel >> 8 & 0xFF) >= 190 && (pixel & 0xFF) >= 190;
+}
+
+// The first row below the master track's cells at top, found in a column without their names.
+int32_t BelowMasterTrack(const ScreenPicture& p, int32_t x, int32_t top)
+{
+	int32_t y = top;
+	while (y < p.height && IsLight(p.At(x, y)))
+		y++;
+	return y;
+}
+
+// The heights of the light bands of column x from row y on: the track lanes, top to bottom, each
+// parted from the next by a grey line (what is below the last lane is dark).
+std::vector<int32_t> LaneBands(const ScreenPicture& p, int32_t x, int32_t y)
+{
+	std::vector<int32_t> bands;
+	for (int32_t run = 0; y < p.height - 30; y++) {
+		if (IsLight(p.At(x, y))) {
+			run++;
+			continue;
+		}
+		if (run >= 6)
+			bands.push_back(run);
+		run = 0;
+	}
+	return bands;
+}
+
+}  // namespace
+
+// The track inspector's zoom keys, pressed on the song editor's page, fit the track lanes as the
+// screen shows them: '-' makes every lane its smallest, '+' shares the view among them, '*' gives
+// the selected track what the others leave at their smallest (pictures: song-editor-zoom-*.png).
+TEST(SongEditorProgramX11, TheZoomKeysFitTheTrackLanesOnTheScreen)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	// A song of three long sections and no track.
+	std::filesystem::create_directories(driver.UserFolder());
+	WriteThreeSectionSong(driver.UserFolder() + "/default.mvCOMP", 6 * 1024);
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ScreenPicture picture;
+	int32_t left = -1, top = -1;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
+	// Two tracks; the second, added last, is the selected one. The column is in the song's first
+	// bar at every zoom, left of where the welcome shows.
+	driver.Key("a");
+	driver.Key("a");
+	const int32_t x = left + 12;
+	const int32_t lanesTop = BelowMasterTrack(picture, picture.width - 30, top);
+	std::vector<int32_t> bands;
+	auto waitFor = [&](const char* name, const std::function<bool()>& holds) {
+		const bool held = driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				bands = LaneBands(p, x, lanesTop);
+				return holds();
+			},
+			10000, &picture);
+		EXPECT_TRUE(
+			picture.WritePng(PicturePath(std::string("song-editor-zoom-") + name + ".png")));
+		return held;
+	};
+	ASSERT_TRUE(waitFor("two-tracks", [&] { return bands.size() == 2; }));
+	const std::vector<int32_t> added = bands;
+	ASSERT_GT(added[0], 16);
+
+	driver.Key("minus");
+	EXPECT_TRUE(
+		waitFor("smallest", [&] { return bands.size() == 2 && bands[0] <= 16 && bands[1] <= 16; }))
+		<< bands.size() << " lanes, the first " << (bands.empty() ? 0 : bands[0]);
+	driver.Key("KP_Add");
+	EXPECT_TRUE(waitFor("shared",
+		[&] {
+			return bands.size() == 2 && bands[0] > 2 * added[0]
+				&& std::abs(bands[0] - bands[1]) <= 2;
+		}))
+		<< bands.size() << " lanes, the first " << (bands.empty() ? 0 : bands[0]);
+	const int32_t shared = bands.size() == 2 ? bands[0] : 0;
+	driver.Key("KP_Multiply");
+	EXPECT_TRUE(waitFor("selected",
+		[&] { return bands.size() == 2 && bands[0] <= 16 && bands[1] > shared; }))
+		<< bands.size() << " lanes, the first " << (bands.empty() ? 0 : bands[0]);
 }
