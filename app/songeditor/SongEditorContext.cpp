@@ -1,6 +1,7 @@
 // The song editor context: its events, the toolbar's commands, drops and the phrase selection.
 #include "SongEditorContext.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -119,7 +120,7 @@ SongEditorContext::SongEditorContext(Context* parent) :
 	fNoteOperations(this)
 {
 	// Shared as the pointer it holds: the atomic is laid out as one.
-	static_assert(sizeof(fActiveUnit) == sizeof(StructureUnit*)
+	static_assert(sizeof(fActiveUnit) == sizeof(std::uintptr_t)
 		&& std::atomic<StructureUnit*>::is_always_lock_free);
 	fActiveViewData.Bind(this, "active_view", FourCC('P', 'N', 'T', 'R'), &fActiveUnit);
 	for (const char* name : kSubscriptions)
