@@ -141,6 +141,21 @@ protected:
 		});
 	}
 
+	// The phrase browser's record of that name selected, as a click on its row selects it; null
+	// when there is none.
+	const DBRecord* SelectBrowserPhrase(const char* name)
+	{
+		const DBRecord* record = gPhraseDB->FindRecordByName(name);
+		bool selected = false;
+		OnWindow([&] {
+			auto* browser =
+				dynamic_cast<UIDBLayer*>(fEditor->RootContext()->FindChildByName("PhraseDB"));
+			selected = browser != nullptr && record != nullptr
+				&& SelectRecordByName(browser->View(), record->fName, record->fGroupPath, true);
+		});
+		return selected ? record : nullptr;
+	}
+
 	template <typename Inspector>
 	Inspector* Find(const char* name)
 	{
@@ -459,16 +474,8 @@ TEST_F(EditorInspectorsTest, ThePhraseBrowsersSelectionIsThePhraseTheCommandsPla
 	key('I');
 	EXPECT_EQ(placedNames(), (std::vector<std::string>{"Chord Generator"}));
 
-	const DBRecord* record = gPhraseDB->FindRecordByName("Generic Generator");
+	const DBRecord* record = SelectBrowserPhrase("Generic Generator");
 	ASSERT_NE(record, nullptr);
-	bool selected = false;
-	OnWindow([&] {
-		auto* browser =
-			dynamic_cast<UIDBLayer*>(fEditor->RootContext()->FindChildByName("PhraseDB"));
-		ASSERT_NE(browser, nullptr);
-		selected = SelectRecordByName(browser->View(), record->fName, record->fGroupPath, true);
-	});
-	ASSERT_TRUE(selected);
 	EXPECT_EQ(Inspectors()->SelectedBrowserPhrase(), record->fPayload);
 	key('I');
 	EXPECT_EQ(placedNames().size(), 2u);
@@ -670,16 +677,8 @@ TEST_F(EditorInspectorsTest, TheTrackFillCoversTheLineTheStructureInspectorShows
 	const int32 secondStart = second->fStart;
 	UnlockSongForTest(fEditor);
 	ASSERT_EQ(secondStart, 3 * 1024);
-	const DBRecord* record = gPhraseDB->FindRecordByName("Generic Generator");
+	const DBRecord* record = SelectBrowserPhrase("Generic Generator");
 	ASSERT_NE(record, nullptr);
-	bool selected = false;
-	OnWindow([&] {
-		auto* browser =
-			dynamic_cast<UIDBLayer*>(fEditor->RootContext()->FindChildByName("PhraseDB"));
-		ASSERT_NE(browser, nullptr);
-		selected = SelectRecordByName(browser->View(), record->fName, record->fGroupPath, true);
-	});
-	ASSERT_TRUE(selected);
 	auto* structure = Find<UIStructureInspector>("Structure");
 	ASSERT_NE(structure, nullptr);
 	PMessage open(FourCC('S', 't', 'r', 'c'));
