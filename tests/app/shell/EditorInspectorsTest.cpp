@@ -520,24 +520,41 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensTheStructureInspectorAndThePalet
 {
 	SongView* view = fEditor->GetSongView();
 	ASSERT_NE(view, nullptr);
-	SongViewLane* master = nullptr;
+	// The lanes are read and pressed under the window's hierarchy lock, as the window's press
+	// threads take it: its painting thread rewrites their cells as it draws.
+	int32 masterIndex = -1;
+	int32 cells = 0;
+	const StructureUnit* section = nullptr;
 	OnWindow([&] {
-		for (int32 i = 0; i < view->CountLanes() && master == nullptr; i++) {
+		UIHierarchyLocker locker(fEditor->Window());
+		for (int32 i = 0; i < view->CountLanes() && masterIndex < 0; i++) {
 			if (view->LaneRecordAt(i)->kind == kLaneMasterTrack)
-				master = view->LaneRecordAt(i);
+				masterIndex = i;
+		}
+		if (masterIndex >= 0) {
+			cells = view->LaneRecordAt(masterIndex)->cellCount;
+			section = cells > 0 ? view->LaneRecordAt(masterIndex)->cells[0].unit : nullptr;
 		}
 	});
-	ASSERT_NE(master, nullptr);
-	ASSERT_GT(master->cellCount, 0);
+	ASSERT_GE(masterIndex, 0);
+	ASSERT_GT(cells, 0);
+	ASSERT_NE(section, nullptr);
 	auto* structure = Find<UIStructureInspector>("Structure");
 	ASSERT_NE(structure, nullptr);
 	EXPECT_FALSE(structure->panel.IsOpen());
-	OnWindow([&] { view->HeaderContextClick(master, PPoint(10, (float)master->y + 5), 1); });
+	OnWindow([&] {
+		UIHierarchyLocker locker(fEditor->Window());
+		SongViewLane* master = view->LaneRecordAt(masterIndex);
+		view->HeaderContextClick(master, PPoint(10, (float)master->y + 5), 1);
+	});
 	EXPECT_TRUE(structure->panel.IsOpen());
 
-	const StructureUnit* section = master->cells[0].unit;
-	ASSERT_NE(section, nullptr);
-	OnWindow([&] { view->OpenSectionChordPopup(master, &master->cells[0]); });
+	OnWindow([&] {
+		UIHierarchyLocker locker(fEditor->Window());
+		SongViewLane* master = view->LaneRecordAt(masterIndex);
+		if (master->cellCount > 0)
+			view->OpenSectionChordPopup(master, &master->cells[0]);
+	});
 	const void* aimed = nullptr;
 	ASSERT_TRUE(WaitUntil([&] {
 		UIWindow* palette = ChordPalette::window.load();
@@ -745,6 +762,7 @@ TEST_F(EditorInspectorsTest, TheZoomKeysFitTheLanesToTheSongView)
 	int32 lanes = 0;
 	int32 viewHeight = 0;
 	OnWindow([&] {
+		UIHierarchyLocker locker(fEditor->Window());
 		lanes = view->CountResizableLanes(&fixed, nullptr);
 		viewHeight = (int32)view->Frame().Height();
 	});
