@@ -50,7 +50,7 @@ void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
 	RegenerateGeneratorPreview(preview, seedsFixed);
 }
 
-// Stores the row's value into its parameter; true when the change goes into the history (for a
+// Stores the row's value into its parameter; true when the caller is to record a version (for a
 // slider only when its control's "event" is not 0).
 bool Store(RowKind kind, const PMessage* message, Modificator* modificator, int32 parameter)
 {

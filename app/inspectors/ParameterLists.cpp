@@ -35,7 +35,7 @@ constexpr float kPanelSpacing = 4;
 constexpr uint32 kToggleAlignment = 0x94;
 const char* const kModeToggleHelp = "Choose between envelope or one value per track";
 const char* const kShowToggleHelp = "Show/hide envelope";
-// Flag bit 2 of a parameter: its envelope shows as a lane of the song view.
+// Flag bit 2 of a parameter: the song view draws its envelope in a lane of its own.
 constexpr uint32 kEnvelopeShown = kParamRecordArmed;
 
 // The list row's content: the panel inside it, so that a refill can take the panel out (and keep
@@ -98,10 +98,10 @@ void SliderText(const char* label, char* out, size_t size)
 	snprintf(out, size, "%s:", label);
 }
 
-// The control row of a slider the user switches between one value and an envelope: a 1 x 1
-// spacer, the envelope/value toggle and, in envelope mode, the show/hide toggle (their messages
-// the slider's with the codes given and the slider named), then the slider, 184 pixels wide in
-// envelope mode, oneValueWidth in one-value mode.
+// The control row of a slider that switches between one value and an envelope: a 1 x 1 spacer,
+// the toggle between the two and, while the envelope is on, the toggle that shows or hides its
+// lane (each sends the slider's message under the code given, naming the slider), then the
+// slider: 184 pixels wide with the envelope on, oneValueWidth with one value.
 UIElement* SwitchableSliderRow(PMessage* message, uint32 modeWhat, uint32 showWhat,
 	UISliderControl* slider, uint32 flags, float oneValueWidth)
 {
@@ -139,8 +139,8 @@ UIListItem* AddNameRow(UIList* list, const char* name, void* data)
 	return row;
 }
 
-// The panel posts to the list's target through a target of its own, so that a drag in it
-// goes on reaching the inspector when a refill takes the panel out of the list.
+// The panel posts to the list's target through a target of its own: a drag inside it keeps
+// reaching the inspector after a refill has lifted the panel out of its list.
 UIListItem* AddPanelRow(UIList* list, UIParameterPanel* panel, UIListItem* nameRow)
 {
 	if (PHandler* target = list->Target())

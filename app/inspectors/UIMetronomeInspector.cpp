@@ -6,7 +6,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
-#include "app/edits/SpecialTracks.h"
+#include "app/edits/StructureTracks.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PLocker.h"
@@ -304,7 +304,7 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	SongEditor::FillSpecialTrack(composition, track, instrument, fStrongNote, fWeakNote,
+	SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote, fWeakNote,
 		fStrongVelocity, fWeakVelocity);
 	track->SetMuted(!IsMetronomeOn());
 	return track;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
-#include "app/edits/SpecialTracks.h"
+#include "app/edits/StructureTracks.h"
 #include "composition/Track.h"
 #include "framework/TempFolder.h"
 #include "phrases/Modificator.h"

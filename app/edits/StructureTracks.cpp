@@ -1,5 +1,5 @@
 // Chord-generator and metronome tracks filled from the song structure.
-#include "SpecialTracks.h"
+#include "StructureTracks.h"
 
 #include <cstring>
 
@@ -184,7 +184,7 @@ void AddMetronomeTrack(Composition* composition, Track* track, const Instrument*
 	MakeMetronome(composition, track, instrument, kMetronomeKey, kMetronomeKey, nullptr);
 }
 
-void FillSpecialTrack(Composition* composition, Track* track, const Instrument* instrument,
+void AddAccentedMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument,
 	int16 strongKey, int16 weakKey, int32 strongVelocity, int32 weakVelocity)
 {
 	if (composition == nullptr || track == nullptr)

@@ -9,7 +9,7 @@ class Composition;
 class Instrument;
 class Track;
 
-// The click phrases' default keys and the accents of the first beat of a bar and of the others.
+// The key a click sounds unless told another, and the length of each click in ticks.
 constexpr int16 kMetronomeKey = 48;
 constexpr int32 kClickTicks = 64;
 
@@ -19,16 +19,16 @@ namespace SongEditor {
 // take "renderlock" and the track's "tracklock" for the change, so that a playing song never
 // renders a half-filled track; the caller holds "songlock".
 
-// The phrase database's "Chord Generator" over every real leaf unit, sustained to the unit's
-// length; with linkCopies every placement after the first is a ghost copy of the first.
+// The phrase database's "Chord Generator" placed on every real leaf unit and held for the unit's
+// whole length; with linkCopies every placement after the first is linked to the first as a ghost.
 void AddChordGeneratorTrack(Composition* composition, Track* track, bool linkCopies);
-// A click phrase on every real line: one note of key 48 per whole beat, strong on the first beat
-// of each bar, weak on the others; the track becomes the percussion track "Metronome" and takes
-// the instrument when one is given (the track keeps its own copy).
+// A click phrase on every real line: one note of key 48 per whole beat, the bar's downbeat
+// strong and the other beats weak; the track becomes the percussion track "Metronome" and takes
+// a copy of the instrument when one is given.
 void AddMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument);
 // The same on the given keys (their low byte), and the track's "Expression" envelope sounds the
 // strong and the weak clicks at the given note-on velocities (0 to 127).
-void FillSpecialTrack(Composition* composition, Track* track, const Instrument* instrument,
+void AddAccentedMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument,
 	int16 strongKey, int16 weakKey, int32 strongVelocity, int32 weakVelocity);
 
 // The value of an "Expression" accent parameter (a percentage of full velocity) that gives a

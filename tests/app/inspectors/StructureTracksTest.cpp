@@ -1,7 +1,7 @@
 // Chord-generator and metronome tracks made from the song structure: one click per whole beat of
 // every real line with the bar's accents, the velocities the metronome's "Expression" gives them,
 // the track lock held while the track is filled, and one chord generator phrase per leaf unit.
-#include "app/edits/SpecialTracks.h"
+#include "app/edits/StructureTracks.h"
 
 #include <atomic>
 #include <string>
@@ -40,7 +40,7 @@ StructureUnit* Unit(StructureUnit* parent, const char* name, int32 length = 0,
 }
 
 // Lines of fragments, each line given as (beats per bar of its verse, fragment lengths).
-class SpecialTrackTest : public testing::Test {
+class StructureTrackTest : public testing::Test {
 protected:
 	void SetUp() override { composition.SetStructureLock(composition.RenderLocker()); }
 
@@ -80,7 +80,7 @@ protected:
 	Composition composition;
 };
 
-TEST_F(SpecialTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
+TEST_F(StructureTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
@@ -122,7 +122,7 @@ TEST_F(SpecialTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
 		EXPECT_EQ(track->PhraseAt(i)->GetResizeMode(), kResizeScale);
 }
 
-TEST_F(SpecialTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefillsTheSame)
+TEST_F(StructureTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefillsTheSame)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 3;
@@ -135,7 +135,7 @@ TEST_F(SpecialTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefillsTh
 	ASSERT_STREQ(track->EnvelopeAt(0)->GetName(), "Expression");
 
 	for (int32 pass = 0; pass < 2; pass++) {
-		SongEditor::FillSpecialTrack(&composition, track, nullptr, 49, 37, 120, 80);
+		SongEditor::AddAccentedMetronomeTrack(&composition, track, nullptr, 49, 37, 120, 80);
 		ASSERT_EQ(track->CountPhrases(), 1) << pass;
 		std::vector<int32> keys;
 		for (const Click& click : Clicks(track))
@@ -170,7 +170,7 @@ TEST_F(SpecialTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefillsTh
 	EXPECT_EQ(velocities, (std::vector<uint32>{64, 127}));
 }
 
-TEST_F(SpecialTrackTest, EveryVelocityComesOutAsItWasSet)
+TEST_F(StructureTrackTest, EveryVelocityComesOutAsItWasSet)
 {
 	for (int32 velocity = 0; velocity <= 127; velocity++) {
 		const float level = 0.01f * 100.0f * 0.01f * SongEditor::AccentPercentOfVelocity(velocity);
@@ -179,7 +179,7 @@ TEST_F(SpecialTrackTest, EveryVelocityComesOutAsItWasSet)
 	}
 }
 
-TEST_F(SpecialTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
+TEST_F(StructureTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
 {
 	StructureUnit* line = Unit(Unit(composition.RootUnit(), "Verse1"), "Line1");
 	Unit(line, "A", 4 * kBeat);
@@ -188,7 +188,7 @@ TEST_F(SpecialTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
 	ASSERT_TRUE(track->Lock());
 	std::atomic<bool> filled{false};
 	std::thread filler([&] {
-		SongEditor::FillSpecialTrack(&composition, track, nullptr, 49, 49, 120, 80);
+		SongEditor::AddAccentedMetronomeTrack(&composition, track, nullptr, 49, 49, 120, 80);
 		filled = true;
 	});
 	// The filler waits for the lock, and fills nothing meanwhile.
@@ -200,7 +200,7 @@ TEST_F(SpecialTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
 	EXPECT_EQ(track->CountPhrases(), 1);
 }
 
-TEST_F(SpecialTrackTest, ALineWithoutLengthEndsTheWalk)
+TEST_F(StructureTrackTest, ALineWithoutLengthEndsTheWalk)
 {
 	Unit(Unit(composition.RootUnit(), "Verse1"), "Line1");
 	Finish();
@@ -209,7 +209,7 @@ TEST_F(SpecialTrackTest, ALineWithoutLengthEndsTheWalk)
 	EXPECT_EQ(track->CountPhrases(), 0);
 }
 
-TEST_F(SpecialTrackTest, TheChordGeneratorCoversEveryRealLeafUnitLinkedOrNot)
+TEST_F(StructureTrackTest, TheChordGeneratorCoversEveryRealLeafUnitLinkedOrNot)
 {
 	PhraseDB* previous = gPhraseDB;
 	gPhraseDB = generators.database.get();
