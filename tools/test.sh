@@ -249,10 +249,8 @@ check_edit_path() {
       app/inspectors/ParameterListMessages.cpp) ;;
       app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
       app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;
-      app/songeditor/LaneDrags.cpp | app/songeditor/SongNoteEdits.cpp) ;;
-      app/songview/SongViewDrops.cpp | app/songview/SongViewMaster.cpp) ;;
+      app/songeditor/SongNoteEdits.cpp | app/songview/SongViewDrops.cpp) ;;
       app/songview/SongViewMouse.cpp | app/songview/SongViewPhraseDrag.cpp) ;;
-      app/songview/SongViewPhrases.cpp | app/songview/SongViewTimeline.cpp) ;;
       *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
     esac
   done)

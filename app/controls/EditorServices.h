@@ -264,6 +264,9 @@ public:
 	virtual void RebuildMixerInstanceRows() {}
 	// Whether the song view shows the notes held on the MIDI input.
 	virtual bool ShowsInputNotes() const { return false; }
+	// The master track's chord-override switch: the held input notes shown or not (never while
+	// recording), told as kInputNotesChanged.
+	virtual void SetShowInputNotes(bool on) { (void)on; }
 	// The compositions opened lately, newest first, as the recent-files panel reads them: indexed
 	// "info", "date" (int64, seconds since 1970), "info2", "info3" and "path". Window looper
 	// thread.

@@ -1,6 +1,7 @@
 // The placement commands of the phrase inspector.
 #include "PlacementCommands.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -205,4 +206,51 @@ bool ReplaceSelectedPlacements(const Phrase* picked, int32* firstTrackID,
 	edit.TellPlayer();
 	edit.RecordFormat("Selected phrases replaced by '%s'", picked->Name());
 	return true;
+}
+
+PlacementResizeDrag::PlacementResizeDrag(UIWindow* window) : fEdit(0, window)
+{
+}
+
+bool PlacementResizeDrag::Begin(const std::vector<PlacedPhrase*>& placements, int32 resizeMode)
+{
+	Composition* song = fEdit.Song();
+	if (song == nullptr)
+		return false;
+	fResized.clear();
+	for (PlacedPhrase* placement : placements) {
+		if (!IsLivePlacement(song, placement))
+			continue;
+		fResized.push_back({placement, placement->GetEffectiveLength()});
+		placement->SetResizeMode(std::clamp(resizeMode, 0, 4));
+	}
+	if (fResized.empty())
+		return false;
+	fPosition = fResized.front().placement->GetPosition();
+	return true;
+}
+
+void PlacementResizeDrag::Resize(int32 change, int32 snap)
+{
+	for (const Resized& entry : fResized) {
+		Track* track = static_cast<Track*>(entry.placement->GetTrack());
+		// A phrase keeps at least one grid step whatever the pointer asks.
+		const int32 length = std::clamp(entry.startLength + change,
+			std::min(snap, entry.startLength), kMaxPlacementTicks);
+		PAutoLocker locker(track != nullptr ? track->Locker() : nullptr);
+		entry.placement->SetCustomLength(length);
+		if (track != nullptr)
+			track->InvalidateAll();
+	}
+	if (!fResized.empty())
+		fEdit.TellPlayer();
+}
+
+void PlacementResizeDrag::Finish()
+{
+	if (fResized.size() == 1)
+		fEdit.RecordFormat("Phrase resized @%.2f", HistoryBeats(fPosition));
+	else if (!fResized.empty())
+		fEdit.Record("Phrases resized");
+	fEdit.End();
 }

@@ -4,13 +4,17 @@
 // kept from an earlier call.
 #pragma once
 
+#include <vector>
+
 #include "framework/PTypes.h"
 
 #include "InspectorModel.h"
 
+class Composition;
 class Phrase;
 class PlacedPhrase;
 class Track;
+class UIWindow;
 
 // Window looper thread, no lock held.
 
@@ -49,3 +53,37 @@ LaneTracks AllTrackIDs();
 // none was.
 bool ReplaceSelectedPlacements(const Phrase* picked, int32* firstTrackID,
 	const PlacedPhrase** first);
+
+// The resize of placements by a drag at their end: one edit from the press to the release, so
+// that the drag is one version. The view names the placements it shows selected; those the song
+// no longer has are left out. Window thread, for the drag's length.
+class PlacementResizeDrag {
+public:
+	explicit PlacementResizeDrag(UIWindow* window);
+
+	PlacementResizeDrag(const PlacementResizeDrag&) = delete;
+	PlacementResizeDrag& operator=(const PlacementResizeDrag&) = delete;
+
+	// The song the drag changes, for the view to read its selection under the drag's lock; null
+	// when the edit could not be opened (the drag then does nothing).
+	Composition* Song() const { return fEdit.Song(); }
+	// Takes those of the placements the song still has, each with its length now and the resize
+	// mode (0-4) set; false when there is none.
+	bool Begin(const std::vector<PlacedPhrase*>& placements, int32 resizeMode);
+	// Each placement's length at the start plus change: at least one grid step of snap ticks
+	// (or its length at the start when that is shorter), at most kMaxPlacementTicks. The player
+	// is told at the end.
+	void Resize(int32 change, int32 snap);
+	// Records "Phrase resized @%.2f" at the first placement's position, or "Phrases resized".
+	void Finish();
+
+private:
+	struct Resized {
+		PlacedPhrase* placement;
+		int32 startLength;
+	};
+
+	SongEdit fEdit;
+	std::vector<Resized> fResized;
+	int32 fPosition = 0;
+};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -235,4 +236,100 @@ bool SelectSectionByPress(StructureUnit* section, SectionPick pick, UIWindow* wi
 			static_cast<StructureUnit*>(all.ItemAt(i))->fSelected = 1;
 	}
 	return true;
+}
+
+bool SplitSectionAt(StructureUnit* section, int32 tick, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), section))
+		return false;
+	if (tick <= section->fStart || tick >= section->fStart + section->fLength
+		|| !edit.LockStructure() || section->SplitAt(tick - section->fStart) == 0)
+		return false;
+	edit.TellPlayer();
+	edit.Record("Chord section split");
+	return true;
+}
+
+bool GlueSectionAtEdge(StructureUnit* section, bool atStart, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Composition* song = edit.Song();
+	if (song == nullptr || !IsLiveUnit(song, section))
+		return false;
+	StructureUnit* parent = section->Parent();
+	StructureUnit* survivor = section;
+	StructureUnit* removed = nullptr;
+	if (atStart) {
+		survivor = FindUnitAt(section->fStart - 1, parent, -1);
+		removed = section;
+	} else
+		removed = FindUnitAt(section->fStart + section->fLength, parent, -1);
+	if (survivor == nullptr || removed == nullptr || survivor == removed
+		|| survivor->Parent() != removed->Parent() || !edit.LockStructure())
+		return false;
+	survivor->fLength += removed->fLength;
+	song->RemoveUnit(removed);
+	song->InvalidateStructure();
+	song->UpdateStructure();
+	edit.TellPlayer();
+	edit.Record("Chord sections glued");
+	return true;
+}
+
+SectionBoundaryDrag::SectionBoundaryDrag(StructureUnit* left, StructureUnit* right,
+	UIWindow* window) :
+	fEdit(0, window)
+{
+	Composition* song = fEdit.Song();
+	if (song == nullptr || left == nullptr || right == nullptr || !IsLiveUnit(song, left)
+		|| !IsLiveUnit(song, right))
+		return;
+	fLeft = left;
+	fRight = right;
+	fRightEnd = right->fStart + right->fLength;
+}
+
+bool SectionBoundaryDrag::MoveTo(int32 tick, int32 grid)
+{
+	if (!IsOpen() || tick < fLeft->fStart + grid || tick > fRightEnd - grid
+		|| !fEdit.LockStructure())
+		return false;
+	Composition* song = fEdit.Song();
+	fLeft->fLength = tick - fLeft->fStart;
+	fRight->fStart = tick;
+	fRight->fLength = fRightEnd - tick;
+	song->InvalidateLayout();
+	song->InvalidateRange(0, kTrackRangeEnd);
+	song->UpdateStructure();
+	// The player renders again as soon as the tree holds still.
+	fEdit.UnlockStructure();
+	fEdit.TellPlayer();
+	return true;
+}
+
+int32 SectionBoundaryDrag::SongLength() const
+{
+	StructureUnit* root = fEdit.Song() != nullptr ? fEdit.Song()->RootUnit() : nullptr;
+	return root != nullptr ? root->fLength : 0;
+}
+
+bool SectionBoundaryDrag::Finish()
+{
+	if (!IsOpen())
+		return false;
+	Composition* song = fEdit.Song();
+	StructureUnit* root = song->RootUnit();
+	bool laidOut = false;
+	if (root != nullptr && root->fLength % kBeatTicks != 0 && fEdit.LockStructure()) {
+		song->LayoutUnitsToBeats(nullptr);
+		song->InvalidateLayout();
+		song->InvalidateRange(0, kTrackRangeEnd);
+		fEdit.UnlockStructure();
+		fEdit.TellPlayer();
+		laidOut = true;
+	}
+	fEdit.RecordFormat("Fragment resized at %.2f", HistoryBeats(fLeft->fStart));
+	fEdit.End();
+	return laidOut;
 }

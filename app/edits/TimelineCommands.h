@@ -3,6 +3,7 @@
 // position, and insert beats or measures.
 #pragma once
 
+#include "app/controls/SongEdit.h"
 #include "framework/PTypes.h"
 
 class StructureUnit;
@@ -60,3 +61,40 @@ enum class SectionPick : int32 {
 };
 // The section is used only while the song holds it. Records no version. False when it is gone.
 bool SelectSectionByPress(StructureUnit* section, SectionPick pick, UIWindow* window);
+// A double click inside a section at the tick splits it there ("Chord section split"). False,
+// nothing recorded, when the section is gone or the tick is not inside it.
+bool SplitSectionAt(StructureUnit* section, int32 tick, UIWindow* window);
+// A double click on a section's start glues it to the section before it, on its end the one
+// after it to it ("Chord sections glued"): the first of the two takes the second's length and
+// the second is removed. False when the section is gone or has no such neighbour under its
+// parent. The caller's lanes name the removed section until they are built again.
+bool GlueSectionAtEdge(StructureUnit* section, bool atStart, UIWindow* window);
+
+// The drag of the boundary between two neighbouring sections: one edit from the press to the
+// release, one version ("Fragment resized at %.2f", at the left section's start). Window thread,
+// for the drag's length.
+class SectionBoundaryDrag {
+public:
+	// The sections are used only while the song holds them.
+	SectionBoundaryDrag(StructureUnit* left, StructureUnit* right, UIWindow* window);
+
+	SectionBoundaryDrag(const SectionBoundaryDrag&) = delete;
+	SectionBoundaryDrag& operator=(const SectionBoundaryDrag&) = delete;
+
+	// False when the edit could not be opened or a section is gone: the drag does nothing.
+	bool IsOpen() const { return fLeft != nullptr; }
+	// The boundary moved to the tick, when that leaves each section at least the grid; false when
+	// it did not move. The player is told at the end.
+	bool MoveTo(int32 tick, int32 grid);
+	// The song's length now.
+	int32 SongLength() const;
+	// Lays the sections out on whole beats when the song's end fell between beats, and records
+	// the version. True when the layout changed.
+	bool Finish();
+
+private:
+	SongEdit fEdit;
+	StructureUnit* fLeft = nullptr;
+	StructureUnit* fRight = nullptr;
+	int32 fRightEnd = 0;
+};

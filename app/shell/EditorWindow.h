@@ -403,7 +403,7 @@ public:
 	// #pragma mark - editor services (EditorWindowServices.cpp)
 
 	void FillRecentCompositions(PMessage* list) override;
-	void SetShowInputNotes(bool on);
+	void SetShowInputNotes(bool on) override;
 	void UpdateShowInputNotes(bool allowed) override;
 	bool ShowsInputNotes() const override { return fShowInputNotes.load(); }
 	void PostHostTempo(float tempo);

@@ -6,7 +6,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Track.h"
@@ -49,24 +49,27 @@ int32 StoredHeight(SongView* view, const SongViewLane& lane)
 	}
 }
 
+// The group track's height is the view's; the others are the song's, kept with it without a
+// version (the quit asks). The track is named by its ID and found again under the song lock.
 void StoreHeight(SongView* view, const SongViewLane& lane, int32 height)
 {
-	switch (lane.kind) {
-		case kLaneGroupTrack:
-			view->SetGroupTrackHeight(height);
-			break;
-		case kLaneTrack:
-			lane.track->SetHeight(height);
-			break;
-		case kLaneEnvelope:
-			lane.envelope->fParams[lane.paramIndex].fLaneHeight = height;
-			break;
-		case kLaneController:
-			lane.controller->fDefinition.fLaneHeight = height;
-			break;
-		default:
-			break;
+	if (lane.kind == kLaneGroupTrack) {
+		view->SetGroupTrackHeight(height);
+		return;
 	}
+	if (lane.track == nullptr)
+		return;
+	LaneHeightChange change;
+	change.trackID = lane.track->ID();
+	change.height = height;
+	if (lane.kind == kLaneEnvelope) {
+		change.envelope = lane.envelope;
+		change.paramIndex = lane.paramIndex;
+	} else if (lane.kind == kLaneController)
+		change.controller = lane.controller;
+	else if (lane.kind != kLaneTrack)
+		return;
+	(void)StoreLaneHeights({change}, view->Window());
 }
 
 }  // namespace
@@ -174,13 +177,7 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 			const int32 height = std::max(kMinimumRowHeight,
 				(int32)std::trunc(dy / (float)occurrence + 0.49f) + startHeight);
 			if (height != StoredHeight(view, lane)) {
-				{
-					// The heights are the song's, kept with it without a version: the quit asks.
-					SongEdit song;
-					StoreHeight(view, lane, height);
-					if (lane.kind != kLaneGroupTrack)
-						song.MarkChanged();
-				}
+				StoreHeight(view, lane, height);
 				view->Update();
 				RedrawNow(view);
 			}

@@ -119,6 +119,14 @@ bool SongEditorServices::ShowsInputNotes()
 	return editor != nullptr && editor->ShowsInputNotes();
 }
 
+void SongEditorServices::SetShowInputNotes(bool on)
+{
+	if (EditorServices* editor = Editor())
+		editor->SetShowInputNotes(on);
+	if (SongView* view = fContext->SongView())
+		view->Invalidate(false);
+}
+
 void SongEditorServices::TakeRecordingPass()
 {
 	if (EditorServices* editor = Editor())

@@ -32,6 +32,8 @@ public:
 	Context* TransportContext() override;
 	// The editor's: the input-notes flag and the recording passes.
 	bool ShowsInputNotes() override;
+	// The editor switches the input notes; the view shows the switch and the label at once.
+	void SetShowInputNotes(bool on) override;
 	void TakeRecordingPass() override;
 	void RebuildMixerInstanceRows() override;
 	// The structure inspector with the song's structure, opened at the window point (a press of

@@ -305,7 +305,7 @@ public:
 	void HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks);
 	void MasterTrackPress(SongViewLane* lane, PPoint point, int32 clicks);
 	void MasterTrackContextClick(SongViewLane* lane, PPoint point);
-	void DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell* right);
+	void DragSectionBoundary(SongViewLane* lane, StructureUnit* left, StructureUnit* right);
 	void OpenSectionChordPopup(SongViewLane* lane, LaneCell* cell);
 	void TimelinePress(SongViewLane* lane, PPoint local, const UIMouseEvent& press);
 	void DragTimelineEnd(SongViewLane* lane);

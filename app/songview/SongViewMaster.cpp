@@ -1,7 +1,7 @@
 // Presses on the master track: selecting chord sections (plain, Ctrl toggles, Shift extends),
 // the chord palette under a section's chord name, the master-track inspector, splitting a
 // section and gluing two neighbours with a double click, and dragging the boundary between two
-// sections. Every change of the structure is made under the song and render locks and recorded.
+// sections. The commands of the timeline make each change of the structure, and record it.
 #include "SongView.h"
 
 #include <algorithm>
@@ -50,77 +50,77 @@ void SongView::_SelectSection(LaneCell* cell)
 
 void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 {
-	bool structureChanged = false;
+	StructureUnit* unit = nullptr;
+	StructureUnit* left = nullptr;
+	StructureUnit* right = nullptr;
+	int32 tick = 0;
+	bool chordName = false;
+	bool split = false;
+	bool glue = false;
+	bool glueAtStart = false;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
+		// The lanes are the view's, their sections the song's; the sections found here are
+		// named to the commands, which find them again.
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if (!read.IsLocked())
 			return;
-		Composition* composition = edit.Song();
 		const int32 rel =
 			SnapTickNearest(PixelsToTicks((int32)(m.x - kLaneIndent) - fHeaderWidth), _SongSnap());
-		const int32 tick = rel + lane->startTick;
+		tick = rel + lane->startTick;
 		LaneCell* cell = LaneCellAt(lane, (int32)m.x, (int32)m.y);
 		if (cell == nullptr || cell->unit == nullptr)
 			return;
+		unit = cell->unit;
 		if (clicks < 2) {
+			LaneCell* other = nullptr;
 			if (m.x >= (float)(cell->x + cell->width - kEdgeZone)) {
-				LaneCell* right = LaneCellAt(lane, cell->x + cell->width + 1, (int32)m.y);
-				edit.End();
-				DragSectionBoundary(lane, cell, right);
-				return;
+				other = LaneCellAt(lane, cell->x + cell->width + 1, (int32)m.y);
+				left = unit;
+				right = other != nullptr ? other->unit : nullptr;
+			} else if (m.x < (float)(cell->x + kEdgeZone)) {
+				other = LaneCellAt(lane, cell->x - 1, (int32)m.y);
+				left = other != nullptr ? other->unit : nullptr;
+				right = unit;
 			}
-			if (m.x < (float)(cell->x + kEdgeZone)) {
-				LaneCell* left = LaneCellAt(lane, cell->x - 1, (int32)m.y);
-				edit.End();
-				DragSectionBoundary(lane, left, cell);
-				return;
+			if (left == nullptr && right == nullptr) {
+				_SelectSection(cell);
+				chordName =
+					m.x < (float)cell->x + cell->nameX + cell->nameWidth + cell->suffixWidth;
 			}
+		} else {
+			_SelectSection(cell);
+			split = tick != unit->fStart && tick != unit->fStart + unit->fLength;
+			glue = !split && rel != 0 && tick != lane->startTick + lane->lengthTicks;
+			glueAtStart = tick - unit->fStart < kGlueThreshold;
 		}
-		_SelectSection(cell);
-		StructureUnit* unit = cell->unit;
-		if (clicks < 2) {
-			if (m.x < (float)cell->x + cell->nameX + cell->nameWidth + cell->suffixWidth) {
-				edit.End();
-				_RepaintNow();
-				OpenSectionChordPopup(lane, cell);
-			}
-			Invalidate(false);
+	}
+	if (clicks < 2) {
+		if (left != nullptr || right != nullptr) {
+			DragSectionBoundary(lane, left, right);
 			return;
 		}
-		if (tick != unit->fStart && tick != unit->fStart + unit->fLength) {
-			if (tick > unit->fStart && tick < unit->fStart + unit->fLength && edit.LockStructure()
-				&& unit->SplitAt(tick - unit->fStart) != 0) {
-				edit.TellPlayer();
-				structureChanged = true;
-				edit.Record("Chord section split");
-				edit.End();
-			}
-		} else if (rel != 0 && tick != lane->startTick + lane->lengthTicks) {
-			StructureUnit* parent = unit->Parent();
-			StructureUnit* survivor = unit;
-			StructureUnit* removed = nullptr;
-			if (tick - unit->fStart < kGlueThreshold) {
-				survivor = FindUnitAt(unit->fStart - 1, parent, -1);
-				removed = unit;
-			} else
-				removed = FindUnitAt(unit->fStart + unit->fLength, parent, -1);
-			if (survivor == nullptr || removed == nullptr || survivor == removed
-				|| survivor->Parent() != removed->Parent() || !edit.LockStructure())
-				return;
-			survivor->fLength += removed->fLength;
-			// Nothing of the view keeps the unit that goes: its cells are written anew below
-			// before anything draws them.
+		if (chordName) {
+			_RepaintNow();
+			UIHierarchyLocker hierarchy(Window());
+			LaneCell* cell = LaneCellAt(lane, (int32)m.x, (int32)m.y);
+			if (cell != nullptr && cell->unit == unit)
+				OpenSectionChordPopup(lane, cell);
+		}
+		Invalidate(false);
+		return;
+	}
+	bool structureChanged = false;
+	if (split)
+		structureChanged = SplitSectionAt(unit, tick, Window());
+	else if (glue) {
+		// Nothing of the view keeps the section that goes: its cells are written anew before
+		// anything draws them.
+		UIHierarchyLocker hierarchy(Window());
+		structureChanged = GlueSectionAtEdge(unit, glueAtStart, Window());
+		if (structureChanged) {
 			fHoveredCell = nullptr;
-			composition->RemoveUnit(removed);
-			composition->InvalidateStructure();
-			composition->UpdateStructure();
-			edit.UnlockStructure();
-			// The cells are written from the tree as it is now before the song lock goes.
 			Rebuild();
-			edit.TellPlayer();
-			structureChanged = true;
-			edit.Record("Chord sections glued");
-			edit.End();
 		}
 	}
 	if (structureChanged) {
@@ -159,21 +159,15 @@ void SongView::MasterTrackContextClick(SongViewLane* lane, PPoint m)
 	_PostToInspector(kInspectMasterTrack, &open);
 }
 
-void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell* right)
+void SongView::DragSectionBoundary(SongViewLane* lane, StructureUnit* left, StructureUnit* right)
 {
-	if (left == nullptr || right == nullptr || left->unit == nullptr || right->unit == nullptr)
-		return;
 	const int32 grid = _StructureGrid();
-	StructureUnit* a = left->unit;
-	StructureUnit* b = right->unit;
 	const int32 laneX = lane->x;
 	const int32 startTick = lane->startTick;
-	int32 aStart = 0;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
+		SectionBoundaryDrag drag(left, right, Window());
+		if (!drag.IsOpen())
 			return;
-		Composition* composition = edit.Song();
 		MouseTracker tracker(Window());
 		PPoint point;
 		const PRect frame = Frame();
@@ -184,43 +178,24 @@ void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell*
 		};
 		int32 last =
 			SnapTickNearest(startTick + PixelsToTicks(contentX(point) - laneX - kLaneIndent), grid);
-		const int32 rightEnd = b->fStart + b->fLength;
 		while (tracker.Poll(&point)) {
 			const int32 t = startTick
 				+ SnapTickNearest(PixelsToTicks(contentX(point) - laneX - kLaneIndent), grid);
-			if (t != last && t >= a->fStart + grid && t <= rightEnd - grid
-				&& edit.LockStructure()) {
-				a->fLength = t - a->fStart;
-				b->fStart = t;
-				b->fLength = rightEnd - t;
-				composition->InvalidateLayout();
-				composition->InvalidateRange(0, kTrackRangeEnd);
-				composition->UpdateStructure();
-				// The player renders again as soon as the tree holds still.
-				edit.UnlockStructure();
-				edit.TellPlayer();
-				StructureUnit* root = composition->RootUnit();
-				if (root != nullptr && root->fLength < TimelinePosition())
-					SetTimelinePosition(root->fLength, false, false);
+			if (t != last && drag.MoveTo(t, grid)) {
+				if (drag.SongLength() < TimelinePosition())
+					SetTimelinePosition(drag.SongLength(), false, false);
 				Rebuild();
 				_RepaintNow();
 				last = t;
 			}
 			tracker.Pause(MouseTracker::kWaitPause);
 		}
-		StructureUnit* root = composition->RootUnit();
-		if (root != nullptr && root->fLength % 256 != 0 && edit.LockStructure()) {
-			composition->LayoutUnitsToBeats(nullptr);
-			composition->InvalidateLayout();
-			composition->InvalidateRange(0, kTrackRangeEnd);
-			edit.UnlockStructure();
-			edit.TellPlayer();
+		(void)RestoreCursor();
+		UIHierarchyLocker hierarchy(Window());
+		if (drag.Finish()) {
 			Rebuild();
 			_RepaintNow();
 		}
-		aStart = a->fStart;
-		(void)RestoreCursor();
-		edit.RecordFormat("Fragment resized at %.2f", HistoryBeats(aStart));
 	}
 	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }

@@ -12,6 +12,7 @@
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
+#include "app/edits/PlacementCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -115,27 +116,19 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 	MouseTracker tracker(Window());
 	if (!_HeldLongEnough(&tracker))
 		return;
-	struct Resized {
-		PlacedPhrase* placement;
-		int32 startLength;
-	};
-	std::vector<Resized> resized;
-	int32 position = 0;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
+		PlacementResizeDrag drag(Window());
+		if (drag.Song() == nullptr)
 			return;
+		// The lane's selection is read under the drag's lock, the command keeps what it finds.
 		PList list;
 		editor->CollectSelectedPhrases(&list, false, false);
-		if (list.CountItems() == 0)
+		std::vector<PlacedPhrase*> selected;
+		selected.reserve((size_t)list.CountItems());
+		for (int32 i = 0; i < list.CountItems(); i++)
+			selected.push_back(static_cast<PlacedPhrase*>(list.ItemAt(i)));
+		if (!drag.Begin(selected, Setting("resize_mode", 1)))
 			return;
-		const int32 mode = std::clamp(Setting("resize_mode", 1), 0, 4);
-		for (int32 i = 0; i < list.CountItems(); i++) {
-			PlacedPhrase* placement = static_cast<PlacedPhrase*>(list.ItemAt(i));
-			resized.push_back({placement, placement->GetEffectiveLength()});
-			placement->SetResizeMode(mode);
-		}
-		position = resized.front().placement->GetPosition();
 		(void)SetCursorShape(UI_CURSOR_SIZE_WE);
 		const int32 snap = _SongSnap();
 		const float startX = local.x + Frame().left;
@@ -146,18 +139,7 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 			if (x != lastX) {
 				lastX = x;
 				const int32 pixels = (int32)((x - startX) * 256.0f);
-				const int32 change = SnapTickNearest(pixels / fBeatWidth, snap);
-				for (const Resized& entry : resized) {
-					Track* track = static_cast<Track*>(entry.placement->GetTrack());
-					// A phrase keeps at least one grid step whatever the pointer asks.
-					const int32 length = std::clamp(entry.startLength + change,
-						std::min(snap, entry.startLength), kMaxPlacementTicks);
-					PAutoLocker locker(track != nullptr ? track->Locker() : nullptr);
-					entry.placement->SetCustomLength(length);
-					if (track != nullptr)
-						track->InvalidateAll();
-				}
-				edit.TellPlayer();
+				drag.Resize(SnapTickNearest(pixels / fBeatWidth, snap), snap);
 				editor->MarkForRebuild();
 				Update();
 				_RepaintNow();
@@ -165,57 +147,58 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 			tracker.Pause(MouseTracker::kDragPause);
 		}
 		(void)RestoreCursor();
-		if (resized.size() == 1)
-			edit.RecordFormat("Phrase resized @%.2f", HistoryBeats(position));
-		else
-			edit.Record("Phrases resized");
+		drag.Finish();
 	}
 	_Publish(kPhrasePropertiesChanged, nullptr, false);
 }
 
 void SongView::HandlePhraseSelectionChanged(PlacedPhrase* placement)
 {
-	SongEdit edit(0, Window());
-	if (!edit.IsOpen())
-		return;
-	Composition* composition = edit.Song();
-	EditorServices* editor = Editor();
-	AudioRenderer* engine = editor->AudioEngine();
-	// The placement came with an event: it is followed only while a track of the song has it.
-	Track* track = nullptr;
-	for (int32 i = 0; placement != nullptr && i < composition->CountTracks() && track == nullptr;
-		 i++) {
-		if (composition->TrackAt(i)->HasPhrase(placement))
-			track = composition->TrackAt(i);
-	}
-	if (placement != nullptr && track == nullptr)
-		return;
-	if (engine != nullptr && !PlayerIsPlaying()) {
-		if (placement != nullptr) {
-			if (placement->GetMark() != 0 && Setting("enablepreview", 1) != 0
-				&& (Setting("phrasepreview", 255) & kPreviewSelected) != 0
-				&& !placement->GetPhrase()->IsAudio()) {
+	{
+		// Read only: the preview, and the group track's armed marks, which the song keeps no
+		// version of (the notes' selection arms tracks so too).
+		SongRead read;
+		if (!read.IsLocked())
+			return;
+		Composition* composition = read.Song();
+		EditorServices* editor = Editor();
+		AudioRenderer* engine = editor->AudioEngine();
+		// The placement came with an event: it is followed only while a track of the song has
+		// it.
+		Track* track = nullptr;
+		for (int32 i = 0;
+			 placement != nullptr && i < composition->CountTracks() && track == nullptr; i++) {
+			if (composition->TrackAt(i)->HasPhrase(placement))
+				track = composition->TrackAt(i);
+		}
+		if (placement != nullptr && track == nullptr)
+			return;
+		if (engine != nullptr && !PlayerIsPlaying()) {
+			if (placement != nullptr) {
+				if (placement->GetMark() != 0 && Setting("enablepreview", 1) != 0
+					&& (Setting("phrasepreview", 255) & kPreviewSelected) != 0
+					&& !placement->GetPhrase()->IsAudio()) {
+					engine->StopCompositionNotes(composition);
+					engine->PreviewPhraseOnTrack(track, placement, false);
+				}
+			} else
 				engine->StopCompositionNotes(composition);
-				engine->PreviewPhraseOnTrack(track, placement, false);
-			}
-		} else
-			engine->StopCompositionNotes(composition);
-	}
-	if (composition->GroupTrackMode() == 0)
-		return;
-	if (composition->GroupTrackOverwrite() == 1) {
-		composition->ClearArmedFlags();
-		for (int32 i = 0; i < composition->CountTracks(); i++) {
-			Track* candidate = composition->TrackAt(i);
-			for (int32 j = 0; j < candidate->CountPhrases(); j++) {
-				PlacedPhrase* phrase = candidate->PhraseAt(j);
-				if (phrase->GetMark() != 0 && phrase->RepeatSource() == nullptr) {
-					candidate->SetInputArmedFlag(true);
-					break;
+		}
+		if (composition->GroupTrackMode() == 0)
+			return;
+		if (composition->GroupTrackOverwrite() == 1) {
+			composition->ClearArmedFlags();
+			for (int32 i = 0; i < composition->CountTracks(); i++) {
+				Track* candidate = composition->TrackAt(i);
+				for (int32 j = 0; j < candidate->CountPhrases(); j++) {
+					PlacedPhrase* phrase = candidate->PhraseAt(j);
+					if (phrase->GetMark() != 0 && phrase->RepeatSource() == nullptr) {
+						candidate->SetInputArmedFlag(true);
+						break;
+					}
 				}
 			}
 		}
 	}
-	edit.End();
 	Update();
 }

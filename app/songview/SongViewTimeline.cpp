@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
 #include "app/edits/TimelineCommands.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -269,6 +271,47 @@ void SongView::_LengthenSong(int32 oldEnd, int32 delta)
 		_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
+namespace {
+
+// The height a drag gives a lane, noted for the song to keep; the group track's the view keeps.
+void NoteDraggedHeight(const SongViewLane& lane, int32 size, int32* groupHeight,
+	std::vector<LaneHeightChange>* changes)
+{
+	LaneHeightChange change;
+	change.height = size;
+	switch (lane.kind) {
+		case kLaneTrack:
+			// A drum track's lane is as tall as its keys.
+			if (lane.track == nullptr || lane.track->Kind() == kTrackKindPercussion)
+				return;
+			break;
+		case kLaneEnvelope:
+			if (lane.envelope == nullptr || lane.paramIndex < 0
+				|| lane.paramIndex >= kModificatorMaxParams)
+				return;
+			change.envelope = lane.envelope;
+			change.paramIndex = lane.paramIndex;
+			break;
+		case kLaneController:
+			if (lane.controller == nullptr)
+				return;
+			change.controller = lane.controller;
+			break;
+		case kLaneGroupTrack:
+			// The group track's height is the view's own, not the song's.
+			*groupHeight = size;
+			return;
+		default:
+			return;
+	}
+	if (lane.track == nullptr)
+		return;
+	change.trackID = lane.track->ID();
+	changes->push_back(change);
+}
+
+}  // namespace
+
 void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 {
 	if (lane == nullptr || SongViewHost()->DragTrackHeight(this, *lane, zoom, height))
@@ -286,53 +329,27 @@ void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 	while (tracker.Poll(&at)) {
 		if (at != last) {
 			last = at;
-			SongEdit edit(0, Window());
+			std::vector<LaneHeightChange> changes;
 			{
-				// Under the hierarchy lock: the animation thread may be drawing the lanes.
+				// Under the hierarchy lock: the animation thread may be drawing the lanes. The
+				// track the lane shows is read under the song lock and named by its ID.
 				UIHierarchyLocker locker(Window());
+				SongRead read;
 				SongViewLane* current = LaneRecordAt(laneIndex);
-				if (!edit.IsOpen() || current == nullptr)
+				if (!read.IsLocked() || current == nullptr)
 					break;
 				if (zoom) {
 					const int32 width = startWidth * (100 + (int32)(at.x - press.x)) / 100;
 					fBeatWidth = std::clamp(width, kMinBeatWidth, kMaxBeatWidth);
 				}
-				if (height) {
-					const int32 size =
-						BoundedLaneHeight(std::max(startHeight + (int32)(at.y - press.y), 16));
-					switch (current->kind) {
-						case kLaneTrack:
-							if (current->track != nullptr
-								&& current->track->Kind() != kTrackKindPercussion)
-								current->track->SetHeight(size);
-							break;
-						case kLaneEnvelope:
-							if (current->envelope != nullptr && current->paramIndex >= 0
-								&& current->paramIndex < kModificatorMaxParams) {
-								current->envelope->fParams[current->paramIndex].fLaneHeight = size;
-								if (current->track != nullptr)
-									current->track->MarkContentChanged();
-								edit.MarkChanged();
-							}
-							break;
-						case kLaneController:
-							if (current->controller != nullptr) {
-								current->controller->fDefinition.fLaneHeight = size;
-								if (current->track != nullptr)
-									current->track->MarkContentChanged();
-								edit.MarkChanged();
-							}
-							break;
-						case kLaneGroupTrack:
-							fGroupTrackHeight = size;
-							break;
-						default:
-							break;
-					}
-				}
+				if (height)
+					NoteDraggedHeight(*current,
+						BoundedLaneHeight(std::max(startHeight + (int32)(at.y - press.y), 16)),
+						&fGroupTrackHeight, &changes);
 			}
+			if (!changes.empty())
+				(void)StoreLaneHeights(changes, Window());
 			Update();
-			edit.End();
 			_RepaintNow();
 		}
 		tracker.Pause(MouseTracker::kWaitPause);

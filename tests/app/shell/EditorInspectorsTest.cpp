@@ -6,6 +6,7 @@
 // dropped on a line of the structure panel, which fills it on the track the song view selected;
 // a controller lane's slider heard at once; the track's fill over the section the view shows.
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -565,6 +566,34 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensTheStructureInspectorAndThePalet
 		return aimed != nullptr;
 	}));
 	EXPECT_EQ(aimed, section);
+}
+
+// The chord-override switch on the master track's header shows the held input notes, with the
+// label that asks for a chord, and a second press hides them.
+TEST_F(EditorInspectorsTest, TheMasterTracksChordOverrideSwitchShowsTheInputNotes)
+{
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	auto pressSwitch = [&] {
+		OnWindow([&] {
+			UIHierarchyLocker locker(fEditor->Window());
+			for (int32 i = 0; i < view->CountLanes(); i++) {
+				SongViewLane* lane = view->LaneRecordAt(i);
+				if (lane->kind == kLaneMasterTrack) {
+					// The header reads the press less the view's vertical scroll.
+					const float y = (float)lane->y + 8 + std::round(view->ScrollOffset().y);
+					view->HeaderMouseDown(lane, PPoint(6, y), 1);
+					break;
+				}
+			}
+		});
+	};
+	ASSERT_FALSE(fEditor->ShowsInputNotes());
+	pressSwitch();
+	EXPECT_TRUE(fEditor->ShowsInputNotes());
+	EXPECT_STREQ(view->LiveChordLabel(), "(Hold Down A Chord)");
+	pressSwitch();
+	EXPECT_FALSE(fEditor->ShowsInputNotes());
 }
 
 // The lane the track inspector adds is the one the editor remembers for its list to select.
