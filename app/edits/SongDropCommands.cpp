@@ -1,6 +1,7 @@
 // The song view's drops on the harmony and on the tracks' instruments.
 #include "SongDropCommands.h"
 
+#include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"
@@ -9,6 +10,9 @@
 #include "music/Chord.h"
 #include "music/ChordProgression.h"
 #include "music/Instrument.h"
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
 
 #include "InspectorModel.h"
 
@@ -122,5 +126,151 @@ bool DropProgressionOnSection(const StructureUnit* section, const ChordProgressi
 	edit.TellPlayer();
 	if (placed)
 		edit.RecordFormat("Progression set to '%s' in '%s'", name, path);
+	return true;
+}
+
+namespace {
+
+// What a drop on a placement changes: the lane's track, which names the version, and the track
+// holding the placement. Both null unless the song holds them and the placement plays MIDI.
+struct PlacementDrop {
+	Track* laneTrack = nullptr;
+	Track* owner = nullptr;
+	PlacedPhrase* placement = nullptr;
+};
+
+PlacementDrop FindPlacementDrop(Composition* song, int32 laneTrackID, const PlacedPhrase* placement)
+{
+	PlacementDrop drop;
+	Track* laneTrack = song != nullptr ? FindTrack(song, laneTrackID) : nullptr;
+	Track* owner = laneTrack != nullptr ? LiveTrackOf(song, placement) : nullptr;
+	if (owner == nullptr || placement->GetPhrase()->IsAudio())
+		return drop;
+	drop.laneTrack = laneTrack;
+	drop.owner = owner;
+	// Found in the song: the drop may change it.
+	drop.placement = const_cast<PlacedPhrase*>(placement);
+	return drop;
+}
+
+// Why the track took no placement of the phrase at the tick, on the status line: a tick past the
+// song's sections, or a morpher with no phrase before it to morph from.
+void TellRefusedPlacement(Composition* song, const Phrase* phrase, int32 tick)
+{
+	EditorServices* editor = Editor();
+	if (editor == nullptr)
+		return;
+	const bool inSong = tick < 0 || song->Structure()->UnitAt(tick) != nullptr;
+	if (inSong && (phrase->Flags() & kPhraseMorpher) != 0)
+		editor->SetStatusText(kStatusError,
+			"A Phrase Morpher needs a phrase before it on the track to morph from.");
+	else
+		editor->SetStatusText(kStatusError, "A phrase can only be placed within the song.");
+}
+
+}  // namespace
+
+bool FillTrackWithDroppedPhrase(int32 trackID, const Phrase* phrase, int32 start, int32 end,
+	UIWindow* window)
+{
+	SongEdit edit(0, window);
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	if (track == nullptr || phrase == nullptr || track->Kind() == kTrackKindAudio)
+		return false;
+	{
+		PAutoLocker locker(track->Locker());
+		track->FillWithPhrase(phrase, start, end, false);
+	}
+	char phraseName[kTextSize];
+	char trackName[kTextSize];
+	StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
+	StrCopy(trackName, track->DisplayName(), sizeof(trackName));
+	edit.TellPlayer();
+	edit.RecordFormat("Track filled with phrase '%s' in '%s'", phraseName, trackName);
+	return true;
+}
+
+bool ReplaceDroppedOnPlacement(int32 laneTrackID, const PlacedPhrase* placement,
+	const Phrase* phrase, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	const PlacementDrop drop = FindPlacementDrop(edit.Song(), laneTrackID, placement);
+	if (drop.owner == nullptr || phrase == nullptr)
+		return false;
+	PlacedPhrase* hit = drop.placement;
+	{
+		PAutoLocker locker(drop.owner->Locker());
+		(void)drop.owner->ReplaceGroupPhrase(hit, phrase);
+		hit->GetPhrase()->AddFlags(kPhraseRegenerate);
+		hit->GetRendered()->AddFlags(kPhraseRegenerate);
+	}
+	edit.TellPlayer();
+	char phraseName[kTextSize];
+	char trackName[kTextSize];
+	StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
+	StrCopy(trackName, drop.laneTrack->DisplayName(), sizeof(trackName));
+	const int32 tick = hit->GetPosition();
+	(void)edit.Song()->RenderAll(0, kTrackRangeEnd, 0, false);
+	edit.RecordFormat("Phrase changed to '%s' in track '%s' @%.2f", phraseName, trackName,
+		HistoryBeats(tick));
+	return true;
+}
+
+PhraseDrop AddDroppedPhrase(int32 trackID, const Phrase* phrase, int32 tick, UIWindow* window,
+	const std::function<void()>& placed)
+{
+	SongEdit edit(0, window);
+	Composition* song = edit.Song();
+	if (song == nullptr)
+		return PhraseDrop::kNothing;
+	Track* track = trackID >= 0 ? FindTrack(song, trackID) : song->ArmedTrackAt(0);
+	if (track == nullptr)
+		return trackID >= 0 ? PhraseDrop::kNothing : PhraseDrop::kNoTrack;
+	if (phrase == nullptr || track->Kind() == kTrackKindAudio)
+		return PhraseDrop::kNothing;
+	auto* placement = new PlacedPhrase(phrase);
+	bool added = false;
+	{
+		PAutoLocker locker(track->Locker());
+		if (track->AddPhrase(placement, tick) == 0)
+			delete placement;
+		else
+			added = true;
+	}
+	edit.TellPlayer();
+	if (!added) {
+		TellRefusedPlacement(song, phrase, tick);
+		return PhraseDrop::kRefused;
+	}
+	if (placed)
+		placed();
+	char phraseName[kTextSize];
+	char trackName[kTextSize];
+	StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
+	StrCopy(trackName, track->DisplayName(), sizeof(trackName));
+	edit.RecordFormat("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName,
+		HistoryBeats(tick));
+	return PhraseDrop::kAdded;
+}
+
+bool AddDroppedVariation(int32 laneTrackID, const PlacedPhrase* placement,
+	const Modificator* variation, UIWindow* window)
+{
+	SongEdit edit(0, window);
+	const PlacementDrop drop = FindPlacementDrop(edit.Song(), laneTrackID, placement);
+	if (drop.owner == nullptr || variation == nullptr)
+		return false;
+	{
+		PAutoLocker locker(drop.owner->Locker());
+		(void)drop.placement->AddVariation(*variation, -1);
+		drop.owner->InvalidateAll();
+	}
+	char name[kTextSize];
+	char trackName[kTextSize];
+	StrCopy(name, variation->GetName(), sizeof(name));
+	StrCopy(trackName, drop.laneTrack->DisplayName(), sizeof(trackName));
+	edit.TellPlayer();
+	edit.RecordFormat("Variation '%s' added to phrase in track '%s' @%.2f", name, trackName,
+		HistoryBeats(drop.placement->GetPosition()));
 	return true;
 }

@@ -494,6 +494,9 @@ private:
 	void _DropPhrase(SongViewLane* lane, PPoint point, PMessage* message);
 	void _DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* message);
 	void _DropVariation(SongViewLane* lane, PPoint point, const void* variation);
+	// The placement a drop changed, selected with its repeat group in the lane, while the song
+	// still holds it.
+	void _SelectDroppedOn(PhraseEditorElement* editor, const PlacedPhrase* placement);
 	void _RefreshLaneHeights();
 	// A lane and the height it is to take.
 	using NoteLaneHeight = std::function<void(SongViewLane& lane, int32 height)>;

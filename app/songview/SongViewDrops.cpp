@@ -1,8 +1,8 @@
 // Drops on the song view: progressions on the timeline and master track, phrases on track lanes
 // and the group track (added, or replacing the phrase under them; on a header, filling the
 // lane), instruments on track headers, chords on chord sections and variations on phrases. The
-// pointers a drag carries are taken only when they name a record of their database; every drop
-// that changes the song does so under its locks and records one version.
+// pointers a drag carries are taken only when they name a record of their database; the view reads
+// what lies under the drop, and the drop commands change the song, each recording one version.
 #include "SongView.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
+#include "app/edits/InspectorModel.h"
 #include "app/edits/SongDropCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
@@ -59,21 +60,6 @@ void ShowError(const char* text)
 {
 	if (EditorServices* editor = Editor())
 		editor->ShowErrorPopup(text);
-}
-
-// Why the track took no placement of the phrase at the tick, on the status line: a tick past the
-// song's sections, or a morpher with no phrase before it to morph from.
-void TellRefusedPlacement(Composition* song, const Phrase* phrase, int32 tick)
-{
-	EditorServices* editor = Editor();
-	if (editor == nullptr)
-		return;
-	const bool inSong = tick < 0 || song->Structure()->UnitAt(tick) != nullptr;
-	if (inSong && (phrase->Flags() & kPhraseMorpher) != 0)
-		editor->SetStatusText(kStatusError,
-			"A Phrase Morpher needs a phrase before it on the track to morph from.");
-	else
-		editor->SetStatusText(kStatusError, "A phrase can only be placed within the song.");
 }
 
 // The pointer field of a drop when it names a payload of the database: a drag's pointers come
@@ -284,26 +270,29 @@ void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 {
 	const Phrase* phrase = static_cast<const Phrase*>(dropped);
-	char phraseName[kTextSize];
-	char trackName[kTextSize];
+	int32 trackID = -1;
+	int32 start = 0;
+	int32 end = 0;
 	{
-		SongEdit edit(0, Window());
-		Track* track = lane->track;
-		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), track) || track->Kind() == kTrackKindAudio)
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if (!read.IsLocked() || !HoldsTrack(read.Song(), lane->track))
 			return;
-		{
-			PAutoLocker locker(track->Locker());
-			track->FillWithPhrase(phrase, lane->startTick, lane->startTick + lane->lengthTicks,
-				false);
-		}
-		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
-		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
-		if (lane->editor != nullptr) {
+		trackID = lane->track->ID();
+		start = lane->startTick;
+		end = lane->startTick + lane->lengthTicks;
+	}
+	if (!FillTrackWithDroppedPhrase(trackID, phrase, start, end, Window()))
+		return;
+	if (lane->editor != nullptr) {
+		// The lane shows the new placements selected.
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
+		if (track != nullptr) {
 			(void)lane->editor->DeselectAllPhrases(nullptr);
-			lane->editor->SelectPhrases(track, phraseName);
+			lane->editor->SelectPhrases(track, phrase->Name());
 		}
-		edit.TellPlayer();
-		edit.RecordFormat("Track filled with phrase '%s' in '%s'", phraseName, trackName);
 	}
 	Update();
 	if (fLaneHost != nullptr && lane->editor != nullptr)
@@ -345,6 +334,16 @@ void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 	_PublishOnRoot(kSongStructureChanged, nullptr, true);
 }
 
+void SongView::_SelectDroppedOn(PhraseEditorElement* editor, const PlacedPhrase* placement)
+{
+	UIHierarchyLocker hierarchy(Window());
+	SongRead read;
+	if (!read.IsLocked() || !IsLivePlacement(read.Song(), placement))
+		return;
+	(void)editor->DeselectAllPhrases(nullptr);
+	editor->SelectRepeatGroup(const_cast<PlacedPhrase*>(placement));
+}
+
 void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 {
 	PhraseEditorElement* editor = lane->editor;
@@ -353,69 +352,31 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 	bool refused = false;
 	const Phrase* phrase =
 		static_cast<const Phrase*>(DroppedRecord(message, "phrase", gPhraseDB, &refused));
-	char phraseName[kTextSize] = {};
-	char trackName[kTextSize] = {};
+	int32 trackID = -1;
+	PlacedPhrase* hit = nullptr;
 	int32 tick = 0;
-	bool added = false;
-	bool replaced = false;
 	{
-		SongEdit edit(0, Window());
-		Track* track = lane->track;
-		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), track))
+		// The lane and the placement under the drop, read; the commands find them again.
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if (!read.IsLocked() || !HoldsTrack(read.Song(), lane->track))
 			return;
-		PlacedPhrase* hit = nullptr;
-		if (editor->FindHitAt(point, &hit)) {
-			if (hit->GetPhrase()->IsAudio())
-				return;
-			Track* owner = static_cast<Track*>(hit->GetTrack());
-			if (phrase != nullptr && owner != nullptr) {
-				{
-					PAutoLocker locker(owner->Locker());
-					(void)owner->ReplaceGroupPhrase(hit, phrase);
-					hit->GetPhrase()->AddFlags(kPhraseRegenerate);
-					hit->GetRendered()->AddFlags(kPhraseRegenerate);
-				}
-				edit.TellPlayer();
-				(void)editor->DeselectAllPhrases(nullptr);
-				editor->SelectRepeatGroup(hit);
-				tick = hit->GetPosition();
-				replaced = true;
-			}
-		} else {
-			if (track->Kind() == kTrackKindAudio)
-				return;
-			if (phrase != nullptr) {
-				tick = editor->XToSnappedTick(point.x, _SongSnap(), false);
-				PlacedPhrase* placement = new PlacedPhrase(phrase);
-				{
-					PAutoLocker locker(track->Locker());
-					if (track->AddPhrase(placement, tick) == 0)
-						delete placement;
-					else
-						added = true;
-				}
-				if (!added)
-					TellRefusedPlacement(edit.Song(), phrase, tick);
-				edit.TellPlayer();
-			}
-		}
-		if (phrase != nullptr) {
-			StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
-			StrCopy(trackName, track->DisplayName(), sizeof(trackName));
-		}
-		// The lanes are brought up to date while the track is still dirty: once the edit ends
-		// the player renders it, and a lane that did not render it keeps its old key range,
-		// where the new phrase's notes may not show.
-		if (added)
-			Update();
-		if (replaced) {
-			(void)edit.Song()->RenderAll(0, kTrackRangeEnd, 0, false);
-			edit.RecordFormat("Phrase changed to '%s' in track '%s' @%.2f", phraseName, trackName,
-				HistoryBeats(tick));
-		} else if (added)
-			edit.RecordFormat("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName,
-				HistoryBeats(tick));
+		trackID = lane->track->ID();
+		if (!editor->FindHitAt(point, &hit))
+			hit = nullptr;
+		else if (hit->GetPhrase()->IsAudio())
+			return;
+		if (hit == nullptr)
+			tick = editor->XToSnappedTick(point.x, _SongSnap(), false);
 	}
+	if (hit != nullptr) {
+		if (ReplaceDroppedOnPlacement(trackID, hit, phrase, Window()))
+			_SelectDroppedOn(editor, hit);
+	} else
+		// The lanes are brought up to date while the track is still dirty: once the edit ends the
+		// player renders it, and a lane that did not render it keeps its old key range, where the
+		// new phrase's notes may not show.
+		(void)AddDroppedPhrase(trackID, phrase, tick, Window(), [this] { Update(); });
 	Update();
 	_Publish(kTrackContentsChanged, nullptr, true);
 }
@@ -428,42 +389,16 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 	bool refused = false;
 	const Phrase* phrase =
 		static_cast<const Phrase*>(DroppedRecord(message, "phrase", gPhraseDB, &refused));
-	char phraseName[kTextSize] = {};
-	char trackName[kTextSize] = {};
 	int32 tick = 0;
-	bool added = false;
 	{
-		SongEdit edit(0, Window());
-		if (!edit.IsOpen())
-			return;
-		Track* track = edit.Song()->ArmedTrackAt(0);
-		if (track == nullptr) {
-			edit.End();
-			ShowError(kNotADropTarget);
-			return;
-		}
-		if (phrase == nullptr)
-			return;
+		UIHierarchyLocker hierarchy(Window());
 		tick = editor->XToSnappedTick(point.x, _SongSnap(), false);
-		PlacedPhrase* placement = new PlacedPhrase(phrase);
-		{
-			PAutoLocker locker(track->Locker());
-			if (track->AddPhrase(placement, tick) == 0)
-				delete placement;
-			else
-				added = true;
-		}
-		if (!added)
-			TellRefusedPlacement(edit.Song(), phrase, tick);
-		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
-		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
-		edit.TellPlayer();
-		// Up to date before the player renders the track, as for a drop on a track lane.
-		if (added) {
-			Update();
-			edit.RecordFormat("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName,
-				HistoryBeats(tick));
-		}
+	}
+	// Up to date before the player renders the track, as for a drop on a track lane.
+	const PhraseDrop result = AddDroppedPhrase(-1, phrase, tick, Window(), [this] { Update(); });
+	if (result == PhraseDrop::kNoTrack) {
+		ShowError(kNotADropTarget);
+		return;
 	}
 	Update();
 	_Publish(kTrackContentsChanged, nullptr, true);
@@ -473,31 +408,19 @@ void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* drop
 {
 	const Modificator* variation = static_cast<const Modificator*>(dropped);
 	PhraseEditorElement* editor = lane->editor;
-	char name[kTextSize];
-	char trackName[kTextSize];
-	int32 tick = 0;
+	int32 trackID = -1;
+	PlacedPhrase* hit = nullptr;
 	{
-		SongEdit edit(0, Window());
-		PlacedPhrase* hit = nullptr;
-		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), lane->track)
-			|| !editor->FindHitAt(point, &hit) || hit->GetPhrase()->IsAudio())
+		UIHierarchyLocker hierarchy(Window());
+		SongRead read;
+		if (!read.IsLocked() || !HoldsTrack(read.Song(), lane->track)
+			|| !editor->FindHitAt(point, &hit))
 			return;
-		Track* owner = static_cast<Track*>(hit->GetTrack());
-		{
-			PAutoLocker locker(owner != nullptr ? owner->Locker() : nullptr);
-			(void)hit->AddVariation(*variation, -1);
-			if (owner != nullptr)
-				owner->InvalidateAll();
-		}
-		(void)editor->DeselectAllPhrases(nullptr);
-		editor->SelectRepeatGroup(hit);
-		StrCopy(name, variation->GetName(), sizeof(name));
-		StrCopy(trackName, lane->track->DisplayName(), sizeof(trackName));
-		tick = hit->GetPosition();
-		edit.TellPlayer();
-		edit.RecordFormat("Variation '%s' added to phrase in track '%s' @%.2f", name, trackName,
-			HistoryBeats(tick));
+		trackID = lane->track->ID();
 	}
+	if (!AddDroppedVariation(trackID, hit, variation, Window()))
+		return;
+	_SelectDroppedOn(editor, hit);
 	Rebuild();
 	_Publish(kTrackContentsChanged, nullptr, true);
 }

@@ -1,6 +1,6 @@
-// Drops on the song view: phrases added, replaced and filled in, chords and progressions on the
-// master track, the refusals (no lane, a pointer that names no record), and the file a track's
-// drag-out writes, in a folder of the program's own.
+// Drops on the song view: phrases added, replaced and filled in, variations on placements, chords
+// and progressions on the master track, the refusals (no lane, a pointer that names no record),
+// and the file a track's drag-out writes, in a folder of the program's own.
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -16,6 +16,11 @@
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/PMessage.h"
+#include "framework/TempFolder.h"
+#include "generators/GeneratorServices.h"
+#include "generators/VariationRegistry.h"
+#include "music/ModificatorDB.h"
+#include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 #include "platform/PlatFile.h"
 
@@ -28,6 +33,7 @@ namespace {
 constexpr uint32 kDropPhrase = FourCC('D', 'R', 'p', 'h');
 constexpr uint32 kDropChord = FourCC('D', 'R', 'c', 'h');
 constexpr uint32 kDropProgression = FourCC('D', 'R', 'p', 'r');
+constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
 constexpr float kTrackY = 60;
 
 PMessage Drop(uint32 what, const char* field, const void* pointer, PPoint point)
@@ -202,6 +208,45 @@ TEST(SongViewDropTest, APhraseOnATrackHeaderFillsTheLaneAndSelectsEveryCopy)
 	}
 	EXPECT_EQ(s.song.editor.history,
 		(std::vector<std::string>{"Track filled with phrase 'Pulse' in 'Bass'"}));
+}
+
+// A variation dropped on a placement is added to it, as one version, and the placement is shown
+// selected; a drop beside every placement changes nothing.
+TEST(SongViewDropTest, AVariationOnAPlacementIsAddedToItAndSelectsIt)
+{
+	DropSong s;
+	InstallGeneratorServices();
+	TempFolder folder;
+	ModificatorDB variations(folder.Path().c_str());
+	variations.SetFlag(kDBNoAutoSave, true);
+	RegisterBuiltinVariations(&variations);
+	ASSERT_GT(variations.CountRecords(), 0);
+	struct Installed {
+		explicit Installed(ModificatorDB* database) { gModificatorDB = database; }
+		~Installed() { gModificatorDB = nullptr; }
+	} installed(&variations);
+	const auto* variation = static_cast<const Modificator*>(variations.RecordAt(0)->fPayload);
+	const Phrase* phrase = s.records.AddPhrase("Walk", 4);
+	PMessage add = Drop(kDropPhrase, "phrase", phrase, PPoint(XOfTick(*s.view, 0), kTrackY));
+	ASSERT_TRUE(s.view->HandleDrop(&add));
+	ASSERT_EQ(s.track->CountPhrases(), 1);
+	PlacedPhrase* placement = s.track->PhraseAt(0);
+	placement->SetMark(0);
+
+	PMessage beside =
+		Drop(kDropVariation, "modificator", variation, PPoint(XOfTick(*s.view, 1536), kTrackY));
+	EXPECT_TRUE(s.view->HandleDrop(&beside));
+	EXPECT_EQ(placement->CountVariations(), 0);
+	PMessage on =
+		Drop(kDropVariation, "modificator", variation, PPoint(XOfTick(*s.view, 300), kTrackY));
+	EXPECT_TRUE(s.view->HandleDrop(&on));
+	ASSERT_EQ(placement->CountVariations(), 1);
+	EXPECT_STREQ(placement->GetVariation(0)->GetName(), variation->GetName());
+	EXPECT_NE(placement->GetMark(), 0);
+	EXPECT_EQ(s.song.editor.history,
+		(std::vector<std::string>{"Phrase 'Walk' added to track 'Bass' @0.00",
+			std::string("Variation '") + variation->GetName()
+				+ "' added to phrase in track 'Bass' @0.00"}));
 }
 
 TEST(SongViewDropTest, AChordChangesTheSectionsChordTypeAndKeepsItsRoot)
