@@ -49,13 +49,13 @@ void BM_ApplyBassGenerator(benchmark::State& state)
 	}
 	const int32 major[] = {0, 2, 4, 5, 7, 9, 11};
 	ApplyContext context;
-	context.Add('ChdN', 3);
-	context.Add('CtBa', 48);
-	context.Add('Ct00', 48);
-	context.Add('SclN', 7);
-	context.AddIndexed('Sc00', 7, major);
-	context.Add('Xnot', 57);
-	context.Add('Xflg', 0x11);
+	context.Add(FourCC('C', 'h', 'd', 'N'), 3);
+	context.Add(FourCC('C', 't', 'B', 'a'), 48);
+	context.Add(FourCC('C', 't', '0', '0'), 48);
+	context.Add(FourCC('S', 'c', 'l', 'N'), 7);
+	context.AddIndexed(FourCC('S', 'c', '0', '0'), 7, major);
+	context.Add(FourCC('X', 'n', 'o', 't'), 57);
+	context.Add(FourCC('X', 'f', 'l', 'g'), 0x11);
 
 	int32 lengths[kMaxSpreadEvents];
 	FillLengths(lengths);

@@ -13,11 +13,11 @@ namespace {
 PMessage TwentyFieldMessage()
 {
 	static int anchor = 0;
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddInt32("channel", 3);
 	inner.AddString("label", "nested");
 
-	PMessage message('BNCH');
+	PMessage message(FourCC('B', 'N', 'C', 'H'));
 	message.AddInt32("tick", 1024);
 	message.AddInt32("length", 256);
 	message.AddInt16("key", 60);

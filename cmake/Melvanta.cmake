@@ -3,7 +3,7 @@
 add_library(melvanta_warnings INTERFACE)
 target_compile_options(melvanta_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wsuggest-override
-  -Wimplicit-fallthrough -Wformat=2 -Wno-multichar)
+  -Wimplicit-fallthrough -Wformat=2)
 if(MELVANTA_WERROR)
   target_compile_options(melvanta_warnings INTERFACE -Werror)
 endif()

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32 kAlertWhat = 'Alrt';
+constexpr uint32 kAlertWhat = FourCC('A', 'l', 'r', 't');
 constexpr int32 kReportSize = 512;
 
 enum {

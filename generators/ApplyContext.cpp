@@ -59,8 +59,10 @@ struct ChordTags {
 	uint32 fTransposed;
 };
 
-constexpr ChordTags kChordTags = {'ChdN', 'ChBa', 'Ch00', 'CtBa', 'Ct00'};
-constexpr ChordTags kEndChordTags = {'CLNu', 'CLBa', 'CL00', 'CTBa', 'CT00'};
+constexpr ChordTags kChordTags = {FourCC('C', 'h', 'd', 'N'), FourCC('C', 'h', 'B', 'a'),
+	FourCC('C', 'h', '0', '0'), FourCC('C', 't', 'B', 'a'), FourCC('C', 't', '0', '0')};
+constexpr ChordTags kEndChordTags = {FourCC('C', 'L', 'N', 'u'), FourCC('C', 'L', 'B', 'a'),
+	FourCC('C', 'L', '0', '0'), FourCC('C', 'T', 'B', 'a'), FourCC('C', 'T', '0', '0')};
 
 // The entries of a chord, voiced as a guitar chord on guitar tracks; none for no chord.
 void AddChord(ApplyContext* context, Chord* chord, const Scale* scale,
@@ -137,33 +139,34 @@ void BuildGeneratorContext(ApplyContext* context, const GeneratorContextSource& 
 	context->Clear();
 	int32 beatsPerBar = source.fBeatsPerBar > 0 ? source.fBeatsPerBar : kDefaultBeatsPerBar;
 	float tempo = source.fTempo > 0.0f ? source.fTempo : kDefaultTempo;
-	context->Add('Sign', beatsPerBar);
-	context->Add('Temp', (int32)tempo);
-	context->Add('Posi', source.fPosition);
-	context->Add('Leng', source.fLength);
+	context->Add(FourCC('S', 'i', 'g', 'n'), beatsPerBar);
+	context->Add(FourCC('T', 'e', 'm', 'p'), (int32)tempo);
+	context->Add(FourCC('P', 'o', 's', 'i'), source.fPosition);
+	context->Add(FourCC('L', 'e', 'n', 'g'), source.fLength);
 
 	AddChord(context, source.fChord, source.fScale, source, kChordTags);
 	if (source.fScale != nullptr) {
 		int32 count = source.fScale->CountIntervals();
 		// The scale's root: its intervals stand above it.
-		context->Add('ScRt', ((source.fScale->GetRoot() % 12) + 12) % 12);
-		context->Add('SclN', count);
+		context->Add(FourCC('S', 'c', 'R', 't'), ((source.fScale->GetRoot() % 12) + 12) % 12);
+		context->Add(FourCC('S', 'c', 'l', 'N'), count);
 		for (int32 k = 0; k < count; k++) {
-			if (!context->Add(ContextTag('Sc00', k), source.fScale->IntervalAt(k)))
+			if (!context->Add(ContextTag(FourCC('S', 'c', '0', '0'), k),
+					source.fScale->IntervalAt(k)))
 				break;
 		}
 	}
 	bool spansUnitEnd = source.fPosition >= source.fUnitStart
 		&& source.fPosition + source.fLength > source.fUnitStart + source.fUnitLength;
-	context->Add('ChdC', spansUnitEnd ? 1 : 0);
+	context->Add(FourCC('C', 'h', 'd', 'C'), spansUnitEnd ? 1 : 0);
 
 	AddChord(context, source.fEndChord, source.fEndScale, source, kEndChordTags);
 	if (source.fLineEnd) {
-		context->Add('LEnd', 1);
+		context->Add(FourCC('L', 'E', 'n', 'd'), 1);
 		if (source.fVerseEnd) {
-			context->Add('VEnd', 1);
+			context->Add(FourCC('V', 'E', 'n', 'd'), 1);
 			if (source.fSongEnd)
-				context->Add('CEnd', 1);
+				context->Add(FourCC('C', 'E', 'n', 'd'), 1);
 		}
 	}
 }
@@ -172,10 +175,10 @@ bool AddFollowingNote(ApplyContext* context, int32 key, uint32 flags, int32 inde
 {
 	if (key <= 0 || context->CountEntries() + 4 > kApplyContextCapacity - 1)
 		return false;
-	context->Add('Xnot', key);
-	context->Add('Xflg', (int32)flags);
-	context->Add('Xidx', index);
-	context->Add('Xofs', offset);
+	context->Add(FourCC('X', 'n', 'o', 't'), key);
+	context->Add(FourCC('X', 'f', 'l', 'g'), (int32)flags);
+	context->Add(FourCC('X', 'i', 'd', 'x'), index);
+	context->Add(FourCC('X', 'o', 'f', 's'), offset);
 	return true;
 }
 

@@ -51,16 +51,17 @@ int32 ContextIntOr(const uint32* tags, const uint32* values, uint32 tag, uint32 
 
 void ReadHarmony(const uint32* tags, const uint32* values, ConnectionHarmony* harmony)
 {
-	harmony->fTargetKey = GetContextInt(tags, values, 'Xnot');
-	int32 count = GetContextInt(tags, values, 'SclN');
+	harmony->fTargetKey = GetContextInt(tags, values, FourCC('X', 'n', 'o', 't'));
+	int32 count = GetContextInt(tags, values, FourCC('S', 'c', 'l', 'N'));
 	if (count < 0)
 		count = 0;
 	if (count > kMaxContextScaleNotes)
 		count = kMaxContextScaleNotes;
 	harmony->fScaleCount = count;
-	harmony->fScaleRoot = GetContextInt(tags, values, 'ScRt');
+	harmony->fScaleRoot = GetContextInt(tags, values, FourCC('S', 'c', 'R', 't'));
 	for (int32 i = 0; i < count; i++)
-		harmony->fScale[i] = ClampKey(GetContextInt(tags, values, ContextTag('Sc00', i)));
+		harmony->fScale[i] =
+			ClampKey(GetContextInt(tags, values, ContextTag(FourCC('S', 'c', '0', '0'), i)));
 }
 
 // The target relative to the base key: flags, index and offset of a lead-in note.
@@ -163,14 +164,16 @@ void TwoNoteOffsets(int32 direction, int32 last, int32 target, int32 middle, int
 void ConnectBassToNextPhrase(Phrase* phrase, int32 notes, int32 connect, int32 direction,
 	int32 length, const uint32* tags, const uint32* values)
 {
-	if (phrase == nullptr || !HasContextTag(tags, 'Xflg') || connect <= kBassConnectNone)
+	if (phrase == nullptr || !HasContextTag(tags, FourCC('X', 'f', 'l', 'g'))
+		|| connect <= kBassConnectNone)
 		return;
 
 	ConnectionHarmony harmony;
 	ReadHarmony(tags, values, &harmony);
 	bool bassForm = notes != kNotesAllChordNotes;
-	int32 baseKey = bassForm ? ContextIntOr(tags, values, 'CTBa', 'CtBa')
-							 : ContextIntOr(tags, values, 'CT00', 'Ct00');
+	int32 baseKey = bassForm
+		? ContextIntOr(tags, values, FourCC('C', 'T', 'B', 'a'), FourCC('C', 't', 'B', 'a'))
+		: ContextIntOr(tags, values, FourCC('C', 'T', '0', '0'), FourCC('C', 't', '0', '0'));
 	uint32 flags = 0;
 	int8 index = 0;
 	int8 offset = 0;
@@ -199,7 +202,9 @@ void ConnectBassToNextPhrase(Phrase* phrase, int32 notes, int32 connect, int32 d
 	uint32 ownFlags = 0;
 	int8 ownIndex = 0;
 	int8 ownOffset = 0;
-	TargetFromBase(harmony, lastIsBass, GetContextInt(tags, values, lastIsBass ? 'CtBa' : 'Ct00'),
+	TargetFromBase(harmony, lastIsBass,
+		GetContextInt(tags, values,
+			lastIsBass ? FourCC('C', 't', 'B', 'a') : FourCC('C', 't', '0', '0')),
 		&ownFlags, &ownIndex, &ownOffset);
 	int32 middle = (target + ownOffset) >> 1;
 

@@ -398,13 +398,13 @@ int32 ApplyBassGenerator(Modificator* self, void* target, const uint32* tags, co
 	Phrase* phrase = placement->GetPhrase();
 	RemoveDuplicateStarts(phrase);
 	int32 length = placement->GetLength();
-	int32 scaleNotes = GetContextInt(tags, values, 'SclN');
+	int32 scaleNotes = GetContextInt(tags, values, FourCC('S', 'c', 'l', 'N'));
 	if (scaleNotes <= 0)
 		scaleNotes = kDefaultScaleNotes;
 
 	BassCandidate candidates[kBassMaxCandidates];
 	int32 candidateCount = BuildBassCandidates(params[kBassParamNotes],
-		GetContextInt(tags, values, 'ChdN'), scaleNotes, candidates);
+		GetContextInt(tags, values, FourCC('C', 'h', 'd', 'N')), scaleNotes, candidates);
 	AssignNotes(phrase, candidates, candidateCount, params[kBassParamGlobalMove],
 		params[kBassParamNoteMove], length);
 	ConnectBassToNextPhrase(phrase, params[kBassParamNotes], params[kBassParamConnect],

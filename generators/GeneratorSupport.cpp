@@ -23,7 +23,7 @@ int32 GeneratorPhraseLength(PlacedPhrase* placement)
 
 int32 ContextBeatsPerBar(const uint32* tags, const uint32* values)
 {
-	int32 beats = GetContextInt(tags, values, 'Sign');
+	int32 beats = GetContextInt(tags, values, FourCC('S', 'i', 'g', 'n'));
 	return beats > 0 ? beats : kDefaultBeatsPerBar;
 }
 

@@ -44,9 +44,9 @@ float ReadShare(const Modificator* generator, int32 param, int32 point)
 // a slot can hold.
 int32 ChordNoteCount(const uint32* tags, const uint32* values)
 {
-	if (!HasContextTag(tags, 'ChdN'))
+	if (!HasContextTag(tags, FourCC('C', 'h', 'd', 'N')))
 		return kDefaultChordNotes;
-	int32 notes = GetContextInt(tags, values, 'ChdN');
+	int32 notes = GetContextInt(tags, values, FourCC('C', 'h', 'd', 'N'));
 	if (notes < 1)
 		return 1;
 	if (notes > kRhythmSlotMaxNotes)

@@ -320,9 +320,11 @@ int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags, co
 	bool scaleMask[kPitchClasses];
 	bool chordMask[kPitchClasses];
 	// Scale notes are intervals above the scale's root; chord notes are pitches.
-	int32 scaleRoot = GetContextInt(tags, values, 'ScRt');
-	BuildMask(tags, values, 'SclN', 'Sc00', scaleRoot, kCMajorMask, scaleMask);
-	BuildMask(tags, values, 'ChdN', 'Ch00', 0, kCTriadMask, chordMask);
+	int32 scaleRoot = GetContextInt(tags, values, FourCC('S', 'c', 'R', 't'));
+	BuildMask(tags, values, FourCC('S', 'c', 'l', 'N'), FourCC('S', 'c', '0', '0'), scaleRoot,
+		kCMajorMask, scaleMask);
+	BuildMask(tags, values, FourCC('C', 'h', 'd', 'N'), FourCC('C', 'h', '0', '0'), 0, kCTriadMask,
+		chordMask);
 
 	// The line's ends, earlier first, as keys the phrase can hold.
 	const ModificatorParam& lineParam = self->ParamDefinition(kLineParamLine);

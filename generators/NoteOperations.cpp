@@ -94,9 +94,9 @@ void BeginVariation(Modificator* modificator, const char* name, const char* desc
 
 int32 ChordNoteCount(const uint32* tags, const uint32* values)
 {
-	if (!HasContextTag(tags, 'ChdN'))
+	if (!HasContextTag(tags, FourCC('C', 'h', 'd', 'N')))
 		return kDefaultChordNotes;
-	int32 count = GetContextInt(tags, values, 'ChdN');
+	int32 count = GetContextInt(tags, values, FourCC('C', 'h', 'd', 'N'));
 	return count > 0 ? count : kDefaultChordNotes;
 }
 

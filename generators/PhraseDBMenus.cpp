@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32 kGeneratorWhat = 'Gene';
-constexpr uint32 kRhythmGeneratorWhat = 'RGen';
+constexpr uint32 kGeneratorWhat = FourCC('G', 'e', 'n', 'e');
+constexpr uint32 kRhythmGeneratorWhat = FourCC('R', 'G', 'e', 'n');
 
 PMenuItem* NewItem(const char* label, const char* current, PMessage* message)
 {

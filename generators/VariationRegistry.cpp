@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32 kDefaultVariationWhat = 'Modi';
+constexpr uint32 kDefaultVariationWhat = FourCC('M', 'o', 'd', 'i');
 
 // Registration order. A variation that is built gets its define function here; rows without
 // one are left out of the registry.

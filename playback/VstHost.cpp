@@ -426,7 +426,7 @@ void VstHost::_Alert(int32 status, const char* fileName)
 			"Error when instantiating plug-in \"%.255s\".\nPlease contact support.", fileName);
 	}
 	if (gApplication != nullptr) {
-		PMessage alert('Alrt');
+		PMessage alert(FourCC('A', 'l', 'r', 't'));
 		alert.AddString("msg", fLastAlert);
 		(void)gApplication->PostMessage(&alert);
 	}

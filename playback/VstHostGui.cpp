@@ -474,7 +474,7 @@ void VstHost::Gui::HandleCloseRequest(VstInstance* instance)
 	if (!wasOpen)
 		return;
 	window->Hide();
-	instance->NotifyListeners('VstC', false);
+	instance->NotifyListeners(FourCC('V', 's', 't', 'C'), false);
 }
 
 void VstHost::Gui::PumpEditorEvents()

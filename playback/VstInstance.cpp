@@ -388,7 +388,7 @@ void VstInstance::_OpenPluginEditor()
 		snprintf(text, sizeof(text),
 			"%s crashed during opening the editor window. Please contact support.", fFileName);
 		if (gApplication != nullptr) {
-			PMessage alert('Alrt');
+			PMessage alert(FourCC('A', 'l', 'r', 't'));
 			alert.AddString("msg", text);
 			alert.AddString("title", "Exception in VSTi plug-in");
 			(void)gApplication->PostMessage(&alert);

@@ -45,7 +45,7 @@ void _AddInstanceItems(PMenu* menu, VstHost* host, const void* openComposition)
 		handled.AddItem(id);
 		char label[kVstNameSize + 32];
 		snprintf(label, sizeof(label), "New Instance Of %s", instance->EffectName());
-		PMessage create('New!');
+		PMessage create(FourCC('N', 'e', 'w', '!'));
 		create.AddString("dllname", instance->Name());
 		PMenuItem* newItem = new PMenuItem(label, &create);
 		for (int32 j = 0;; j++) {
@@ -62,7 +62,7 @@ void _AddInstanceItems(PMenu* menu, VstHost* host, const void* openComposition)
 				snprintf(label, sizeof(label), "%s Instance %d", other->EffectName(), (int)number);
 			else
 				snprintf(label, sizeof(label), "%s", other->EffectName());
-			PMessage use('Ins!');
+			PMessage use(FourCC('I', 'n', 's', '!'));
 			use.AddString("dllname", other->Name());
 			use.AddString("group", other->Name());
 			use.AddPointer("vsti", other);
@@ -94,7 +94,7 @@ int32 BuildVSTiInstanceMenu(PMenu* menu, bool withInstances, const void* openCom
 			continue;
 		char label[512];
 		snprintf(label, sizeof(label), "%s: %s", _KindText(first->fKind), group);
-		PMessage choose('TRIn');
+		PMessage choose(FourCC('T', 'R', 'I', 'n'));
 		choose.AddString("group", group);
 		menu->AddItem(new PMenuItem(label, &choose));
 	}
@@ -115,7 +115,7 @@ int32 BuildInstrumentGroupMenu(PMenu* menu, PMessageCallback callback, void* coo
 			continue;
 		char label[512];
 		snprintf(label, sizeof(label), "SF2: %s", group);
-		PMessage choose('TRIn');
+		PMessage choose(FourCC('T', 'R', 'I', 'n'));
 		if (callback != nullptr)
 			choose.SetCallback(callback, cookie);
 		if (cookie != nullptr)
@@ -135,7 +135,8 @@ int32 BuildVSTiPresetMenu(PMenu* menu, const char* group, const char* currentPre
 	if (menu == nullptr)
 		return 0;
 	if (withAddItem) {
-		menu->AddItem(new PMenuItem("Add Current VSTi State As New Preset", 'VSTa'));
+		menu->AddItem(
+			new PMenuItem("Add Current VSTi State As New Preset", FourCC('V', 'S', 'T', 'a')));
 		menu->AddSeparator();
 	}
 	bool marked = false;
@@ -144,7 +145,7 @@ int32 BuildVSTiPresetMenu(PMenu* menu, const char* group, const char* currentPre
 		const Instrument* instrument = gInstrumentDB->GetInstrumentInGroup(group, i);
 		if (instrument == nullptr)
 			break;
-		PMessage choose('TRPr');
+		PMessage choose(FourCC('T', 'R', 'P', 'r'));
 		choose.AddString("preset", instrument->fName);
 		PMenuItem* item = new PMenuItem(instrument->fName, &choose);
 		if (!marked && currentPreset != nullptr && strcmp(instrument->fName, currentPreset) == 0) {

@@ -3,18 +3,13 @@
 // message owns neither; a drop is meaningful only inside this process while the record lives.
 #pragma once
 
+#include "app/controls/DragCodes.h"
 #include "framework/PTypes.h"
 
 class PMessage;
 class UIList;
 class UIListItem;
 
-constexpr uint32 kDragChord = FourCC('D', 'R', 'c', 'h');
-constexpr uint32 kDragScale = FourCC('D', 'R', 's', 'c');
-constexpr uint32 kDragInstrument = FourCC('D', 'R', 'i', 'n');
-constexpr uint32 kDragProgression = FourCC('D', 'R', 'p', 'r');
-constexpr uint32 kDragPhrase = FourCC('D', 'R', 'p', 'h');
-constexpr uint32 kDragVariation = FourCC('D', 'R', 'm', 'o');
 
 // The kind field of each code ("chord", "scale", ...), or null for another code.
 const char* DragKindField(uint32 what);

@@ -21,6 +21,9 @@ constexpr uint32 kInspectorClose = FourCC('C', 'l', 'o', 's');
 constexpr uint32 kInspectorSelectPage = FourCC('S', 'e', 'l', 'e');   // int32 "index", "kind"
 constexpr uint32 kInspectorCloseOption = FourCC('C', 'l', 's', 'i');  // int32 "state"
 constexpr uint32 kInspectorClosed = FourCC('c', 'l', 's', '!');
+// Opens the inspector as a floating panel: point "pos" (where), pointer "window" (the window the
+// panel floats in), and what each inspector opens on (a "fragment", a "track", a placement ...).
+constexpr uint32 kInspectorOpen = FourCC('o', 'p', 'e', 'n');
 // The name of a floating panel's close button (an inspector's, a browser's): Escape in the
 // window presses the topmost panel's, its message then carrying the bool "keys".
 constexpr const char* kPanelCloseButtonName = "panelclose";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/DragCodes.h"
 #include "framework/PLooper.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
@@ -29,7 +30,6 @@ constexpr const char* kInnerName = "UICC";
 constexpr uint32 kTransparent = 0x00FFFFFF;
 constexpr uint32 kChordDragColour = 0xFF99BBDD;
 constexpr uint32 kOtherDragColour = 0xFFDDBBBB;
-constexpr uint32 kChordDragWhat = FourCC('D', 'R', 'c', 'h');
 constexpr uint32 kCaptionColour = 0xFF787878;
 constexpr uint32 kCaptionOutline = 0x80FFFFFF;
 constexpr uint32 kCaptionFlags = 0xC3000;
@@ -415,7 +415,7 @@ void UIChordController::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* d
 	UIElement* first = ChildAt(0);
 	if (dragMessage == nullptr || first == nullptr || !first->IsEnabled())
 		return;
-	SetColor(dragMessage->what == kChordDragWhat ? kChordDragColour : kOtherDragColour, true);
+	SetColor(dragMessage->what == kDragChord ? kChordDragColour : kOtherDragColour, true);
 }
 
 bool FindOwningChordController(UIElement* element, UIChordController** out)

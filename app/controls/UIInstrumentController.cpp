@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/controls/DragCodes.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PList.h"
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr const char* kPartName = "UIIC";
-constexpr uint32 kInstallHandlers = 'UIIh';
+constexpr uint32 kInstallHandlers = FourCC('U', 'I', 'I', 'h');
 constexpr const char* kLoadFailedTitle = "VSTi plug-in could not be loaded";
 // Wide enough for "Instrument:" in the interface font.
 constexpr float kCaptionWidth = 72;
@@ -614,7 +615,7 @@ void UIInstrumentController::_ProgramChanged(VstInstance* instance)
 
 void UIInstrumentController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
 {
-	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kInstrumentDragCode,
+	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kDragInstrument,
 		kDropFeedbackInstrument);
 }
 
@@ -633,7 +634,7 @@ bool FindOwningInstrumentController(UIElement* element, UIInstrumentController**
 bool DropInstrumentOnController(UIElement* element, const PMessage* drop)
 {
 	UIInstrumentController* controller = nullptr;
-	if (drop == nullptr || drop->what != kInstrumentDragCode
+	if (drop == nullptr || drop->what != kDragInstrument
 		|| !FindOwningInstrumentController(element, &controller))
 		return false;
 	if (!controller->AcceptsDrops()) {

@@ -24,15 +24,14 @@ enum : uint32 {
 };
 
 // Message codes: the Edit button's, the plug-in host's, the menus' and the drag's.
-constexpr uint32 kInstrumentEditCode = 'VSTi';
-constexpr uint32 kInstrumentEditorClosedCode = 'VstC';
-constexpr uint32 kInstrumentProgramCode = 'VstP';
-constexpr uint32 kInstrumentStateCode = 'VSTa';
-constexpr uint32 kInstrumentGroupCode = 'TRIn';
-constexpr uint32 kInstrumentPresetCode = 'TRPr';
-constexpr uint32 kInstrumentNewInstanceCode = 'New!';
-constexpr uint32 kInstrumentLiveInstanceCode = 'Ins!';
-constexpr uint32 kInstrumentDragCode = 'DRin';
+constexpr uint32 kInstrumentEditCode = FourCC('V', 'S', 'T', 'i');
+constexpr uint32 kInstrumentEditorClosedCode = FourCC('V', 's', 't', 'C');
+constexpr uint32 kInstrumentProgramCode = FourCC('V', 's', 't', 'P');
+constexpr uint32 kInstrumentStateCode = FourCC('V', 'S', 'T', 'a');
+constexpr uint32 kInstrumentGroupCode = FourCC('T', 'R', 'I', 'n');
+constexpr uint32 kInstrumentPresetCode = FourCC('T', 'R', 'P', 'r');
+constexpr uint32 kInstrumentNewInstanceCode = FourCC('N', 'e', 'w', '!');
+constexpr uint32 kInstrumentLiveInstanceCode = FourCC('I', 'n', 's', '!');
 
 // Threads: everything runs on the owning window's threads (menu callbacks on its window thread,
 // button and plug-in messages on its looper thread). A load into a track's instrument holds the

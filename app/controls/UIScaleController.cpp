@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/controls/DragCodes.h"
 #include "framework/PMenu.h"
 #include "music/NoteNames.h"
 #include "music/ScaleDB.h"
@@ -258,8 +259,7 @@ void UIScaleController::RebuildScaleMenu(Database*, void* cookie)
 
 void UIScaleController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
 {
-	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kScaleDragCode,
-		kDropFeedbackScale);
+	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kDragScale, kDropFeedbackScale);
 }
 
 bool FindOwningScaleController(UIElement* element, UIScaleController** out)
@@ -282,7 +282,7 @@ bool FindOwningScaleController(UIElement* element, UIScaleController** out)
 bool DropScaleOnController(UIElement* element, const PMessage* drop)
 {
 	UIScaleController* controller = nullptr;
-	if (drop == nullptr || drop->what != kScaleDragCode
+	if (drop == nullptr || drop->what != kDragScale
 		|| !FindOwningScaleController(element, &controller))
 		return false;
 	// The pointer came with a drag: only a scale of the database is taken.

@@ -21,7 +21,6 @@ enum : uint32 {
 };
 
 // The drag message of a scale from the scale browser.
-constexpr uint32 kScaleDragCode = 'DRsc';
 
 // Threads: callbacks, posts and drops run on the owning window's threads; the database listener
 // runs on the thread that changes the scale database and takes the window's locks itself.

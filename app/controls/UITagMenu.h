@@ -12,9 +12,9 @@ class AttributeList;
 class EditBoxRequest;
 
 // Menu entry codes.
-constexpr uint32 kTagMenuTag = 'tag ';
-constexpr uint32 kTagMenuAdd = 'Add!';
-constexpr uint32 kTagMenuRemove = 'Rem!';
+constexpr uint32 kTagMenuTag = FourCC('t', 'a', 'g', ' ');
+constexpr uint32 kTagMenuAdd = FourCC('A', 'd', 'd', '!');
+constexpr uint32 kTagMenuRemove = FourCC('R', 'e', 'm', '!');
 
 // Option bits.
 constexpr uint32 kTagMenuSorted = 0x1;

@@ -14,7 +14,7 @@ class StructureUnit;
 struct ChordMatchResult;
 
 // The entries of the reharmonize menu carry this code with the pointer "chordptr".
-constexpr uint32 kReharmonizeChosenCode = 'Har!';
+constexpr uint32 kReharmonizeChosenCode = FourCC('H', 'a', 'r', '!');
 
 // The span of the selection, read under the song lock: from the first selected chord section to
 // the end of the last (sections true); without one, the span of the first selected unit of any

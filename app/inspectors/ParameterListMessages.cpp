@@ -99,7 +99,7 @@ ListMessageOutcome HandleLaneMessage(const PMessage* message, Track* track)
 		const int32 state = message->GetInt32("state");
 		uint32& flags = lane->fDefinition.fFlags;
 		switch (message->what) {
-			case 'mc!!':
+			case FourCC('m', 'c', '!', '!'):
 				sent = message->GetFloat("value");
 				if (lane->CountPoints() > 0)
 					lane->fEnvelope.fPoints[0].fValue = sent;
@@ -109,7 +109,7 @@ ListMessageOutcome HandleLaneMessage(const PMessage* message, Track* track)
 				if (message->GetInt32("event") != 0)
 					undo = "*Midi controller parameter changed";
 				break;
-			case 'mcte': {
+			case FourCC('m', 'c', 't', 'e'): {
 				const bool envelope = state > 0;
 				flags = envelope ? (flags & ~(uint32)kParamConstant) | kEnvelopeShown
 								 : (flags & ~kEnvelopeShown) | kParamConstant;
@@ -122,7 +122,7 @@ ListMessageOutcome HandleLaneMessage(const PMessage* message, Track* track)
 				undo = "Midi controller envelope mode changed";
 				break;
 			}
-			case 'mcS!':
+			case FourCC('m', 'c', 'S', '!'):
 				// Shown or not, kept with the song without a version.
 				flags = state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 				outcome.structureChangedToOthers = true;
@@ -154,7 +154,7 @@ ListMessageOutcome HandleVariationMessage(SongEdit& edit, const PMessage* messag
 	const int32 state = message->GetInt32("state");
 	const char* undo = nullptr;
 	switch (message->what) {
-		case 'pcte': {
+		case FourCC('p', 'c', 't', 'e'): {
 			const bool envelope = state > 0;
 			if (envelope)
 				flags = (flags & ~(uint32)kParamConstant) | kEnvelopeShown;
@@ -169,13 +169,13 @@ ListMessageOutcome HandleVariationMessage(SongEdit& edit, const PMessage* messag
 			undo = owner.texts->modeChanged;
 			break;
 		}
-		case 'pcS!':
+		case FourCC('p', 'c', 'S', '!'):
 			// Shown or not, kept with the song without a version.
 			flags = state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 			outcome.structureChangedToOthers = true;
 			edit.MarkChanged();
 			break;
-		case 'pc!!':
+		case FourCC('p', 'c', '!', '!'):
 			SetParameterPointValue(variation, parameter, 0, message->GetFloat("value"));
 			flags |= kParamChangedByUser;
 			Invalidate(owner);
@@ -186,11 +186,12 @@ ListMessageOutcome HandleVariationMessage(SongEdit& edit, const PMessage* messag
 			if (message->GetInt32("event") != 0)
 				undo = owner.texts->valueDragged;
 			break;
-		case 'pctc':
-		case 'pctm':
+		case FourCC('p', 'c', 't', 'c'):
+		case FourCC('p', 'c', 't', 'm'):
 			SetParameterPointValue(variation, parameter, 0,
-				message->what == 'pctm' ? message->GetFloat("val")
-										: (state != 0 ? definition.fMaximum : definition.fMinimum));
+				message->what == FourCC('p', 'c', 't', 'm')
+					? message->GetFloat("val")
+					: (state != 0 ? definition.fMaximum : definition.fMinimum));
 			Invalidate(owner);
 			outcome.trackContentsChanged = rerenders;
 			undo = owner.texts->valueChosen;
@@ -206,7 +207,9 @@ ListMessageOutcome HandleVariationMessage(SongEdit& edit, const PMessage* messag
 
 bool IsVariationCode(uint32 what)
 {
-	return what == 'pc!!' || what == 'pcte' || what == 'pcS!' || what == 'pctc' || what == 'pctm';
+	return what == FourCC('p', 'c', '!', '!') || what == FourCC('p', 'c', 't', 'e')
+		|| what == FourCC('p', 'c', 'S', '!') || what == FourCC('p', 'c', 't', 'c')
+		|| what == FourCC('p', 'c', 't', 'm');
 }
 
 }  // namespace
@@ -216,7 +219,9 @@ ListMessageOutcome HandleTrackListMessage(const PMessage* message)
 	ListMessageOutcome outcome;
 	if (message == nullptr)
 		return outcome;
-	const bool lane = message->what == 'mc!!' || message->what == 'mcte' || message->what == 'mcS!';
+	const bool lane = message->what == FourCC('m', 'c', '!', '!')
+		|| message->what == FourCC('m', 'c', 't', 'e')
+		|| message->what == FourCC('m', 'c', 'S', '!');
 	if (!lane && !IsVariationCode(message->what))
 		return outcome;
 	outcome.handled = true;

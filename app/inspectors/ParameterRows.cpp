@@ -33,8 +33,12 @@ enum {
 
 }  // namespace
 
-const ParameterRowCodes kGeneratorRowCodes = {'ge!!', 'geC!', 'geM!', 'ge3!', 'ge2!', 'geMM'};
-const ParameterRowCodes kRhythmRowCodes = {'Ge!!', 'GeC!', 'GeM!', 'Ge3!', 'Ge2!', 'GeMM'};
+const ParameterRowCodes kGeneratorRowCodes = {FourCC('g', 'e', '!', '!'),
+	FourCC('g', 'e', 'C', '!'), FourCC('g', 'e', 'M', '!'), FourCC('g', 'e', '3', '!'),
+	FourCC('g', 'e', '2', '!'), FourCC('g', 'e', 'M', 'M')};
+const ParameterRowCodes kRhythmRowCodes = {FourCC('G', 'e', '!', '!'), FourCC('G', 'e', 'C', '!'),
+	FourCC('G', 'e', 'M', '!'), FourCC('G', 'e', '3', '!'), FourCC('G', 'e', '2', '!'),
+	FourCC('G', 'e', 'M', 'M')};
 
 uint32 ParameterRowCode(const ParameterRowCodes& codes, int32 kind)
 {

@@ -25,8 +25,8 @@
 namespace {
 
 constexpr uint32 kLabelColour = 0x00DEAA00;
-constexpr uint32 kAddVariationCode = 'TCon';
-constexpr uint32 kChannelCode = 'Chan';
+constexpr uint32 kAddVariationCode = FourCC('T', 'C', 'o', 'n');
+constexpr uint32 kChannelCode = FourCC('C', 'h', 'a', 'n');
 
 const char* const kPercussionNames[] = {"Bass Drum 2", "Bass Drum 1", "Side Stick", "Snare Drum 1",
 	"Hand Clap", "Snare Drum 2", "Low Tom 2", "Closed Hi-hat", "Low Tom 1", "Pedal Hi-hat",

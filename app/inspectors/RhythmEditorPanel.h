@@ -12,8 +12,8 @@ class PlacedPhrase;
 class RTSongRenderer;
 class UIMenuSelector;
 
-constexpr uint32 kRhythmChangedWhat = 'GMa!';
-constexpr uint32 kPreviewRhythmWhat = 'prRh';
+constexpr uint32 kRhythmChangedWhat = FourCC('G', 'M', 'a', '!');
+constexpr uint32 kPreviewRhythmWhat = FourCC('p', 'r', 'R', 'h');
 
 // The rhythm editor's piano roll. It owns the copy of the placed phrase it edits and the song
 // player of its last preview, which stops and goes with it. Registered as a live panel control

@@ -30,18 +30,20 @@ struct FileButton {
 };
 
 const FileButton kFileButtons[] = {
-	{"Create New Composition", 'New!', 180, "Create a new composition"},
-	{"Open Composition...", 'Open', 120, "Open a composition file (*.mvCOMP)"},
-	{"Recents", 'OpnR', 58, "Open a recently loaded composition file"},
-	{"Save Composition", 'Save', 180, "Save the composition\nShortcut: S, Ctrl-S"},
-	{"Save Composition As...", 'SavA', 180,
+	{"Create New Composition", FourCC('N', 'e', 'w', '!'), 180, "Create a new composition"},
+	{"Open Composition...", FourCC('O', 'p', 'e', 'n'), 120, "Open a composition file (*.mvCOMP)"},
+	{"Recents", FourCC('O', 'p', 'n', 'R'), 58, "Open a recently loaded composition file"},
+	{"Save Composition", FourCC('S', 'a', 'v', 'e'), 180,
+		"Save the composition\nShortcut: S, Ctrl-S"},
+	{"Save Composition As...", FourCC('S', 'a', 'v', 'A'), 180,
 		"Save the composition with a new name\nShortcut: Shift-S, Ctrl-Shift-S"},
-	{"Import MIDI File", 'MiIm', 120, "Open the MIDI Import panel to specify import settings"},
-	{"Recents", 'OpMR', 58, "Import a recently loaded MIDI file"},
-	{"Export MIDI File", 'MiEx', 180,
+	{"Import MIDI File", FourCC('M', 'i', 'I', 'm'), 120,
+		"Open the MIDI Import panel to specify import settings"},
+	{"Recents", FourCC('O', 'p', 'M', 'R'), 58, "Import a recently loaded MIDI file"},
+	{"Export MIDI File", FourCC('M', 'i', 'E', 'x'), 180,
 		"Export the composition as MIDI file\nfor importing it to a DAW.\nShortcut: E, Ctrl-E"},
-	{"Export As WAV...", 'WaEx', 180, "Export the composition as .WAV file"},
-	{"Export As AIFF...", 'AiEx', 180, "Export the composition as .AIFF file."},
+	{"Export As WAV...", FourCC('W', 'a', 'E', 'x'), 180, "Export the composition as .WAV file"},
+	{"Export As AIFF...", FourCC('A', 'i', 'E', 'x'), 180, "Export the composition as .AIFF file."},
 };
 
 }  // namespace
@@ -68,12 +70,14 @@ UIElement* UICompositionInspector::_BuildFilePage()
 		UIButton* button = CreateActionButton(entry.label, entry.what, entry.width);
 		button->SetHelpText(entry.help);
 		button->SetFlags(button->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
-		const bool recents = entry.what == 'OpnR' || entry.what == 'OpMR';
+		const bool recents =
+			entry.what == FourCC('O', 'p', 'n', 'R') || entry.what == FourCC('O', 'p', 'M', 'R');
 		if (recents) {
 			button->SetStyle(button->Style() | 0x8000);
-			(entry.what == 'OpnR' ? fCompositionRecents : fMidiRecents) = button;
+			(entry.what == FourCC('O', 'p', 'n', 'R') ? fCompositionRecents : fMidiRecents) =
+				button;
 		}
-		if (entry.what == 'Open' || entry.what == 'MiIm') {
+		if (entry.what == FourCC('O', 'p', 'e', 'n') || entry.what == FourCC('M', 'i', 'I', 'm')) {
 			pair = new UIElement(1, nullptr, 0, 0);
 			pair->SetSpacing(1.0f);
 			pair->AddChild(button);
@@ -94,50 +98,50 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 		return false;
 	UIWindow* window = Editor() != nullptr ? Editor()->Window() : nullptr;
 	switch (message->what) {
-		case 'New!':
-		case 'Open':
-		case 'Save':
-		case 'SavA':
-		case 'MiIm':
-		case 'MiEx':
-		case 'WaEx':
-		case 'AiEx':
+		case FourCC('N', 'e', 'w', '!'):
+		case FourCC('O', 'p', 'e', 'n'):
+		case FourCC('S', 'a', 'v', 'e'):
+		case FourCC('S', 'a', 'v', 'A'):
+		case FourCC('M', 'i', 'I', 'm'):
+		case FourCC('M', 'i', 'E', 'x'):
+		case FourCC('W', 'a', 'E', 'x'):
+		case FourCC('A', 'i', 'E', 'x'):
 			if (window != nullptr)
 				(void)window->PostWhat(message->what);
-			if (message->what == 'MiIm')
+			if (message->what == FourCC('M', 'i', 'I', 'm'))
 				panel.Close();
 			else
 				CloseIfOptionSet();
 			return true;
-		case 'OpRe': {
+		case FourCC('O', 'p', 'R', 'e'): {
 			const char* path = message->GetString("path");
 			if (path != nullptr && window != nullptr) {
-				PMessage open('Open');
+				PMessage open(FourCC('O', 'p', 'e', 'n'));
 				open.AddString("file", path);
 				(void)window->PostMessage(&open);
 			}
 			CloseIfOptionSet();
 			break;
 		}
-		case 'OMRe': {
+		case FourCC('O', 'M', 'R', 'e'): {
 			panel.Close();
 			const char* path = message->GetString("path");
 			Context* import = Context::FindByName(kMidiImportName);
 			if (path != nullptr && Editor() != nullptr)
 				Editor()->ShowPage("MIDI Import");
 			if (path != nullptr && import != nullptr) {
-				PMessage load('OpRe');
+				PMessage load(FourCC('O', 'p', 'R', 'e'));
 				load.AddString("path", path);
 				load.SetHandlerObject(import);
 				(void)import->PostMessage(&load, false);
 			}
 			break;
 		}
-		case 'OpnR':
-		case 'OpMR': {
+		case FourCC('O', 'p', 'n', 'R'):
+		case FourCC('O', 'p', 'M', 'R'): {
 			// A list of recent files in a panel at the button's right-top corner; a row opens
 			// its file: a composition, or a MIDI file in the MIDI import.
-			const bool midi = message->what == 'OpMR';
+			const bool midi = message->what == FourCC('O', 'p', 'M', 'R');
 			UIButton* button = midi ? fMidiRecents : fCompositionRecents;
 			UIWindow* shown = button != nullptr ? button->Window() : nullptr;
 			if (shown == nullptr)
@@ -147,7 +151,7 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 				Editor()->FillRecentCompositions(&list);
 			else if (Context* import = Context::FindByName(kMidiImportName))
 				(void)import->StateMessage()->FindMessage("Recents", &list);
-			PMessage result(midi ? 'OMRe' : 'OpRe');
+			PMessage result(midi ? FourCC('O', 'M', 'R', 'e') : FourCC('O', 'p', 'R', 'e'));
 			result.SetHandlerObject(this);
 			const PRect frame = button->Frame();
 			(void)RecentFilesPanel::Build(this, shown, PPoint(frame.right, frame.top), &list,
@@ -157,7 +161,7 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 				&result);
 			break;
 		}
-		case 'open':
+		case kInspectorOpen:
 			return true;
 		default:
 			break;

@@ -117,17 +117,17 @@ void UIMasterTrackInspector::_Reopen()
 
 bool UIMasterTrackInspector::_HandleRegion(PMessage* message)
 {
-	if (message->what != 'TimR' && message->what != 'TimP')
+	if (message->what != FourCC('T', 'i', 'm', 'R') && message->what != FourCC('T', 'i', 'm', 'P'))
 		return false;
 	int32 start = 0, end = 0;
 	bool sections = false;
 	if (SelectionRegion(&start, &end, &sections)) {
 		Inspectors()->SetTimelineRegion(start, end);
-		if (message->what == 'TimP' && sections)
+		if (message->what == FourCC('T', 'i', 'm', 'P') && sections)
 			Inspectors()->StartPlayback(true);
-		else if (message->what == 'TimP')
+		else if (message->what == FourCC('T', 'i', 'm', 'P'))
 			Inspectors()->StartPlayback(false);
-	} else if (message->what == 'TimP')
+	} else if (message->what == FourCC('T', 'i', 'm', 'P'))
 		Inspectors()->StartPlayback(false);
 	CloseIfOptionSet();
 	return true;
@@ -138,7 +138,7 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 	if (message == nullptr)
 		return false;
 	switch (message->what) {
-		case 'Evnt': {
+		case FourCC('E', 'v', 'n', 't'): {
 			const char* name = message->GetString("name");
 			auto* object = static_cast<StructureUnit*>(message->GetPointer("object"));
 			if (name == nullptr)
@@ -162,7 +162,7 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			}
 			break;
 		}
-		case 'open': {
+		case kInspectorOpen: {
 			auto* unit = static_cast<StructureUnit*>(message->GetPointer("fragment"));
 			_Recollect(kUnitDepthFragment, 6, unit);
 			ShowUnit(unit);
@@ -170,13 +170,13 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 				message->GetPoint("pos"), 25);
 			return true;
 		}
-		case 'opn!':
+		case FourCC('o', 'p', 'n', '!'):
 			fOpenBrowser = message->GetInt32("state") != 0;
 			return true;
-		case 'rem!':
+		case FourCC('r', 'e', 'm', '!'):
 			fRemoveRepeated = message->GetInt32("state") != 0;
 			return true;
-		case 'SaCh': {
+		case FourCC('S', 'a', 'C', 'h'): {
 			char name[256];
 			if (SaveSelectedChordsAsProgression(fRemoveRepeated, name, sizeof(name))
 				&& fOpenBrowser)
@@ -187,7 +187,9 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			if (_HandleRegion(message))
 				return true;
 			if (_HandleProperty(message)) {
-				if (message->what == 'SSna' || message->what == 'SoCo' || message->what == 'SSbp')
+				if (message->what == FourCC('S', 'S', 'n', 'a')
+					|| message->what == FourCC('S', 'o', 'C', 'o')
+					|| message->what == FourCC('S', 'S', 'b', 'p'))
 					break;
 				return true;
 			}

@@ -75,12 +75,12 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	fProperties = new UIElement(2, nullptr, 0, 0);
 	fMultiple = new UIString("Multiple selection!", nullptr, kLabelColour);
 	fMultiple->SetFlags(fMultiple->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
-	PMessage name('SSna');
+	PMessage name(FourCC('S', 'S', 'n', 'a'));
 	fNameField = new UITextControl(PRect(0, 0, 300, 0), "SSname", "Name:", 70, 0, &name);
 	fNameField->SetEnabled(false);
 	fNameField->SetHelpText("Name of this structural unit");
 	fNameField->SetFlags(fNameField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
-	PMessage composer('SoCo');
+	PMessage composer(FourCC('S', 'o', 'C', 'o'));
 	fComposerField =
 		new UITextControl(PRect(0, 0, 300, 0), "SongComposer", "Composer:", 70, 0, &composer);
 	fComposerField->SetHelpText("Name of composer");
@@ -90,7 +90,7 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	const char* entries[] = {"Absolute Chords", "Relative Chords - Scale Degree",
 		"Relative Chords - Traditional Notation", "Relative Chords - Harmonic Function Notation"};
 	for (int32 i = 0; i < 4; i++) {
-		PMessage message('Chrd');
+		PMessage message(FourCC('C', 'h', 'r', 'd'));
 		message.AddInt32("naming", i);
 		fNamingField->Menu()->AddItem(new PMenuItem(entries[i], &message));
 	}
@@ -108,33 +108,37 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	fLength->SetEnabled(false);
 	fLengthLabel->SetEnabled(false);
 	fLengthRow = Row(fLengthLabel, fLength);
-	fChordBox = OverrideBox('frCo', "Check to override higher level chord setting.");
-	fChord = new UIChordController(PRect(0, 0, 0, 0), "frchord", 0, "Chord:", 'frCh', 'prCh');
+	fChordBox =
+		OverrideBox(FourCC('f', 'r', 'C', 'o'), "Check to override higher level chord setting.");
+	fChord = new UIChordController(PRect(0, 0, 0, 0), "frchord", 0,
+		"Chord:", FourCC('f', 'r', 'C', 'h'), FourCC('p', 'r', 'C', 'h'));
 	fChord->SetMenuWidth(170);
 	fChord->SetHelpText("Select the chord for this structural unit.");
 	fChord->SetEnabled(false);
 	fChordRow = Row(fChordBox, fChord);
-	fScaleBox = OverrideBox('frSo', "Check to override higher level scale setting.");
-	fScale = new UIScaleController(PRect(0, 0, 0, 0), "frscale", "Scale:", 0, 'frSc', 'prSc',
-		nullptr, nullptr);
+	fScaleBox =
+		OverrideBox(FourCC('f', 'r', 'S', 'o'), "Check to override higher level scale setting.");
+	fScale = new UIScaleController(PRect(0, 0, 0, 0), "frscale", "Scale:", 0,
+		FourCC('f', 'r', 'S', 'c'), FourCC('p', 'r', 'S', 'c'), nullptr, nullptr);
 	fScale->SetHelpText("Select the scale for this structural unit.");
 	fScale->SetEnabled(false);
-	fHarmonize = new UICheckBox("Harmonize Chords to Match Scale", 'ChCo');
+	fHarmonize = new UICheckBox("Harmonize Chords to Match Scale", FourCC('C', 'h', 'C', 'o'));
 	fHarmonize->SetEnabled(false);
 	fHarmonize->SetHelpText("Check to reharmonize chords when the scale changes.");
-	fTempoBox = OverrideBox('frBo', nullptr);
+	fTempoBox = OverrideBox(FourCC('f', 'r', 'B', 'o'), nullptr);
 	fTempoBox->Hide();
-	fTempo =
-		new UITempoController(PRect(0, 0, 0, 0), "SSbpm", "Tempo (BPM):", 'SSbp', nullptr, nullptr);
+	fTempo = new UITempoController(PRect(0, 0, 0, 0), "SSbpm",
+		"Tempo (BPM):", FourCC('S', 'S', 'b', 'p'), nullptr, nullptr);
 	fTempoRow = Row(fTempoBox, fTempo);
-	fBeatsBox = OverrideBox('frGo', "Check to override higher level time signature setting.");
+	fBeatsBox = OverrideBox(FourCC('f', 'r', 'G', 'o'),
+		"Check to override higher level time signature setting.");
 	fBeatsBox->Hide();
 	fBeats = new UIMenuField(PRect(0, 0, 0, 0), "SSsig", "Beats Per Measure:", "Select", -1,
 		nullptr, 3, nullptr);
 	for (int32 beats = 2; beats <= 11; beats++) {
 		char label[8];
 		snprintf(label, sizeof(label), "%d", beats);
-		PMessage message('frsG');
+		PMessage message(FourCC('f', 'r', 's', 'G'));
 		message.AddInt32("sig", beats);
 		fBeats->Menu()->AddItem(new PMenuItem(label, &message));
 	}
@@ -287,13 +291,14 @@ void UIMasterTrackInspector::_RebuildActionsPage()
 			Inspectors()->InNoteMode());
 		fActions->AddChild(field);
 	} else if (fSelectedCount >= 2) {
-		UIButton* save = CreateActionButton("Save Selected Chords As Progression", 'SaCh', 240);
+		UIButton* save = CreateActionButton("Save Selected Chords As Progression",
+			FourCC('S', 'a', 'C', 'h'), 240);
 		save->SetHelpText("Saves the selected chords as a chord progression.");
 		fActions->AddChild(save);
-		auto* open = new UICheckBox("Open Progressions Browser", 'opn!');
+		auto* open = new UICheckBox("Open Progressions Browser", FourCC('o', 'p', 'n', '!'));
 		open->SetValue(fOpenBrowser ? 1 : 0);
 		open->SetHelpText("Check to open the progression browser\nwhen the progression is saved.");
-		auto* remove = new UICheckBox("Remove Repeated Chords", 'rem!');
+		auto* remove = new UICheckBox("Remove Repeated Chords", FourCC('r', 'e', 'm', '!'));
 		remove->SetValue(fRemoveRepeated ? 1 : 0);
 		remove->SetHelpText("Check to remove repeated chords, for example C - C - G is saved as C "
 							"- G.");
@@ -303,11 +308,12 @@ void UIMasterTrackInspector::_RebuildActionsPage()
 			Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), remove));
 	}
 	if (fSelectedCount >= 1) {
-		UIButton* region = CreateActionButton("Set As Timeline Region", 'TimR', 240);
+		UIButton* region =
+			CreateActionButton("Set As Timeline Region", FourCC('T', 'i', 'm', 'R'), 240);
 		region->SetHelpText("Automatically adjust the timeline region selection\nto match the "
 							"selected chord sections.");
-		UIButton* play =
-			CreateActionButton("Set As Timeline Region and Start Playback", 'TimP', 240);
+		UIButton* play = CreateActionButton("Set As Timeline Region and Start Playback",
+			FourCC('T', 'i', 'm', 'P'), 240);
 		play->SetHelpText("Automatically adjust the timeline region selection\nto match the "
 						  "selected chord sections and starts playback.");
 		fActions->AddChildren(region, play, AddCloseAfterSelectionOption());
@@ -353,37 +359,37 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 {
 	bool state = message->GetInt32("state") != 0;
 	switch (message->what) {
-		case 'Chrd':
+		case FourCC('C', 'h', 'r', 'd'):
 			_SetChordNaming(message);
 			return true;
-		case 'SSna':
+		case FourCC('S', 'S', 'n', 'a'):
 			if (message->GetBool("enterpressed") && RenameUnit(fUnit, fNameField->Text()))
 				_Publish(kFragmentDataChanged, true, false);
 			return true;
-		case 'SoCo':
+		case FourCC('S', 'o', 'C', 'o'):
 			if (message->GetBool("enterpressed"))
 				SetComposerName(fComposerField->Text());
 			return true;
-		case 'frCh':
+		case FourCC('f', 'r', 'C', 'h'):
 			_ChangeChord(message);
 			return true;
-		case 'frSc':
+		case FourCC('f', 'r', 'S', 'c'):
 			_ChangeScale(message);
 			return true;
-		case 'frSo':
-		case 'frCo':
-		case 'frGo':
-		case 'frBo':
+		case FourCC('f', 'r', 'S', 'o'):
+		case FourCC('f', 'r', 'C', 'o'):
+		case FourCC('f', 'r', 'G', 'o'):
+		case FourCC('f', 'r', 'B', 'o'):
 			_SetOverride(message->what, state);
 			return true;
-		case 'SSbp': {
+		case FourCC('S', 'S', 'b', 'p'): {
 			auto* controller =
 				static_cast<UITempoController*>(message->GetPointer("tempocontroller"));
 			if (controller == fTempo && SetUnitTempo(fUnit, controller->Tempo()))
 				_Publish(kFragmentDataChanged, true, false);
 			return true;
 		}
-		case 'frsG': {
+		case FourCC('f', 'r', 's', 'G'): {
 			const int32 beats = message->GetInt32("sig");
 			if (beats >= 1 && beats <= 64 && SetUnitSignature(fUnit, beats))
 				_Publish(kFragmentDataChanged, true, false);
@@ -448,11 +454,11 @@ void UIMasterTrackInspector::_ChangeScale(PMessage* message)
 void UIMasterTrackInspector::_SetOverride(uint32 what, bool state)
 {
 	bool done = false;
-	if (what == 'frSo')
+	if (what == FourCC('f', 'r', 'S', 'o'))
 		done = SetScaleOverride(fUnit, state);
-	else if (what == 'frCo')
+	else if (what == FourCC('f', 'r', 'C', 'o'))
 		done = SetChordOverride(fUnit, state);
-	else if (what == 'frGo')
+	else if (what == FourCC('f', 'r', 'G', 'o'))
 		done = SetSignatureOverride(fUnit, state);
 	else
 		done = SetTempoOverride(fUnit, state);
@@ -461,14 +467,14 @@ void UIMasterTrackInspector::_SetOverride(uint32 what, bool state)
 	Scale scale;
 	Chord chord;
 	const UnitValues values = ReadUnitValues(fUnit, &scale, &chord);
-	if (what == 'frSo') {
+	if (what == FourCC('f', 'r', 'S', 'o')) {
 		fScale->SetScale(values.hasScale ? &scale : nullptr);
 		fScale->SetEnabled(state);
 		fHarmonize->SetEnabled(state);
-	} else if (what == 'frCo') {
+	} else if (what == FourCC('f', 'r', 'C', 'o')) {
 		fChord->SetChord(values.hasChord ? &chord : nullptr);
 		fChord->SetEnabled(state);
-	} else if (what == 'frGo')
+	} else if (what == FourCC('f', 'r', 'G', 'o'))
 		fBeats->SetEnabled(state);
 	else {
 		fTempo->SetEnabled(state);

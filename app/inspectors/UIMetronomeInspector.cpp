@@ -29,7 +29,6 @@ constexpr uint32 kWeakNoteChanged = FourCC('w', 'e', 'a', 'N');
 constexpr uint32 kStrongVelocityChanged = FourCC('s', 't', 'r', 'V');
 constexpr uint32 kWeakVelocityChanged = FourCC('w', 'e', 'a', 'V');
 constexpr uint32 kInstrumentChosen = FourCC('i', 'n', 's', 't');
-constexpr uint32 kOpenPanel = FourCC('o', 'p', 'e', 'n');
 constexpr const char* kDefaultGroup = "MVClick.sf2";
 constexpr const char* kDefaultName = "Click";
 constexpr int32 kDefaultNote = 49;
@@ -190,7 +189,7 @@ bool UIMetronomeInspector::MessageReceived(PMessage* message)
 		case kMetronomeToggle:
 			_Toggle(message);
 			return true;
-		case kOpenPanel: {
+		case kInspectorOpen: {
 			PPoint point;
 			UIWindow* window = nullptr;
 			(void)message->FindPoint("pos", &point);
@@ -246,7 +245,7 @@ void UIMetronomeInspector::_OpenFromButton()
 	UIWindow* window = fButtonRow != nullptr ? fButtonRow->Window() : nullptr;
 	if (fButton == nullptr || window == nullptr)
 		return;
-	PMessage open(kOpenPanel);
+	PMessage open(kInspectorOpen);
 	open.AddPoint("pos", PPoint(fButton->Frame().left, fButton->Frame().bottom));
 	open.AddPointer("window", window);
 	(void)PostMessage(&open, false);

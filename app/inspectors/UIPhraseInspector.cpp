@@ -72,7 +72,8 @@ UIPhraseInspector::UIPhraseInspector(Context* parent) :
 	AddActionsPage(fActions);
 	AddPage("Generator", kPageGenerator, nullptr, nullptr, fGenerator);
 	BuildProcessorListPanel(&fVariations,
-		{"Phrase Variations:", kVariationListHelp, kVariationAddHelp, 'ReTV', 'MUTV', 'MDTV'},
+		{"Phrase Variations:", kVariationListHelp, kVariationAddHelp, FourCC('R', 'e', 'T', 'V'),
+			FourCC('M', 'U', 'T', 'V'), FourCC('M', 'D', 'T', 'V')},
 		&UIPhraseInspector::OnVariationListSelection);
 	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	AddHelpPage(kHelpText);
@@ -212,10 +213,10 @@ bool UIPhraseInspector::_HandleEvent(PMessage* message)
 bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 {
 	switch (message->what) {
-		case 'cut ':
-		case 'copy':
-			(void)fClipboard.Take(message->what == 'cut ');
-			if (message->what == 'cut ') {
+		case FourCC('c', 'u', 't', ' '):
+		case FourCC('c', 'o', 'p', 'y'):
+			(void)fClipboard.Take(message->what == FourCC('c', 'u', 't', ' '));
+			if (message->what == FourCC('c', 'u', 't', ' ')) {
 				_Broadcast();
 				_ContentsChanged(true);
 			} else if (panel.IsOpen()) {
@@ -224,12 +225,12 @@ bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 			}
 			CloseIfOptionSet();
 			return true;
-		case 'past':
-		case 'pasp': {
+		case FourCC('p', 'a', 's', 't'):
+		case FourCC('p', 'a', 's', 'p'): {
 			if (fClipboard.CountItems() == 0)
 				return true;
 			int32 track = -1;
-			if (message->what == 'pasp') {
+			if (message->what == FourCC('p', 'a', 's', 'p')) {
 				// The track inspector's target: its current track, else the first armed one.
 				auto* tracks = dynamic_cast<UITrackInspector*>(Context::FindByName("Track"));
 				if (tracks != nullptr)
@@ -264,10 +265,10 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 {
 	int32 start = 0, end = 0;
 	switch (message->what) {
-		case 'AdX!':
+		case FourCC('A', 'd', 'X', '!'):
 			_InsertFromBrowser(message);
 			return true;
-		case 'Add!':
+		case FourCC('A', 'd', 'd', '!'):
 			if (fEditor != nullptr
 				&& InsertBrowserPhraseOnTrack(fTrackID, fPosition, fLane, &end)) {
 				fPosition = end;
@@ -277,7 +278,7 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				CloseIfOptionSet();
 			}
 			return true;
-		case 'Fil!':
+		case FourCC('F', 'i', 'l', '!'):
 			if (fEditor != nullptr && _ActiveView(&start, &end)
 				&& FillTrackFromBrowser(fTrackID, start, end, fLane)) {
 				_Broadcast();
@@ -285,13 +286,13 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				CloseIfOptionSet();
 			}
 			return true;
-		case 'Aud!':
+		case FourCC('A', 'u', 'd', '!'):
 			if (fTrackID >= 0) {
 				Inspectors()->ImportAudioAt(fTrackID, fPosition);
 				CloseIfOptionSet();
 			}
 			return true;
-		case 'Remo':
+		case FourCC('R', 'e', 'm', 'o'):
 			if (fEditor != nullptr) {
 				RemoveSelectedPlacements(fLane);
 				_Broadcast();
@@ -299,15 +300,15 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				CloseIfOptionSet();
 			}
 			return true;
-		case 'ReAT':
-		case 'ReA2':
-		case 'ReA3':
+		case FourCC('R', 'e', 'A', 'T'):
+		case FourCC('R', 'e', 'A', '2'):
+		case FourCC('R', 'e', 'A', '3'):
 			_RemoveAllPlacements(message->what);
 			return true;
-		case 'SeAT':
-		case 'SeA2':
-		case 'SeA3':
-		case 'Dese':
+		case FourCC('S', 'e', 'A', 'T'):
+		case FourCC('S', 'e', 'A', '2'):
+		case FourCC('S', 'e', 'A', '3'):
+		case FourCC('D', 'e', 's', 'e'):
 			_MarkAllPlacements(message->what);
 			return true;
 		default:
@@ -340,21 +341,21 @@ void UIPhraseInspector::_RemoveAllPlacements(uint32 what)
 {
 	int32 start = 0, end = 0;
 	LaneTracks tracks;
-	if (what == 'ReAT') {
+	if (what == FourCC('R', 'e', 'A', 'T')) {
 		if (fTrackID >= 0)
 			tracks.push_back(fTrackID);
 		else if (!fLane.empty())
 			tracks.push_back(fLane[0]);
-	} else if (what == 'ReA2') {
+	} else if (what == FourCC('R', 'e', 'A', '2')) {
 		SongRead read;
 		Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
 		if (armed != nullptr)
 			tracks.push_back(armed->ID());
 	} else
 		tracks = AllTrackIDs();
-	if ((what != 'ReA3' && tracks.empty()) || !_ActiveView(&start, &end))
+	if ((what != FourCC('R', 'e', 'A', '3') && tracks.empty()) || !_ActiveView(&start, &end))
 		return;
-	RemovePlacementsInRange(tracks, start, end, what == 'ReA3');
+	RemovePlacementsInRange(tracks, start, end, what == FourCC('R', 'e', 'A', '3'));
 	_Broadcast();
 	_ContentsChanged(true);
 	CloseIfOptionSet();
@@ -365,16 +366,16 @@ void UIPhraseInspector::_MarkAllPlacements(uint32 what)
 	if (fEditor == nullptr)
 		return;
 	int32 only = -1;
-	if (what == 'SeAT')
+	if (what == FourCC('S', 'e', 'A', 'T'))
 		only = fTrackID;
-	else if (what == 'SeA2') {
+	else if (what == FourCC('S', 'e', 'A', '2')) {
 		SongRead read;
 		Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
 		if (armed == nullptr)
 			return;
 		only = armed->ID();
 	}
-	(void)MarkPlacements(fLane, only, what != 'Dese');
+	(void)MarkPlacements(fLane, only, what != FourCC('D', 'e', 's', 'e'));
 	_Broadcast();
 	CloseIfOptionSet();
 }
@@ -383,45 +384,45 @@ bool UIPhraseInspector::_HandleConversion(PMessage* message)
 {
 	bool close = true;
 	switch (message->what) {
-		case 'Auto':
+		case FourCC('A', 'u', 't', 'o'):
 			AutoTransposeSelection();
 			break;
-		case 'Alig':
+		case FourCC('A', 'l', 'i', 'g'):
 			AlignLaneSelection(fLane);
 			break;
-		case 'Dete':
+		case FourCC('D', 'e', 't', 'e'):
 			DetectLaneSelectionTempo(fLane);
 			break;
-		case 'Key1':
-		case 'Key2':
-		case 'Key3':
-		case 'Key4':
-			ConvertSelectionToRelative((int32)(message->what - 'Key1'));
+		case FourCC('K', 'e', 'y', '1'):
+		case FourCC('K', 'e', 'y', '2'):
+		case FourCC('K', 'e', 'y', '3'):
+		case FourCC('K', 'e', 'y', '4'):
+			ConvertSelectionToRelative((int32)(message->what - FourCC('K', 'e', 'y', '1')));
 			close = false;
 			break;
-		case 'Conv':
+		case FourCC('C', 'o', 'n', 'v'):
 			ConvertLaneSelectionToRelative(fLane, fMapping, fReplaceChords != 0);
 			break;
-		case 'Key0':
+		case FourCC('K', 'e', 'y', '0'):
 			ConvertSelectionToAbsolute();
 			close = false;
 			break;
-		case 'Rest':
-		case 'Abso':
+		case FourCC('R', 'e', 's', 't'):
+		case FourCC('A', 'b', 's', 'o'):
 			ConvertLaneSelectionToAbsolute(fLane);
 			break;
-		case 'Rndr':
+		case FourCC('R', 'n', 'd', 'r'):
 			RenderLaneSelection(fLane);
 			break;
-		case 'Cut!':
+		case FourCC('C', 'u', 't', '!'):
 			DivideLaneSelectionAt(fLane, fPosition);
 			_Broadcast();
 			break;
-		case 'Join':
+		case FourCC('J', 'o', 'i', 'n'):
 			GlueLaneSelection(fLane);
 			_Broadcast();
 			break;
-		case 'Save':
+		case FourCC('S', 'a', 'v', 'e'):
 			SaveLaneSelectionToBrowser(fLane);
 			CloseIfOptionSet();
 			return true;
@@ -440,10 +441,10 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 		return false;
 	bool passOn = true;
 	switch (message->what) {
-		case 'Evnt':
+		case FourCC('E', 'v', 'n', 't'):
 			(void)_HandleEvent(message);
 			return UIInspector::MessageReceived(message);
-		case 'open':
+		case kInspectorOpen:
 			if (panel.IsOpen())
 				return true;
 			fWorking.reset();
@@ -455,7 +456,7 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 			panel.Open(static_cast<UIWindow*>(message->GetPointer("window")),
 				message->GetPoint("pos"), 25);
 			return true;
-		case 'Algo': {
+		case FourCC('A', 'l', 'g', 'o'): {
 			const int32 value = message->GetInt32("value");
 			if (value < kRelativeScaleSemitones || value > kRelativeChordScaleSteps)
 				return true;
@@ -471,7 +472,7 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 			}
 			return true;
 		}
-		case 'rEmc':
+		case FourCC('r', 'E', 'm', 'c'):
 			fReplaceChords = message->GetInt32("state") != 0 ? 1 : 0;
 			return true;
 		default:

@@ -100,7 +100,7 @@ bool UIPhraseInspector::_PickGeneratorPlacement(PlacedPhrase** placement, uint32
 				nullptr, kLabelColour));
 			auto* regenerate = new UIButton(PRect(0, 0, 0, 0), "regenallp",
 				"Regenerate All Selected Generators", nullptr, nullptr);
-			PMessage message('ReGp');
+			PMessage message(FourCC('R', 'e', 'G', 'p'));
 			regenerate->SetMessage(&message);
 			regenerate->SetSizing(10, 300, 10, 50, -2, 0);
 			regenerate->SetHelpText("Regenerate all phrase generators in multiple selection");
@@ -176,7 +176,7 @@ void UIPhraseInspector::_AddGeneratorButtons(PlacedPhrase* placement, uint32 fla
 {
 	const bool fixedOutput = (flags & kPhraseFixedOutput) != 0;
 	const bool morpher = (flags & kPhraseMorpher) != 0;
-	PMessage message('ReGP');
+	PMessage message(FourCC('R', 'e', 'G', 'P'));
 	message.AddPointer("phrase", placement);
 	message.AddPointer("renderedphrase", fWorking.get());
 	auto make = [&](const char* name, const char* label, uint32 what, const char* help) {
@@ -187,22 +187,22 @@ void UIPhraseInspector::_AddGeneratorButtons(PlacedPhrase* placement, uint32 fla
 		return button;
 	};
 	UIButton* regenerate = !fixedOutput && !manual
-		? make("regenp", "Regenerate!", 'ReGP', "Regenerate phrase")
+		? make("regenp", "Regenerate!", FourCC('R', 'e', 'G', 'P'), "Regenerate phrase")
 		: nullptr;
-	UIButton* preview = !morpher ? make("previewm", "Preview", 'PrVP',
+	UIButton* preview = !morpher ? make("previewm", "Preview", FourCC('P', 'r', 'V', 'P'),
 							"Preview phrase using the current track instrument.\nThe "
 							"chord at the edited phrase will be used.")
 								 : nullptr;
-	UIButton* edit = !percussion && !morpher
-		? make("editm", "Edit Manually", 'EdiM', "Edit phrase in the Phrase Editor")
-		: nullptr;
-	UIButton* apply = make("applyp", "Apply To Selection", 'AplP',
+	UIButton* edit = !percussion && !morpher ? make("editm", "Edit Manually",
+						 FourCC('E', 'd', 'i', 'M'), "Edit phrase in the Phrase Editor")
+											 : nullptr;
+	UIButton* apply = make("applyp", "Apply To Selection", FourCC('A', 'p', 'l', 'P'),
 		"Replace the selected phrases in the composition\nwith the edited phrase.");
-	fSaveButton = !morpher
-		? make("savep", "Save Phrase", 'SavP', "Save the edited phrase in the Phrase Database.")
-		: nullptr;
+	fSaveButton = !morpher ? make("savep", "Save Phrase", FourCC('S', 'a', 'v', 'P'),
+					  "Save the edited phrase in the Phrase Database.")
+						   : nullptr;
 	UIButton* parameters = !fixedOutput && !morpher
-		? make("applypp", "Apply Parameters Only To Selection", 'ApP2',
+		? make("applypp", "Apply Parameters Only To Selection", FourCC('A', 'p', 'P', '2'),
 			"Replace the selected phrases in the composition\nwith the edited phrase, but only "
 			"the parameters\nare copied, not the exact phrase.\nThe phrases in the composition "
 			"will be regenerated.")
@@ -224,7 +224,7 @@ void UIPhraseInspector::RhythmGeneratorMenuSelected(UIMenuField* field, PMenuIte
 	auto* inspector = dynamic_cast<UIPhraseInspector*>(field->UIElement::Target());
 	if (inspector == nullptr)
 		return;
-	PMessage choice('rhyt');
+	PMessage choice(FourCC('r', 'h', 'y', 't'));
 	choice.AddInt32("selected_index", field->Menu()->IndexOf(item));
 	(void)inspector->PostMessage(&choice, false);
 }
@@ -233,7 +233,7 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 {
 	*passOn = true;
 	switch (message->what) {
-		case 'rhyt': {
+		case FourCC('r', 'h', 'y', 't'): {
 			*passOn = false;
 			PMenuItem* item = fRhythmField != nullptr
 				? fRhythmField->Menu()->ItemAt(message->GetInt32("selected_index"))
@@ -247,24 +247,24 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 			}
 			return true;
 		}
-		case 'ReGP':
+		case FourCC('R', 'e', 'G', 'P'):
 			RegenerateGeneratorPreview(fPreview, false);
 			return true;
-		case 'ReGp':
+		case FourCC('R', 'e', 'G', 'p'):
 			RegenerateSelectedGenerators();
 			_ContentsChanged(true);
 			return true;
-		case 'AplP':
-		case 'ApP2': {
+		case FourCC('A', 'p', 'l', 'P'):
+		case FourCC('A', 'p', 'P', '2'): {
 			int32 beats = 0;
 			const bool applied =
 				ApplyWorkingCopy(fPreview != nullptr ? fPreview->PhraseAt(0) : nullptr,
-					message->what == 'ApP2', &beats);
+					message->what == FourCC('A', 'p', 'P', '2'), &beats);
 			(void)applied;
 			_ContentsChanged(true);
 			return true;
 		}
-		case 'SavP': {
+		case FourCC('S', 'a', 'v', 'P'): {
 			if (message->GetPointer("renderedphrase") == nullptr || fPreview == nullptr)
 				return true;
 			char name[128] = "New Phrase";
@@ -272,20 +272,20 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 				(void)SaveWorkingCopyAsPreset(fPreview->PhraseAt(0), name);
 			return true;
 		}
-		case 'EdiM':
+		case FourCC('E', 'd', 'i', 'M'):
 			if (fPreview != nullptr && fPreview->PhraseAt(0) != nullptr) {
 				SongRead read;
 				Inspectors()->EditPhraseCopy(fPreview->PhraseAt(0));
 			}
 			return true;
-		case 'PrVP':
+		case FourCC('P', 'r', 'V', 'P'):
 			if (fPreview != nullptr
 				&& PreviewWorkingCopy(fPreview->PhraseAt(0), fGeneratorPosition)
 					== kPreviewNoInstrument)
 				Editor()->ShowColoredPopup("Current instrument not found. Please select a track.",
 					0xFFEE8888);
 			return true;
-		case 'prRh':
+		case FourCC('p', 'r', 'R', 'h'):
 			(void)PlayRhythmPreview(message);
 			return true;
 		default:
@@ -348,7 +348,7 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 	*passOn = false;
 	void* data = nullptr;
 	switch (message->what) {
-		case 'TCon':
+		case FourCC('T', 'C', 'o', 'n'):
 			(void)SelectedProcessorRow(fVariations.list, &data);
 			if (AddPhraseVariation(fPhrase, message->GetString("name"),
 					static_cast<const Modificator*>(data))) {
@@ -356,9 +356,9 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 				_ContentsChanged(true);
 			}
 			return true;
-		case 'MUTV':
-		case 'MDTV':
-		case 'ReTV': {
+		case FourCC('M', 'U', 'T', 'V'):
+		case FourCC('M', 'D', 'T', 'V'):
+		case FourCC('R', 'e', 'T', 'V'): {
 			if (fPhrase == nullptr) {
 				*passOn = true;
 				return true;
@@ -366,16 +366,20 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 			if (SelectedProcessorRow(fVariations.list, &data) < 0 || data == nullptr)
 				return true;
 			const auto* variation = static_cast<const Modificator*>(data);
-			const bool done = message->what == 'ReTV'
+			const bool done = message->what == FourCC('R', 'e', 'T', 'V')
 				? RemovePhraseVariation(fPhrase, variation)
-				: MovePhraseVariation(fPhrase, variation, message->what == 'MUTV');
+				: MovePhraseVariation(fPhrase, variation,
+					message->what == FourCC('M', 'U', 'T', 'V'));
 			if (done)
 				_ContentsChanged(true);
 			return true;
 		}
 		default: {
-			if (message->what != 'pc!!' && message->what != 'pcte' && message->what != 'pcS!'
-				&& message->what != 'pctc' && message->what != 'pctm')
+			if (message->what != FourCC('p', 'c', '!', '!')
+				&& message->what != FourCC('p', 'c', 't', 'e')
+				&& message->what != FourCC('p', 'c', 'S', '!')
+				&& message->what != FourCC('p', 'c', 't', 'c')
+				&& message->what != FourCC('p', 'c', 't', 'm'))
 				return false;
 			ListMessageOutcome outcome;
 			{
@@ -384,7 +388,7 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 					? const_cast<PlacedPhrase*>(fPhrase)
 					: nullptr;
 				if (phrase == nullptr) {
-					*passOn = message->what != 'pcS!';
+					*passOn = message->what != FourCC('p', 'c', 'S', '!');
 					return true;
 				}
 				outcome = HandlePhraseVariationMessage(message, phrase);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/controls/DragCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEvents.h"
 #include "app/edits/InspectorHost.h"
@@ -248,7 +249,7 @@ void UIStructureInspector::OnListEvent(UIList* list, int32 code, int32 index)
 			if (master == nullptr || (code == 2 && !master->panel.IsOpen()))
 				return;
 			const PRect frame = inspector->panel.Frame();
-			PMessage open('open');
+			PMessage open(kInspectorOpen);
 			open.AddPoint("pos", PPoint(frame.right, frame.top));
 			open.AddPointer("fragment", unit);
 			open.AddPointer("window", list->Window());
@@ -272,11 +273,11 @@ void* UIStructureInspector::ShowRowPopup(UIList* list, UIListItem* row)
 	bar->SetTarget(list->UIElement::Target());
 	UIElement* column = new UIElement(2, nullptr, 0, 0);
 	column->SetSpacing(0);
-	column->AddChildren(RowButton("+", 'AddB', row, "Add Before"),
-		RowButton("+", 'AddA', row, "Add After"));
+	column->AddChildren(RowButton("+", FourCC('A', 'd', 'd', 'B'), row, "Add Before"),
+		RowButton("+", FourCC('A', 'd', 'd', 'A'), row, "Add After"));
 	bar->AddChild(column);
 	if (unit->fParent->CountChildren() >= 2)
-		bar->AddChild(RowButton("X", 'Dele', row, "Delete item"));
+		bar->AddChild(RowButton("X", FourCC('D', 'e', 'l', 'e'), row, "Delete item"));
 	bar->CalcSizeLimits(true);
 	float width = 0, height = 0;
 	bar->GetPreferredSize(&width, &height);
@@ -304,7 +305,9 @@ bool UIStructureInspector::OnRowCommand(void* cookie, PMessage* message)
 {
 	auto* row = static_cast<UIListItem*>(cookie);
 	if (message == nullptr
-		|| (message->what != 'AddA' && message->what != 'AddB' && message->what != 'Dele'))
+		|| (message->what != FourCC('A', 'd', 'd', 'A')
+			&& message->what != FourCC('A', 'd', 'd', 'B')
+			&& message->what != FourCC('D', 'e', 'l', 'e')))
 		return false;
 	// The row is the bar's cookie: it is used only while one of the inspector's lists holds it.
 	auto* inspector = dynamic_cast<UIStructureInspector*>(Context::FindByName("Structure"));
@@ -317,7 +320,7 @@ bool UIStructureInspector::OnRowCommand(void* cookie, PMessage* message)
 bool UIStructureInspector::_RowCommand(UIListItem* row, uint32 what)
 {
 	StructureUnit* unit = UnitOfRow(row);
-	if (what == 'Dele') {
+	if (what == FourCC('D', 'e', 'l', 'e')) {
 		const int32 index = fList->IndexOf(row);
 		fList->RemoveItem(row, true);
 		UIListItem* next = fList->ItemAt(index);
@@ -330,7 +333,7 @@ bool UIStructureInspector::_RowCommand(UIListItem* row, uint32 what)
 		PublishEvent(kSongStructureChanged, nullptr, nextUnit, 0, nullptr, true);
 		return true;
 	}
-	StructureUnit* added = AddUnitBeside(unit, what == 'AddA');
+	StructureUnit* added = AddUnitBeside(unit, what == FourCC('A', 'd', 'd', 'A'));
 	if (added == nullptr)
 		return false;
 	PublishEvent(kSongStructureChanged, nullptr, added, 0, nullptr, true);
@@ -353,7 +356,7 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 		return false;
 	StructureUnit* unit = nullptr;
 	switch (message->what) {
-		case 'Evnt': {
+		case FourCC('E', 'v', 'n', 't'): {
 			const char* name = message->GetString("name");
 			if (name == nullptr)
 				return false;
@@ -378,20 +381,20 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 			FillStructureList(fShown);
 			return false;
 		}
-		case 'DRsc':
+		case kDragScale:
 			if (_DropTarget(message, &unit)
 				&& DropScaleOnUnit(unit, static_cast<const Scale*>(message->GetPointer("scale")))) {
 				PublishEvent(kFragmentDataChanged, nullptr, unit, 0, nullptr, false);
 				FillStructureList(fShown);
 			}
 			return true;
-		case 'DRpr':
+		case kDragProgression:
 			if (_DropTarget(message, &unit)
 				&& DropProgressionOnUnit(unit,
 					static_cast<const ChordProgression*>(message->GetPointer("chordprogression"))))
 				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 			return true;
-		case 'DRph':
+		case kDragPhrase:
 			if (_DropTarget(message, &unit)) {
 				const UnitFillResult result = FillUnitWithPhrase(unit,
 					static_cast<const Phrase*>(message->GetPointer("phrase")),
@@ -404,9 +407,9 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 				}
 			}
 			return true;
-		case 'DRch':
-		case 'DRin':
-		case 'DRmo':
+		case kDragChord:
+		case kDragInstrument:
+		case kDragVariation:
 			return true;
 		default:
 			return UIInspector::MessageReceived(message);

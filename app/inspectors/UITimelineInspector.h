@@ -18,7 +18,6 @@ class UITextControl;
 class UIWindow;
 
 constexpr const char* kTimelineInspectorName = "Timeline";
-constexpr uint32 kInspectorOpen = FourCC('o', 'p', 'e', 'n');  // point "pos", pointer "window"
 // The actions page's structure commands.
 constexpr uint32 kTimelineRemoveRegion = FourCC('D', 'e', 'l', '!');
 constexpr uint32 kTimelineDivideAtRegion = FourCC('D', 'i', 'v', 'R');

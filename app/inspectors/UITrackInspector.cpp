@@ -100,11 +100,13 @@ UITrackInspector::UITrackInspector(Context* parent) :
 	_BuildActionsPage();
 	AddActionsPage(fActions);
 	BuildProcessorListPanel(&fVariations,
-		{"Track Variations:", kProcessorListHelp, kProcessorAddHelp, 'ReTV', 'MUTV', 'MDTV'},
+		{"Track Variations:", kProcessorListHelp, kProcessorAddHelp, FourCC('R', 'e', 'T', 'V'),
+			FourCC('M', 'U', 'T', 'V'), FourCC('M', 'D', 'T', 'V')},
 		&UITrackInspector::OnVariationListSelection);
 	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	BuildProcessorListPanel(&fControllers,
-		{"Track MIDI Controllers:", kProcessorListHelp, kProcessorAddHelp, 'ReTC', 'MUTC', 'MDTC'},
+		{"Track MIDI Controllers:", kProcessorListHelp, kProcessorAddHelp,
+			FourCC('R', 'e', 'T', 'C'), FourCC('M', 'U', 'T', 'C'), FourCC('M', 'D', 'T', 'C')},
 		&UITrackInspector::OnControllerListSelection);
 	AddPage("Controllers", kPageMidiControllers, nullptr, nullptr, fControllers.root);
 	AddHelpPage(kHelpText);
@@ -130,38 +132,40 @@ void UITrackInspector::_BuildActionsPage()
 	snprintf(fill, sizeof(fill), "Fill With '%s'",
 		browser != nullptr ? browser->Name() : "Chord Generator");
 	const ActionEntry entries[] = {
-		{"Add MIDI Track  (A)", 'AdTr', "Insert a new track into the composition.\nShortcut: A"},
-		{"Add Audio Track  (U)", 'AdPc',
+		{"Add MIDI Track  (A)", FourCC('A', 'd', 'T', 'r'),
+			"Insert a new track into the composition.\nShortcut: A"},
+		{"Add Audio Track  (U)", FourCC('A', 'd', 'P', 'c'),
 			"Insert a new audio track into the composition.\nShortcut: U"},
-		{"Remove Track", 'ReTr', "Remove current track from composition"},
-		{fill, 'Fil!',
+		{"Remove Track", FourCC('R', 'e', 'T', 'r'), "Remove current track from composition"},
+		{fill, FourCC('F', 'i', 'l', '!'),
 			"Fill the track with the phrase chosen in the browser.\nOnly the active view is "
 			"filled, other parts of the track are not affected."},
-		{"Fill With Master Track Chords (H)", 'Fill',
+		{"Fill With Master Track Chords (H)", FourCC('F', 'i', 'l', 'l'),
 			"Fill the current track with chords from the master track.\nPressing 'A', then 'H' "
 			"will instantly create\na harmony track."},
-		{"Fill With Metronome Clicks (M)", 'FilM',
+		{"Fill With Metronome Clicks (M)", FourCC('F', 'i', 'l', 'M'),
 			"Fill the current track with metronome clicks.\nPressing 'A', then 'M' will "
 			"instantly create\na metronome track.\nThe 'rhythm preview' instrument is set for "
 			"the track."},
-		{"Change Magnet For All Phrases", 'MagA',
+		{"Change Magnet For All Phrases", FourCC('M', 'a', 'g', 'A'),
 			"Change magnet state for all phrases (not just the selected phrases)\nin the track "
 			"according to the menu selection below."},
 		{nullptr, 0, nullptr},
-		{"Import Audio", 'AuIm',
+		{"Import Audio", FourCC('A', 'u', 'I', 'm'),
 			"Import audio file (.AIFF or .WAV) to the beggining of the edited part.\nYou can "
 			"also import audio by right clicking inside the audio track\nand selecting 'Import "
 			"Audio' from the context popup."},
-		{"Zoom Out All Tracks (-)", 'Min!', "Sets the minimal height for all tracks."},
-		{"Zoom Out All Except Selection (*)", 'MinX',
+		{"Zoom Out All Tracks (-)", FourCC('M', 'i', 'n', '!'),
+			"Sets the minimal height for all tracks."},
+		{"Zoom Out All Except Selection (*)", FourCC('M', 'i', 'n', 'X'),
 			"Sets the minimal height for all tracks except for the current selection, which is "
 			"zoomed in."},
-		{"Zoom All Tracks To Workspace (+)", 'Max!',
+		{"Zoom All Tracks To Workspace (+)", FourCC('M', 'a', 'x', '!'),
 			"Adjust the track heights so that all tracks fit on the workspace."},
-		{"Zoom In Selection To Workspace (/)", 'MaxX',
+		{"Zoom In Selection To Workspace (/)", FourCC('M', 'a', 'x', 'X'),
 			"Zoom in selected track to fit on the workspace."},
-		{"Move Up", 'MUTr', "Move up current track in the track list."},
-		{"Move Down", 'MDTr', "Move down current track in the track list."},
+		{"Move Up", FourCC('M', 'U', 'T', 'r'), "Move up current track in the track list."},
+		{"Move Down", FourCC('M', 'D', 'T', 'r'), "Move down current track in the track list."},
 	};
 	for (const ActionEntry& entry : entries) {
 		if (entry.label == nullptr) {
@@ -197,25 +201,25 @@ void UITrackInspector::_AddMagnetField()
 void UITrackInspector::_KeepActionButton(uint32 what, UIButton* button)
 {
 	switch (what) {
-		case 'ReTr':
+		case FourCC('R', 'e', 'T', 'r'):
 			fRemoveTrack = button;
 			break;
-		case 'Fill':
+		case FourCC('F', 'i', 'l', 'l'):
 			fFillChords = button;
 			break;
-		case 'FilM':
+		case FourCC('F', 'i', 'l', 'M'):
 			fFillClicks = button;
 			break;
-		case 'MagA':
+		case FourCC('M', 'a', 'g', 'A'):
 			fChangeMagnet = button;
 			break;
-		case 'AuIm':
+		case FourCC('A', 'u', 'I', 'm'):
 			fImportAudio = button;
 			break;
-		case 'MUTr':
+		case FourCC('M', 'U', 'T', 'r'):
 			fMoveUp = button;
 			break;
-		case 'MDTr':
+		case FourCC('M', 'D', 'T', 'r'):
 			fMoveDown = button;
 			break;
 		default:
@@ -299,10 +303,10 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 	*passOn = false;
 	int32 start = 0, end = 0;
 	switch (message->what) {
-		case 'open':
+		case kInspectorOpen:
 			_OpenForTrack(message);
 			return true;
-		case 'AuIm': {
+		case FourCC('A', 'u', 'I', 'm'): {
 			const int32 target = TargetTrackID();
 			if (target >= 0 && ActiveViewRange(&start, &end)) {
 				Inspectors()->ImportAudioAt(target, start);
@@ -310,24 +314,24 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			}
 			return true;
 		}
-		case 'Min!':
-		case 'MinX':
-		case 'Max!':
-		case 'MaxX':
+		case FourCC('M', 'i', 'n', '!'):
+		case FourCC('M', 'i', 'n', 'X'):
+		case FourCC('M', 'a', 'x', '!'):
+		case FourCC('M', 'a', 'x', 'X'):
 			Inspectors()->ZoomLanes(message->what, TargetTrackID());
 			CloseIfOptionSet();
 			*passOn = true;
 			return true;
-		case 'MUTr':
-		case 'MDTr':
-			if (MoveTrack(TargetTrackID(), message->what == 'MUTr')) {
+		case FourCC('M', 'U', 'T', 'r'):
+		case FourCC('M', 'D', 'T', 'r'):
+			if (MoveTrack(TargetTrackID(), message->what == FourCC('M', 'U', 'T', 'r'))) {
 				_EnableMoveButtons();
 				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 				CloseIfOptionSet();
 			}
 			*passOn = true;
 			return true;
-		case 'Fil!':
+		case FourCC('F', 'i', 'l', '!'):
 			if (ActiveViewRange(&start, &end)
 				&& FillTrackWithBrowserPhrase(TargetTrackID(), start, end)) {
 				PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
@@ -335,20 +339,20 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			}
 			*passOn = true;
 			return true;
-		case 'Fill':
-		case 'FilM':
-		case 'MagA':
+		case FourCC('F', 'i', 'l', 'l'):
+		case FourCC('F', 'i', 'l', 'M'):
+		case FourCC('M', 'a', 'g', 'A'):
 			_FillTargetTrack(message->what);
 			return true;
-		case 'AdTr':
+		case FourCC('A', 'd', 'T', 'r'):
 			_TrackAdded(AddMidiTrack(
 							static_cast<const Instrument*>(message->GetPointer("instrument"))),
 				true);
 			return true;
-		case 'AdPc':
+		case FourCC('A', 'd', 'P', 'c'):
 			_TrackAdded(AddAudioTrack(), false);
 			return true;
-		case 'ReTr':
+		case FourCC('R', 'e', 'T', 'r'):
 			_RemoveTargetTrack();
 			return true;
 		default:
@@ -373,9 +377,9 @@ void UITrackInspector::_FillTargetTrack(uint32 what)
 {
 	const int32 target = TargetTrackID();
 	bool done = false;
-	if (what == 'Fill')
+	if (what == FourCC('F', 'i', 'l', 'l'))
 		done = FillTrackWithChords(target);
-	else if (what == 'FilM')
+	else if (what == FourCC('F', 'i', 'l', 'M'))
 		done = FillTrackWithClicks(target);
 	else {
 		PMenuItem* marked = fMagnetField->Menu()->FindMarked();
@@ -418,7 +422,7 @@ bool UITrackInspector::MessageReceived(PMessage* message)
 {
 	if (message == nullptr)
 		return false;
-	if (message->what == 'Evnt') {
+	if (message->what == FourCC('E', 'v', 'n', 't')) {
 		(void)_HandleEvent(message);
 		return UIInspector::MessageReceived(message);
 	}

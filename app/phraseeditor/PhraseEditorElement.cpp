@@ -9,6 +9,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "PhraseEditorImages.h"
+#include "PhraseLaneHost.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void PhraseEditorElement::ConfigureForHost(int32 host)
 			break;
 		case kPEHostSongLane:
 			SetNoteRangeMargin(4);
-			SetNoteSelectionWhat(FourCC('S', 'e', 'l', '!'));
+			SetNoteSelectionWhat(kLaneNoteSelected);
 			SetAutoExtendPhrase(1);
 			SetSnapTicks(-1);
 			SetGridTicks(-1);

@@ -27,8 +27,6 @@ constexpr const char* kMagnetMenu =
 	"Note Height Follows Envelope)";
 constexpr int32 kMagnetModes[] = {0, 1, 2, 0x80, 0x81};
 constexpr int32 kMagnetFollowsEnvelope = 0x80;
-constexpr uint32 kUpdateLanes = FourCC('U', 'p', 'd', 'a');
-constexpr uint32 kUpdateLanesAndTracks = FourCC('U', 'p', 'd', '2');
 
 bool DeselectsOtherPhrases()
 {
@@ -88,7 +86,7 @@ bool PhraseEditorElement::_PressLineEndpoint(PPoint point)
 	if ((placement->GetPhrase()->Flags() & kPhraseLine) != 0)
 		(void)DragLineEndpoint(point, placement, pointIndex);
 	fModalDragActive = 0;
-	_PostToSongEditor(kUpdateLanes);
+	_PostToSongEditor(kLaneUpdateLanes);
 	_RecordNoteEdit(kNoteEditLineEndpoint);
 	placement->SetMark(1);
 	if (fLaneHost != nullptr)
@@ -123,7 +121,7 @@ void PhraseEditorElement::_PressMagnet(PlacedPhrase* placement, PPoint point, UI
 		if (track != nullptr)
 			track->InvalidateAll();
 		_PostToSongEditor(
-			buttons == UIMouseButton::kPrimary ? kUpdateLanesAndTracks : kUpdateLanes);
+			buttons == UIMouseButton::kPrimary ? kLaneUpdateLanesAndTracks : kLaneUpdateLanes);
 		_RecordNoteEdit(kNoteEditMagnet);
 	}
 }
@@ -219,7 +217,7 @@ bool PhraseEditorElement::_DrawLinePhrase(PPoint point)
 	fModalDragActive = 1;
 	(void)DragLineEndpoint(point, drawn, 1);
 	fModalDragActive = 0;
-	_PostToSongEditor(kUpdateLanes);
+	_PostToSongEditor(kLaneUpdateLanes);
 	_RecordNoteEdit(kNoteEditLineDrawn);
 	if (fLaneHost != nullptr)
 		fLaneHost->BroadcastPhraseSelection(drawn, this);

@@ -5,6 +5,11 @@
 
 #include "framework/PTypes.h"
 
+// The song editor's messages from a lane (PostToSongEditor).
+constexpr uint32 kLaneNoteSelected = FourCC('S', 'e', 'l', '!');  // "note_ix", "editor", "phrase"
+constexpr uint32 kLaneUpdateLanes = FourCC('U', 'p', 'd', 'a');
+constexpr uint32 kLaneUpdateLanesAndTracks = FourCC('U', 'p', 'd', '2');
+
 class PMessage;
 class PhraseEditorElement;
 class PlacedPhrase;
@@ -17,8 +22,8 @@ class PhraseLaneHost {
 public:
 	virtual ~PhraseLaneHost() = default;
 
-	// The song editor's messages: 'Sel!' ("note_ix", "editor", "phrase"), 'Upda' (the song view
-	// updates its lanes) and 'Upd2' (the same, then "TrackContentsChanged" is published).
+	// The song editor's messages: kLaneNoteSelected, kLaneUpdateLanes (the song view updates its
+	// lanes) and kLaneUpdateLanesAndTracks (the same, then "TrackContentsChanged" is published).
 	// Delivered at once; the message stays the caller's.
 	virtual void PostToSongEditor(const PMessage& message) = 0;
 	// Publishes "PhraseSelectionChanged" with the phrase (may be null) and the lane.

@@ -57,7 +57,7 @@ void EditorInspectorHost::SetTimelineRegion(int32 start, int32 end)
 
 void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
 {
-	PMessage data('data');
+	PMessage data(FourCC('d', 'a', 't', 'a'));
 	data.AddPointer("editor", editor);
 	if (Context* root = fEditor->RootContext())
 		root->PublishEvent(kPhraseSelectionChanged, nullptr, nullptr, 0, &data, true);

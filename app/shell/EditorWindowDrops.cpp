@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/controls/DragCodes.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIInstrumentController.h"
@@ -31,12 +32,6 @@
 
 namespace {
 
-constexpr uint32 kDropChord = FourCC('D', 'R', 'c', 'h');
-constexpr uint32 kDropScale = FourCC('D', 'R', 's', 'c');
-constexpr uint32 kDropInstrument = FourCC('D', 'R', 'i', 'n');
-constexpr uint32 kDropProgression = FourCC('D', 'R', 'p', 'r');
-constexpr uint32 kDropPhrase = FourCC('D', 'R', 'p', 'h');
-constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
 constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
 constexpr int32 kBeat = 256;
 constexpr size_t kDescriptionSize = 256;
@@ -46,12 +41,12 @@ constexpr const char* kDroppableExtensions[] = {".mvCOMP", ".mid", ".midi", ".sm
 bool IsBrowserDrag(uint32 what)
 {
 	switch (what) {
-		case kDropChord:
-		case kDropScale:
-		case kDropInstrument:
-		case kDropProgression:
-		case kDropPhrase:
-		case kDropVariation:
+		case kDragChord:
+		case kDragScale:
+		case kDragInstrument:
+		case kDragProgression:
+		case kDragPhrase:
+		case kDragVariation:
 			return true;
 		default:
 			return false;
@@ -119,7 +114,7 @@ void EditorWindow::_RouteDrop(PMessage* message)
 	if (element == nullptr)
 		return;
 	switch (message->what) {
-		case kDropChord: {
+		case kDragChord: {
 			UIChordController* controller = nullptr;
 			void* chord = nullptr;
 			if (!FindOwningChordController(element, &controller)
@@ -133,10 +128,10 @@ void EditorWindow::_RouteDrop(PMessage* message)
 			controller->SetChord(static_cast<const Chord*>(chord));
 			return;
 		}
-		case kDropScale:
+		case kDragScale:
 			(void)DropScaleOnController(element, message);
 			return;
-		case kDropInstrument:
+		case kDragInstrument:
 			(void)DropInstrumentOnController(element, message);
 			return;
 		default:

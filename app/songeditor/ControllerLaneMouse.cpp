@@ -365,14 +365,14 @@ PMenu* ControllerLane::BuildContextMenu(const SongViewLane& lane, PPoint point)
 			const bool replace = mode > 0 && mode < kLaneModeScaleSelection && mode % 2 == 0;
 			if (fixed && replace)
 				continue;
-			PMessage message('mode');
+			PMessage message(FourCC('m', 'o', 'd', 'e'));
 			message.AddInt32("mode", mode);
 			const char* label = mode == 0 && fixed ? "Adjust Events Mode" : kModeLabels[mode];
 			menu->AddItem((new PMenuItem(label, &message))->SetMarked(fEditMode == mode));
 		}
 		menu->AddSeparator();
-		menu->AddItem(new PMenuItem("Select All", 'seal'));
-		menu->AddItem(new PMenuItem("Deselect All", 'dese'));
+		menu->AddItem(new PMenuItem("Select All", FourCC('s', 'e', 'a', 'l')));
+		menu->AddItem(new PMenuItem("Deselect All", FourCC('d', 'e', 's', 'e')));
 		menu->AddItem(
 			(new PMenuItem("Select Range By Shift+drag, ...", nullptr))->SetEnabled(false));
 		menu->AddItem((new PMenuItem("...Release/repress Shift To Make Smooth Transition", nullptr))
@@ -382,7 +382,7 @@ PMenu* ControllerLane::BuildContextMenu(const SongViewLane& lane, PPoint point)
 		PMenu* snap = fSnapMenu.get();
 		const char* marked = "";
 		for (const SnapEntry& entry : kSnapEntries) {
-			PMessage message('quan');
+			PMessage message(FourCC('q', 'u', 'a', 'n'));
 			message.AddInt32("q", entry.ticks);
 			snap->AddItem(
 				(new PMenuItem(entry.label, &message))->SetMarked(fSnapTicks == entry.ticks));
@@ -398,12 +398,12 @@ PMenu* ControllerLane::BuildContextMenu(const SongViewLane& lane, PPoint point)
 		if (hit.index > 0 && hit.distance <= kHitDistance)
 			menu->AddItem(new PMenuItem(controllerLane ? "Remove Controller Event"
 													   : "Remove Point  [double-click]",
-				'Remo'));
+				FourCC('R', 'e', 'm', 'o')));
 		const char* all = !controllerLane ? "Remove All Envelope Points"
 			: fView->ControllerRange().lane == lane.controller
 			? "Remove Controller Events In Selection"
 			: "Remove All Controller Events";
-		menu->AddItem(new PMenuItem(all, 'RemA'));
+		menu->AddItem(new PMenuItem(all, FourCC('R', 'e', 'm', 'A')));
 	}
 	const int32 count = menu->CountItems();
 	if (count > 0 && menu->ItemAt(count - 1)->IsSeparator())
@@ -423,16 +423,16 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 	if (song.IsOpen() && lane.track != nullptr)
 		lane.track->MarkContentChanged();
 	switch (choice->what) {
-		case 'mode':
+		case FourCC('m', 'o', 'd', 'e'):
 			if (choice->FindInt32("mode", &number) == P_OK && number >= kLaneModePoints
 				&& number <= kLaneModeOffsetSelection)
 				fEditMode = number;
 			return;
-		case 'quan':
+		case FourCC('q', 'u', 'a', 'n'):
 			if (choice->FindInt32("q", &number) == P_OK && number >= 1 && number <= 256)
 				fSnapTicks = number;
 			return;
-		case 'seal':
+		case FourCC('s', 'e', 'a', 'l'):
 			if (!IsControllerLane(lane))
 				return;
 			selection.lane = lane.controller;
@@ -441,10 +441,10 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 			selection.valueA = lane.controller->fDefinition.fMinimum;
 			selection.valueB = lane.controller->fDefinition.fMaximum;
 			break;
-		case 'dese':
+		case FourCC('d', 'e', 's', 'e'):
 			selection.lane = nullptr;
 			break;
-		case 'Remo': {
+		case FourCC('R', 'e', 'm', 'o'): {
 			const LanePointHit hit = FindNearestPoint(lane, point.x, point.y);
 			if (hit.index <= 0 || hit.distance > kHitDistance)
 				return;
@@ -458,7 +458,7 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 			song.Record(kControllerEdited);
 			break;
 		}
-		case 'RemA':
+		case FourCC('R', 'e', 'm', 'A'):
 			if (IsEnvelopeLane(lane)) {
 				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, -1);
 				_EnvelopeEdited(lane, false);

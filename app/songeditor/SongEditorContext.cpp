@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/controls/DragCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
@@ -40,12 +41,6 @@
 
 namespace {
 
-constexpr uint32 kDropProgression = FourCC('D', 'R', 'p', 'r');
-constexpr uint32 kDropPhrase = FourCC('D', 'R', 'p', 'h');
-constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
-constexpr uint32 kDropChord = FourCC('D', 'R', 'c', 'h');
-constexpr uint32 kDropScale = FourCC('D', 'R', 's', 'c');
-constexpr uint32 kDropInstrument = FourCC('D', 'R', 'i', 'n');
 constexpr uint32 kSelectionData = FourCC('d', 'a', 't', 'a');
 constexpr uint32 kFileDrop = FourCC('_', 'D', 'R', 'P');
 constexpr int32 kPreviewForSelection = 0x1;
@@ -237,12 +232,12 @@ bool SongEditorContext::MessageReceived(PMessage* message)
 		case kSongEditorSecondaryTime:
 			_EnterTime(message->what == kSongEditorPrimaryTime);
 			return true;
-		case kDropProgression:
-		case kDropPhrase:
-		case kDropVariation:
-		case kDropChord:
-		case kDropScale:
-		case kDropInstrument:
+		case kDragProgression:
+		case kDragPhrase:
+		case kDragVariation:
+		case kDragChord:
+		case kDragScale:
+		case kDragInstrument:
 			return _Drop(message);
 		default:
 			// Every other code is taken without action.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/phraseeditor/PhraseLaneHost.h"
 #include "framework/PContext.h"
 #include "framework/PContextSharedData.h"
 #include "framework/PPoint.h"
@@ -35,12 +36,12 @@ constexpr uint32 kSongEditorStructure = FourCC('S', 't', 'r', 'c');
 constexpr uint32 kSongEditorGroupTrack = FourCC('G', 'r', 'p', 'T');
 constexpr uint32 kSongEditorModeMenu = FourCC('E', 'M', 'o', 'd');
 constexpr uint32 kSongEditorModeChange = FourCC('E', 'M', 'c', 'h');  // int32 "mode"
-constexpr uint32 kSongEditorNoteSelected = FourCC('S', 'e', 'l', '!');
+constexpr uint32 kSongEditorNoteSelected = kLaneNoteSelected;
 constexpr uint32 kSongEditorStop = FourCC('S', 'T', 'O', 'P');
 constexpr uint32 kSongEditorMouseHelp = FourCC('K', 'e', 'y', 's');
 constexpr uint32 kSongEditorKeyboardHelp = FourCC('K', 'e', 'y', 'b');
-constexpr uint32 kSongEditorUpdate = FourCC('U', 'p', 'd', 'a');
-constexpr uint32 kSongEditorUpdateAndTell = FourCC('U', 'p', 'd', '2');
+constexpr uint32 kSongEditorUpdate = kLaneUpdateLanes;
+constexpr uint32 kSongEditorUpdateAndTell = kLaneUpdateLanesAndTracks;
 constexpr uint32 kSongEditorPrimaryTime = FourCC('t', 'i', 'm', '1');
 constexpr uint32 kSongEditorSecondaryTime = FourCC('t', 'i', 'm', '2');
 constexpr uint32 kOpenCloseBrowser = FourCC('O', 'p', 'C', 'l');

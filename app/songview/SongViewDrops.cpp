@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/controls/DragCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
@@ -39,11 +40,6 @@
 
 namespace {
 
-constexpr uint32 kDropProgression = FourCC('D', 'R', 'p', 'r');
-constexpr uint32 kDropPhrase = FourCC('D', 'R', 'p', 'h');
-constexpr uint32 kDropInstrument = FourCC('D', 'R', 'i', 'n');
-constexpr uint32 kDropChord = FourCC('D', 'R', 'c', 'h');
-constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
 constexpr uint32 kAddTrackWhat = FourCC('A', 'd', 'T', 'r');
 constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
 constexpr const char* kNotADropTarget = "Not a drop target.";
@@ -81,15 +77,15 @@ const void* DroppedRecord(const PMessage* message, const char* field, const Data
 const Database* DatabaseOf(uint32 what)
 {
 	switch (what) {
-		case kDropProgression:
+		case kDragProgression:
 			return gChordProgressionDB;
-		case kDropPhrase:
+		case kDragPhrase:
 			return gPhraseDB;
-		case kDropInstrument:
+		case kDragInstrument:
 			return gInstrumentDB;
-		case kDropChord:
+		case kDragChord:
 			return gChordDB;
-		case kDropVariation:
+		case kDragVariation:
 			return gModificatorDB;
 		default:
 			return nullptr;
@@ -99,15 +95,15 @@ const Database* DatabaseOf(uint32 what)
 const char* FieldOf(uint32 what)
 {
 	switch (what) {
-		case kDropProgression:
+		case kDragProgression:
 			return "chordprogression";
-		case kDropPhrase:
+		case kDragPhrase:
 			return "phrase";
-		case kDropInstrument:
+		case kDragInstrument:
 			return "instrument";
-		case kDropChord:
+		case kDragChord:
 			return "chord";
-		case kDropVariation:
+		case kDragVariation:
 			return "modificator";
 		default:
 			return nullptr;
@@ -189,7 +185,7 @@ bool SongView::HandleDrop(PMessage* message)
 	PPoint local;
 	if (HeaderDropTarget(point, &lane, &local)) {
 		if (lane == nullptr) {
-			if (what != kDropInstrument) {
+			if (what != kDragInstrument) {
 				ShowError(kNotADropTarget);
 				return true;
 			}
@@ -203,12 +199,12 @@ bool SongView::HandleDrop(PMessage* message)
 			}
 			return true;
 		}
-		if (what == kDropProgression && record != nullptr
+		if (what == kDragProgression && record != nullptr
 			&& (lane->kind == kLaneTimeline || lane->kind == kLaneMasterTrack))
 			_DropProgressionOnLine(lane, record);
-		else if (lane->kind == kLaneTrack && what == kDropPhrase && record != nullptr)
+		else if (lane->kind == kLaneTrack && what == kDragPhrase && record != nullptr)
 			_DropFillTrack(lane, record);
-		else if (lane->kind == kLaneTrack && what == kDropInstrument && record != nullptr)
+		else if (lane->kind == kLaneTrack && what == kDragInstrument && record != nullptr)
 			_DropInstrument(lane, record);
 		return true;
 	}
@@ -220,13 +216,13 @@ bool SongView::HandleDrop(PMessage* message)
 	}
 	switch (lane->kind) {
 		case kLaneMasterTrack:
-			if (cell != nullptr && record != nullptr && what == kDropChord)
+			if (cell != nullptr && record != nullptr && what == kDragChord)
 				_DropChord(cell, record);
-			else if (cell != nullptr && record != nullptr && what == kDropProgression)
+			else if (cell != nullptr && record != nullptr && what == kDragProgression)
 				_DropProgressionOnCell(cell, record);
 			break;
 		case kLaneTimeline:
-			if (what == kDropProgression && record != nullptr) {
+			if (what == kDragProgression && record != nullptr) {
 				bool active = false;
 				int32 start = 0, end = 0;
 				SongViewHost()->GetTimelineRange(&active, &start, &end);
@@ -239,13 +235,13 @@ bool SongView::HandleDrop(PMessage* message)
 			}
 			break;
 		case kLaneTrack:
-			if (what == kDropPhrase)
+			if (what == kDragPhrase)
 				_DropPhrase(lane, point, message);
-			else if (what == kDropVariation && record != nullptr && lane->editor != nullptr)
+			else if (what == kDragVariation && record != nullptr && lane->editor != nullptr)
 				_DropVariation(lane, point, record);
 			break;
 		case kLaneGroupTrack:
-			if (what == kDropPhrase)
+			if (what == kDragPhrase)
 				_DropPhraseOnGroup(lane, point, message);
 			break;
 		default:

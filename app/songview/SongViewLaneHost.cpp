@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32 kUpdateLanes = FourCC('U', 'p', 'd', 'a');
-constexpr uint32 kUpdateLanesAndTracks = FourCC('U', 'p', 'd', '2');
 
 Context* TargetContext(SongView* view)
 {
@@ -23,9 +21,9 @@ Context* TargetContext(SongView* view)
 
 void SongViewLaneHost::PostToSongEditor(const PMessage& message)
 {
-	if (message.what == kUpdateLanes || message.what == kUpdateLanesAndTracks) {
+	if (message.what == kLaneUpdateLanes || message.what == kLaneUpdateLanesAndTracks) {
 		fView->Update();
-		if (message.what == kUpdateLanesAndTracks) {
+		if (message.what == kLaneUpdateLanesAndTracks) {
 			if (Context* target = TargetContext(fView))
 				target->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 		}

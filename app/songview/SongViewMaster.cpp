@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/browser/UIInspector.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
 constexpr int32 kEdgeZone = 4;
 constexpr int32 kGlueThreshold = 128;
 
@@ -152,7 +152,7 @@ void SongView::MasterTrackContextClick(SongViewLane* lane, PPoint m)
 			frame.top + (float)cell->y);
 	}
 	Invalidate(false);
-	PMessage open(kOpenWhat);
+	PMessage open(kInspectorOpen);
 	open.AddPoint("pos", position);
 	open.AddPointer("fragment", unit);
 	open.AddPointer("window", Window());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/browser/UIInspector.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
 constexpr uint32 kAddTrackWhat = FourCC('A', 'd', 'T', 'r');
 constexpr uint32 kAddAudioTrackWhat = FourCC('A', 'd', 'P', 'c');
 
@@ -191,7 +191,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 		}
 		if (track == nullptr)
 			return;
-		PMessage open(kOpenWhat);
+		PMessage open(kInspectorOpen);
 		open.AddPoint("pos",
 			PPoint(frame.left - sx + (float)lane->x, frame.top + (float)lane->y - sy));
 		open.AddPointer("track", track);
@@ -215,7 +215,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 	InvalidateRect(frame, false, 0);
 	const float y = std::max(frame.top + (float)lane->y - sy, frame.top);
 	_Publish(kTrackSelectionChanged, track, false);
-	PMessage open(kOpenWhat);
+	PMessage open(kInspectorOpen);
 	open.AddPoint("pos", PPoint(frame.left + (float)fHeaderWidth, y));
 	open.AddPointer("track", track);
 	open.AddPointer("window", window);

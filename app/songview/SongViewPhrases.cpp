@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/browser/UIInspector.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
 constexpr int32 kPreviewSelected = 1;
 
 float RoundOffset(float value)
@@ -86,7 +86,7 @@ void SongView::OpenPhraseInspector(SongViewLane* lane, PPoint local)
 		const float x = (float)kLaneIndent + frame.left - sx + (float)lane->x
 			+ (float)TicksToPixels(tick - lane->startTick);
 		const float y = hit != nullptr ? editor->PhraseRect(hit).bottom : local.y - sy + frame.top;
-		PMessage open(kOpenWhat);
+		PMessage open(kInspectorOpen);
 		open.AddPoint("pos", PPoint(x, y));
 		open.AddPointer("phrase", hit);
 		open.AddPointer("window", Window());

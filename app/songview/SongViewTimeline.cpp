@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/browser/UIInspector.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
 constexpr uint32 kSetTimeWhat = FourCC('s', 'T', 'i', 'm');
 constexpr int32 kBeatTicks = 256;
 constexpr int32 kMinBeatWidth = 4;
@@ -60,7 +60,7 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, const UIMouseEven
 	const PRect frame = Frame();
 	UIWindow* window = Window();
 	if (!press.IsPrimary()) {
-		PMessage open(kOpenWhat);
+		PMessage open(kInspectorOpen);
 		open.AddPoint("pos",
 			PPoint(point.x, std::max(frame.top + (float)(lane->y + lane->height), frame.top)));
 		open.AddPointer("window", window);

@@ -427,7 +427,7 @@ TEST_F(TrackTest, ControllerSetMenuWithoutASetSaysSo)
 	Track track(0, nullptr, &fOwner, false);
 	PMenu menu;
 	menu.AddItems("stale");
-	track.BuildControllerSetMenu(&menu, 'CtlS');
+	track.BuildControllerSetMenu(&menu, FourCC('C', 't', 'l', 'S'));
 	ASSERT_NE(nullptr, menu.ItemAt(0));
 	EXPECT_EQ(nullptr, menu.ItemAt(1));
 	EXPECT_STREQ("None (Select Controller Set)", menu.ItemAt(0)->Label());

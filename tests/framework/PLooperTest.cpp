@@ -901,7 +901,7 @@ TEST_F(LooperRecordTest, FlatRecordsBehindAPointerRecordAndAPostAllArriveInOrder
 		WriteFlat(Numbered(3 * round + 1));
 		// The second image is larger than the looper's first receive buffer.
 		PMessage large = Numbered(3 * round + 2);
-		large.AddData("bulk", 'RAWT', std::string(6000, 'x').data(), 6000);
+		large.AddData("bulk", FourCC('R', 'A', 'W', 'T'), std::string(6000, 'x').data(), 6000);
 		WriteFlat(large);
 		for (int32 i = 0; i < 3; i++)
 			expected.push_back(std::to_string(3 * round + i));

@@ -37,10 +37,10 @@ TEST(PMenuTest, ItemStrings)
 
 TEST(PMenuTest, DisplayTexts)
 {
-	PMenuItem plain("Add Track", (uint32)'AddT', 'A', 0);
+	PMenuItem plain("Add Track", (uint32)FourCC('A', 'd', 'd', 'T'), 'A', 0);
 	EXPECT_STREQ(plain.DisplayText(), "Add Track\tA");
 	ASSERT_NE(plain.Message(), nullptr);
-	EXPECT_EQ(plain.Message()->what, (uint32)'AddT');
+	EXPECT_EQ(plain.Message()->what, (uint32)FourCC('A', 'd', 'd', 'T'));
 	PMenuItem saved("Save", (uint32)0, 'S', kMenuShift | kMenuCtrl);
 	EXPECT_STREQ(saved.DisplayText(), "Save\tCtrl-Shift-S");
 	EXPECT_EQ(saved.Message(), nullptr);
@@ -61,7 +61,7 @@ TEST(PMenuTest, DisplayTexts)
 
 TEST(PMenuTest, MessagesAreCopied)
 {
-	PMessage message((uint32)'Pick');
+	PMessage message((uint32)FourCC('P', 'i', 'c', 'k'));
 	message.AddInt32("index", 3);
 	PMenuItem item("x", &message);
 	message.AddInt32("index", 4);
@@ -73,7 +73,7 @@ TEST(PMenuTest, MessagesAreCopied)
 	EXPECT_EQ(item.Message(), nullptr);
 	item.SetMessage(&message);
 	EXPECT_NE(item.Message(), &message);
-	EXPECT_EQ(item.Message()->what, (uint32)'Pick');
+	EXPECT_EQ(item.Message()->what, (uint32)FourCC('P', 'i', 'c', 'k'));
 }
 
 TEST(PMenuTest, CommandIdsAreUnique)

@@ -85,14 +85,14 @@ private:
 // A message with a field of every type, repeated names and two levels of nesting.
 PMessage RichMessage()
 {
-	PMessage innermost('MOST');
+	PMessage innermost(FourCC('M', 'O', 'S', 'T'));
 	innermost.AddInt64("big", 0x0102030405060708LL);
 	innermost.AddString("label", "deepest");
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddMessage("most", &innermost);
 	inner.AddFloat("gain", -0.5f);
 
-	PMessage message('RICH');
+	PMessage message(FourCC('R', 'I', 'C', 'H'));
 	message.AddRect("rect", PRect(1.5f, 2, 3, 4.25f));
 	message.AddPoint("point", PPoint(-7, 8));
 	message.AddString("text", "abcd");
@@ -119,7 +119,7 @@ PMessage RichMessage()
 
 void ExpectRich(const PMessage& message)
 {
-	EXPECT_EQ(message.what, (uint32)'RICH');
+	EXPECT_EQ(message.what, (uint32)FourCC('R', 'I', 'C', 'H'));
 	PRect rect = message.GetRect("rect");
 	EXPECT_EQ(rect.left, 1.5f);
 	EXPECT_EQ(rect.bottom, 4.25f);
@@ -156,11 +156,11 @@ void ExpectRich(const PMessage& message)
 
 	PMessage inner;
 	ASSERT_EQ(message.FindMessage("inner", &inner), P_OK);
-	EXPECT_EQ(inner.what, (uint32)'INNR');
+	EXPECT_EQ(inner.what, (uint32)FourCC('I', 'N', 'N', 'R'));
 	EXPECT_EQ(inner.GetFloat("gain"), -0.5f);
 	PMessage most;
 	ASSERT_EQ(inner.FindMessage("most", &most), P_OK);
-	EXPECT_EQ(most.what, (uint32)'MOST');
+	EXPECT_EQ(most.what, (uint32)FourCC('M', 'O', 'S', 'T'));
 	EXPECT_STREQ(most.GetString("label"), "deepest");
 	EXPECT_EQ(most.FindInt64("big", &i64), P_OK);
 	EXPECT_EQ(i64, 0x0102030405060708LL);
@@ -200,7 +200,7 @@ TEST(PMessageFlattenTest, RecordLayout)
 	EXPECT_EQ(text.FlattenedSize(), 16u + 12u + 4u + 8u);
 
 	// A nested message's value is its complete image.
-	PMessage outer('OUTR');
+	PMessage outer(FourCC('O', 'U', 'T', 'R'));
 	outer.AddMessage("m", &two);
 	EXPECT_EQ(outer.FlattenedSize(), 16u + 12u + 4u + two.FlattenedSize());
 	image = FlattenToVector(outer);
@@ -246,7 +246,7 @@ TEST(PMessageFlattenTest, RoundTripKeepsEveryTypeOrderAndNesting)
 
 TEST(PMessageFlattenTest, LargerBufferIsRecordedInTheSizeWord)
 {
-	PMessage message('SIZE');
+	PMessage message(FourCC('S', 'I', 'Z', 'E'));
 	message.AddInt32("a", 1);
 	std::vector<uint8> buffer(message.FlattenedSize() + 16, 0xAA);
 	ASSERT_EQ(message.Flatten(buffer.data(), buffer.size()), P_OK);
@@ -270,15 +270,15 @@ TEST(PMessageFlattenTest, TooSmallBuffersFailWithoutWritingPastThem)
 
 TEST(PMessageFlattenTest, ImageOfTheOtherByteOrderReadsTheSameValues)
 {
-	SwappedImage innermost('MOST');
+	SwappedImage innermost(FourCC('M', 'O', 'S', 'T'));
 	innermost.Number<int16>("s", P_INT16_TYPE, {-2});
 	std::vector<uint8> innermostImage = innermost.Finish();
-	SwappedImage inner('INNR');
+	SwappedImage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.Field("most", P_MESSAGE_TYPE, innermostImage);
 	inner.Number<double>("d", P_DOUBLE_TYPE, {6.5});
 	std::vector<uint8> innerImage = inner.Finish();
 
-	SwappedImage image('SWAP');
+	SwappedImage image(FourCC('S', 'W', 'A', 'P'));
 	image.Number<int16>("i16", P_INT16_TYPE, {-300})
 		.Number<uint16>("u16", P_UINT16_TYPE, {0xABCD})
 		.Number<int32>("i32", P_INT32_TYPE, {-70000})
@@ -301,7 +301,7 @@ TEST(PMessageFlattenTest, ImageOfTheOtherByteOrderReadsTheSameValues)
 
 	PMessage read;
 	ASSERT_EQ(read.Unflatten(bytes.data(), bytes.size()), P_OK);
-	EXPECT_EQ(read.what, (uint32)'SWAP');
+	EXPECT_EQ(read.what, (uint32)FourCC('S', 'W', 'A', 'P'));
 	EXPECT_EQ(read.GetInt16("i16"), -300);
 	EXPECT_EQ(read.GetInt32("i32"), -70000);
 	EXPECT_EQ(read.GetInt32("i32", 1), 5);
@@ -348,20 +348,20 @@ TEST(PMessageFlattenTest, ImageOfTheOtherByteOrderReadsTheSameValues)
 	PMessage nested;
 	ASSERT_EQ(read.FindMessage("inner", &nested), P_OK);
 	EXPECT_EQ(read.FindFieldIn("inner", P_MESSAGE_TYPE, 0)->size, 0u);
-	EXPECT_EQ(nested.what, (uint32)'INNR');
+	EXPECT_EQ(nested.what, (uint32)FourCC('I', 'N', 'N', 'R'));
 	EXPECT_EQ(nested.GetDouble("d"), 6.5);
 	PMessage most;
 	ASSERT_EQ(nested.FindMessage("most", &most), P_OK);
-	EXPECT_EQ(most.what, (uint32)'MOST');
+	EXPECT_EQ(most.what, (uint32)FourCC('M', 'O', 'S', 'T'));
 	EXPECT_EQ(most.GetInt16("s"), -2);
 }
 
 TEST(PMessageFlattenTest, NativeImageNestedInForeignImage)
 {
-	PMessage native('NATV');
+	PMessage native(FourCC('N', 'A', 'T', 'V'));
 	native.AddInt32("n", 12345);
 	std::vector<uint8> nativeImage = FlattenToVector(native);
-	SwappedImage image('OUTR');
+	SwappedImage image(FourCC('O', 'U', 'T', 'R'));
 	image.Field("native", P_MESSAGE_TYPE, nativeImage);
 	std::vector<uint8> bytes = image.Finish();
 	PMessage read;
@@ -373,13 +373,13 @@ TEST(PMessageFlattenTest, NativeImageNestedInForeignImage)
 
 TEST(PMessageFlattenTest, WrongMagicOrNullFails)
 {
-	PMessage read('KEEP');
+	PMessage read(FourCC('K', 'E', 'E', 'P'));
 	read.AddInt32("x", 1);
 	std::vector<uint8> bytes(16, 0);
 	bytes[0] = 'X';
 	EXPECT_EQ(read.Unflatten(bytes.data(), bytes.size()), P_ERROR);
 	EXPECT_TRUE(read.IsEmpty());
-	EXPECT_EQ(read.what, (uint32)'KEEP');
+	EXPECT_EQ(read.what, (uint32)FourCC('K', 'E', 'E', 'P'));
 	read.AddInt32("x", 1);
 	EXPECT_EQ(read.Unflatten(nullptr, 16), P_ERROR);
 	EXPECT_TRUE(read.IsEmpty());
@@ -389,9 +389,9 @@ TEST(PMessageFlattenTest, WrongMagicOrNullFails)
 
 TEST(PMessageFlattenTest, NestedImageWithWrongMagicIsLeftOut)
 {
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddInt32("v", 1);
-	PMessage message('OUTR');
+	PMessage message(FourCC('O', 'U', 'T', 'R'));
 	message.AddInt32("before", 1);
 	message.AddMessage("inner", &inner);
 	message.AddInt32("after", 2);
@@ -414,11 +414,11 @@ TEST(PMessageFlattenTest, TruncatedImagesFailCleanlyAtEveryLength)
 		// Exactly the truncated bytes on the heap, so that reading past them is caught.
 		std::unique_ptr<uint8[]> copy(new uint8[length + 1]);
 		memcpy(copy.get(), image.data(), length);
-		PMessage read('OLD ');
+		PMessage read(FourCC('O', 'L', 'D', ' '));
 		read.AddInt32("x", 1);
 		ASSERT_EQ(read.Unflatten(copy.get(), length), P_ERROR) << length;
 		ASSERT_TRUE(read.IsEmpty());
-		ASSERT_EQ(read.what, (uint32)'OLD ');
+		ASSERT_EQ(read.what, (uint32)FourCC('O', 'L', 'D', ' '));
 	}
 }
 
@@ -457,7 +457,7 @@ TEST(PMessageFlattenTest, DamagedSizeWordsFailCleanly)
 	memcpy(bytes.data() + 24, "namXXXXX", 8);
 	PMessage read;
 	EXPECT_EQ(read.Unflatten(bytes.data(), bytes.size()), P_ERROR);
-	SwappedImage longName('LONG');
+	SwappedImage longName(FourCC('L', 'O', 'N', 'G'));
 	longName.Field(std::string(40, 'n').c_str(), P_RAW_TYPE, {1});
 	bytes = longName.Finish();
 	EXPECT_EQ(read.Unflatten(bytes.data(), bytes.size()), P_ERROR);
@@ -482,9 +482,9 @@ TEST(PMessageFlattenTest, DamagedNestedImageFailsTheWholeImage)
 TEST(PMessageFlattenTest, ExcessiveNestingIsRefused)
 {
 	// 300 levels of messages each holding the previous one.
-	std::vector<uint8> image = SwappedImage('LEAF').Finish();
+	std::vector<uint8> image = SwappedImage(FourCC('L', 'E', 'A', 'F')).Finish();
 	for (int level = 0; level < 300; level++) {
-		SwappedImage outer('NEST');
+		SwappedImage outer(FourCC('N', 'E', 'S', 'T'));
 		outer.Field("m", P_MESSAGE_TYPE, image);
 		image = outer.Finish();
 	}
@@ -493,15 +493,15 @@ TEST(PMessageFlattenTest, ExcessiveNestingIsRefused)
 	EXPECT_TRUE(read.IsEmpty());
 
 	// Moderate nesting reads back.
-	PMessage deep('LEAF');
+	PMessage deep(FourCC('L', 'E', 'A', 'F'));
 	for (int level = 0; level < 50; level++) {
-		PMessage outer('NEST');
+		PMessage outer(FourCC('N', 'E', 'S', 'T'));
 		outer.AddMessage("m", &deep);
 		deep = outer;
 	}
 	std::vector<uint8> native = FlattenToVector(deep);
 	ASSERT_EQ(read.Unflatten(native.data(), native.size()), P_OK);
-	EXPECT_EQ(read.what, (uint32)'NEST');
+	EXPECT_EQ(read.what, (uint32)FourCC('N', 'E', 'S', 'T'));
 }
 
 TEST(PMessageFlattenTest, ZeroByteValuesHaveNoImage)

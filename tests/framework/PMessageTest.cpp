@@ -28,7 +28,7 @@ TEST(PMessageTest, EmptyMessageDefaults)
 	EXPECT_TRUE(message.IsEmpty());
 	EXPECT_EQ(message.Callback(), nullptr);
 	EXPECT_EQ(message.HandlerObject(), nullptr);
-	EXPECT_EQ(PMessage((int32)'PLAY').what, (uint32)'PLAY');
+	EXPECT_EQ(PMessage((int32)FourCC('P', 'L', 'A', 'Y')).what, (uint32)FourCC('P', 'L', 'A', 'Y'));
 	EXPECT_EQ(PMessage(0).what, 0u);
 	PMessage fromNull(static_cast<const PMessage*>(nullptr));
 	EXPECT_TRUE(fromNull.IsEmpty());
@@ -36,9 +36,9 @@ TEST(PMessageTest, EmptyMessageDefaults)
 
 TEST(PMessageTest, EveryTypeRoundTripsThroughAddAndFind)
 {
-	PMessage message('TEST');
+	PMessage message(FourCC('T', 'E', 'S', 'T'));
 	int anchor = 0;
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddInt32("x", 42);
 
 	ASSERT_NE(message.AddRect("rect", PRect(1, 2, 3, 4)), nullptr);
@@ -83,7 +83,7 @@ TEST(PMessageTest, EveryTypeRoundTripsThroughAddAndFind)
 	EXPECT_EQ(typed, &anchor);
 	PMessage found;
 	ASSERT_EQ(message.FindMessage("message", &found), P_OK);
-	EXPECT_EQ(found.what, (uint32)'INNR');
+	EXPECT_EQ(found.what, (uint32)FourCC('I', 'N', 'N', 'R'));
 	EXPECT_EQ(found.GetInt32("x"), 42);
 	PColor color;
 	ASSERT_EQ(message.FindColor("color", &color), P_OK);
@@ -363,7 +363,7 @@ TEST(PMessageTest, ReplaceChangesInPlaceOrAppends)
 
 TEST(PMessageTest, ReplaceMessageWithItsOwnNestedMessage)
 {
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddString("text", std::string(50, 't').c_str());
 	PMessage message;
 	message.AddMessage("m", &inner);
@@ -374,7 +374,7 @@ TEST(PMessageTest, ReplaceMessageWithItsOwnNestedMessage)
 	EXPECT_EQ(message.FindFieldIn("m", P_MESSAGE_TYPE, 0)->size, 0u);
 	PMessage out;
 	ASSERT_EQ(message.FindMessage("m", &out), P_OK);
-	EXPECT_EQ(out.what, (uint32)'INNR');
+	EXPECT_EQ(out.what, (uint32)FourCC('I', 'N', 'N', 'R'));
 	EXPECT_EQ(out.GetString("text"), std::string(50, 't'));
 	EXPECT_EQ(message.AddMessage("null", nullptr), nullptr);
 	// Adding a message to itself stores a copy of it as it was.
@@ -419,12 +419,12 @@ TEST(PMessageTest, RemoveDataAndRemoveName)
 
 TEST(PMessageTest, CopiesAreDeepAndIndependent)
 {
-	auto source = std::make_unique<PMessage>('SRC ');
+	auto source = std::make_unique<PMessage>(FourCC('S', 'R', 'C', ' '));
 	int handlerCookie = 0;
 	source->SetCallback(Accept, &handlerCookie);
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddString("deep", std::string(30, 'd').c_str());
-	PMessage innermost('MOST');
+	PMessage innermost(FourCC('M', 'O', 'S', 'T'));
 	innermost.AddDouble("pi", 3.14);
 	inner.AddMessage("most", &innermost);
 	for (int i = 0; i < 70; i++)
@@ -444,7 +444,7 @@ TEST(PMessageTest, CopiesAreDeepAndIndependent)
 	source.reset();
 
 	for (const PMessage* message : {&copy, &fromPointer, &assigned}) {
-		EXPECT_EQ(message->what, (uint32)'SRC ');
+		EXPECT_EQ(message->what, (uint32)FourCC('S', 'R', 'C', ' '));
 		EXPECT_EQ(message->Callback(), &Accept);
 		EXPECT_EQ(message->Cookie(), &handlerCookie);
 		EXPECT_EQ(message->CountFields(), 73);
@@ -456,7 +456,7 @@ TEST(PMessageTest, CopiesAreDeepAndIndependent)
 		EXPECT_EQ(message->GetString("old"), nullptr);
 		PMessage nested;
 		ASSERT_EQ(message->FindMessage("inner", &nested), P_OK);
-		EXPECT_EQ(nested.what, (uint32)'INNR');
+		EXPECT_EQ(nested.what, (uint32)FourCC('I', 'N', 'N', 'R'));
 		PMessage most;
 		ASSERT_EQ(nested.FindMessage("most", &most), P_OK);
 		EXPECT_EQ(most.GetDouble("pi"), 3.14);
@@ -465,18 +465,18 @@ TEST(PMessageTest, CopiesAreDeepAndIndependent)
 
 TEST(PMessageTest, AssignmentFromSelfAndFromOwnNestedMessage)
 {
-	PMessage message('OUTR');
+	PMessage message(FourCC('O', 'U', 'T', 'R'));
 	message.AddString("text", std::string(40, 'x').c_str());
 	PMessage& self = message;
 	message = self;
 	EXPECT_EQ(message.GetString("text"), std::string(40, 'x'));
 
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddInt32("v", 3);
 	message.AddMessage("inner", &inner);
 	// Reading a nested message into its own parent replaces the parent by it.
 	ASSERT_EQ(message.FindMessage("inner", &message), P_OK);
-	EXPECT_EQ(message.what, (uint32)'INNR');
+	EXPECT_EQ(message.what, (uint32)FourCC('I', 'N', 'N', 'R'));
 	EXPECT_EQ(message.GetInt32("v"), 3);
 	EXPECT_EQ(message.CountFields(), 1);
 
@@ -487,7 +487,7 @@ TEST(PMessageTest, AssignmentFromSelfAndFromOwnNestedMessage)
 
 TEST(PMessageTest, RoutingSettings)
 {
-	PMessage message('RUT ');
+	PMessage message(FourCC('R', 'U', 'T', ' '));
 	int cookie = 0;
 	EXPECT_EQ(message.SetCallback(Accept, &cookie), &message);
 	EXPECT_EQ(message.SetHandlerObject(nullptr), &message);

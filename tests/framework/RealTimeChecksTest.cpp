@@ -16,7 +16,7 @@ TEST(RealTimeChecksTest, AMarkedThreadTriesLocksAndUsesInlineSlots)
 	PLocker lock("rt");
 	PList list;
 	int item = 0;
-	PMessage message('test');
+	PMessage message(FourCC('t', 'e', 's', 't'));
 	{
 		PlatRealTimeMark realTime;
 		ASSERT_TRUE(lock.TryLock());
@@ -76,14 +76,14 @@ TEST(RealTimeChecksDeathTest, AMarkedThreadThatWaitsOrAllocatesStopsTheProgram)
 			}},
 		{"PMessage data",
 			[] {
-				PMessage message('test');
+				PMessage message(FourCC('t', 'e', 's', 't'));
 				const std::string text(300, 'x');
 				PlatRealTimeMark realTime;
 				message.AddString("text", text.c_str());
 			}},
 		{"PMessage copy",
 			[] {
-				PMessage message('test');
+				PMessage message(FourCC('t', 'e', 's', 't'));
 				for (int32 i = 0; i < 70; i++)
 					message.AddInt32(("value" + std::to_string(i)).c_str(), i);
 				PlatRealTimeMark realTime;

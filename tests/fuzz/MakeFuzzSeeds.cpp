@@ -82,7 +82,7 @@ Bytes SwappedMessage()
 	};
 	word(P_MESSAGE_MAGIC);
 	word(0);
-	word('SWAP');
+	word(FourCC('S', 'W', 'A', 'P'));
 	word(4);
 	word(P_INT32_TYPE);
 	word(8);
@@ -95,10 +95,10 @@ Bytes SwappedMessage()
 
 PMessage RichMessage()
 {
-	PMessage inner('INNR');
+	PMessage inner(FourCC('I', 'N', 'N', 'R'));
 	inner.AddString("label", "inner");
 	inner.AddInt64("big", 0x0102030405060708LL);
-	PMessage message('RICH');
+	PMessage message(FourCC('R', 'I', 'C', 'H'));
 	message.AddInt32("count", 3);
 	message.AddInt32("count", -7);
 	message.AddFloat("gain", 0.5f);
@@ -325,7 +325,7 @@ void SoundSeeds(const std::string& scratch)
 			if (file.InitCheck() != 0 || file.SetFormat(format) != 0
 				|| file.WriteFrames(samples, 256) != 0)
 				continue;
-			(void)file.SetInfo('INAM', "Seed");
+			(void)file.SetInfo(FourCC('I', 'N', 'A', 'M'), "Seed");
 		}
 		CopyFile("sound_file", path, kind.leaf);
 	}
@@ -371,7 +371,7 @@ void OtherSeeds(const std::string& scratch)
 		preferences.SetString("lastsession", "C:\\Songs\\Song.mvCOMP", true);
 		preferences.SetInt32("samplerate", 48000, true);
 		preferences.SetFloat("gain", 0.8f, true);
-		PMessage fonts('sfnt');
+		PMessage fonts(FourCC('s', 'f', 'n', 't'));
 		fonts.AddString("path", "Soundfonts\\GM.sf2");
 		preferences.SetMessage("soundfonts", &fonts, true);
 		(void)preferences.Save();

@@ -34,35 +34,36 @@ const int16 kMajorScale[] = {0, 2, 4, 5, 7, 9, 11};
 TEST(ApplyContextTest, AccessorsReadAbsentTagsAsZero)
 {
 	ApplyContext context;
-	EXPECT_FALSE(HasContextTag(nullptr, 'Sign'));
-	EXPECT_EQ(GetContextInt(nullptr, nullptr, 'Sign'), 0);
-	EXPECT_FALSE(HasContextTag(context.fTags, 'Sign'));
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Sign'), 0);
-	EXPECT_EQ(GetContextPointer(context.fTags, context.fValues, 'Sign'), nullptr);
+	EXPECT_FALSE(HasContextTag(nullptr, FourCC('S', 'i', 'g', 'n')));
+	EXPECT_EQ(GetContextInt(nullptr, nullptr, FourCC('S', 'i', 'g', 'n')), 0);
+	EXPECT_FALSE(HasContextTag(context.fTags, FourCC('S', 'i', 'g', 'n')));
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('S', 'i', 'g', 'n')), 0);
+	EXPECT_EQ(GetContextPointer(context.fTags, context.fValues, FourCC('S', 'i', 'g', 'n')),
+		nullptr);
 
-	ASSERT_TRUE(context.Add('Sign', 3));
-	ASSERT_TRUE(context.Add('Sign', 5));
-	ASSERT_TRUE(context.Add('Temp', -7));
+	ASSERT_TRUE(context.Add(FourCC('S', 'i', 'g', 'n'), 3));
+	ASSERT_TRUE(context.Add(FourCC('S', 'i', 'g', 'n'), 5));
+	ASSERT_TRUE(context.Add(FourCC('T', 'e', 'm', 'p'), -7));
 	// An entry after the terminator is not part of the context.
-	context.fTags[4] = 'Leng';
+	context.fTags[4] = FourCC('L', 'e', 'n', 'g');
 	context.fValues[4] = 99;
-	EXPECT_TRUE(HasContextTag(context.fTags, 'Sign'));
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Sign'), 3);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Temp'), -7);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Leng'), 0);
+	EXPECT_TRUE(HasContextTag(context.fTags, FourCC('S', 'i', 'g', 'n')));
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('S', 'i', 'g', 'n')), 3);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('T', 'e', 'm', 'p')), -7);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('L', 'e', 'n', 'g')), 0);
 
 	float half = 0.5f;
 	uint32 bits;
 	memcpy(&bits, &half, sizeof(bits));
-	ASSERT_TRUE(context.Add('Flot', (int32)bits));
-	EXPECT_EQ(GetContextFloat(context.fTags, context.fValues, 'Flot'), 0.5f);
-	EXPECT_EQ(GetContextFloat(context.fTags, context.fValues, 'None'), 0.0f);
+	ASSERT_TRUE(context.Add(FourCC('F', 'l', 'o', 't'), (int32)bits));
+	EXPECT_EQ(GetContextFloat(context.fTags, context.fValues, FourCC('F', 'l', 'o', 't')), 0.5f);
+	EXPECT_EQ(GetContextFloat(context.fTags, context.fValues, FourCC('N', 'o', 'n', 'e')), 0.0f);
 }
 
 TEST(ApplyContextTest, IndexedTagsAdvanceTheLastCharacter)
 {
-	EXPECT_EQ(ContextTag('Ch00', 2), (uint32)'Ch02');
-	EXPECT_EQ(ContextTag('Ch00', 10), (uint32)'Ch0:');
+	EXPECT_EQ(ContextTag(FourCC('C', 'h', '0', '0'), 2), (uint32)FourCC('C', 'h', '0', '2'));
+	EXPECT_EQ(ContextTag(FourCC('C', 'h', '0', '0'), 10), (uint32)FourCC('C', 'h', '0', ':'));
 }
 
 TEST(ApplyContextTest, WritersStopBeforeTheLastSlot)
@@ -71,14 +72,17 @@ TEST(ApplyContextTest, WritersStopBeforeTheLastSlot)
 	int32 values[80];
 	for (int32 i = 0; i < 80; i++)
 		values[i] = i;
-	EXPECT_EQ(context.AddIndexed('Ch00', 80, values), kApplyContextCapacity - 1);
+	EXPECT_EQ(context.AddIndexed(FourCC('C', 'h', '0', '0'), 80, values),
+		kApplyContextCapacity - 1);
 	EXPECT_EQ(context.CountEntries(), kApplyContextCapacity - 1);
 	EXPECT_EQ(context.fTags[kApplyContextCapacity - 1], 0u);
-	EXPECT_FALSE(context.Add('Sign', 4));
+	EXPECT_FALSE(context.Add(FourCC('S', 'i', 'g', 'n'), 4));
 	EXPECT_FALSE(AddFollowingNote(&context, 60, 0x11, 0, 0));
 	EXPECT_EQ(context.fTags[kApplyContextCapacity - 1], 0u);
 	// Nothing past the terminator is needed to read the last entry.
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, ContextTag('Ch00', 62)), 62);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues,
+				  ContextTag(FourCC('C', 'h', '0', '0'), 62)),
+		62);
 }
 
 TEST(ApplyContextTest, FollowingNoteNeedsAKeyAndRoomForAllFour)
@@ -87,12 +91,14 @@ TEST(ApplyContextTest, FollowingNoteNeedsAKeyAndRoomForAllFour)
 	EXPECT_FALSE(AddFollowingNote(&context, 0, 0x11, 1, 2));
 	EXPECT_EQ(context.CountEntries(), 0);
 	ASSERT_TRUE(AddFollowingNote(&context, 64, 0x11, 1, -2));
-	EXPECT_EQ(Tags(context), (std::vector<uint32>{'Xnot', 'Xflg', 'Xidx', 'Xofs'}));
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Xofs'), -2);
+	EXPECT_EQ(Tags(context),
+		(std::vector<uint32>{FourCC('X', 'n', 'o', 't'), FourCC('X', 'f', 'l', 'g'),
+			FourCC('X', 'i', 'd', 'x'), FourCC('X', 'o', 'f', 's')}));
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('X', 'o', 'f', 's')), -2);
 
 	ApplyContext full;
 	int32 values[61] = {};
-	full.AddIndexed('Sc00', 61, values);
+	full.AddIndexed(FourCC('S', 'c', '0', '0'), 61, values);
 	EXPECT_FALSE(AddFollowingNote(&full, 64, 0x11, 1, 2));
 	EXPECT_EQ(full.CountEntries(), 61);
 }
@@ -107,18 +113,20 @@ TEST(ApplyContextTest, UnitWithoutChordOrScale)
 	source.fUnitLength = 4096;
 	ApplyContext context;
 	BuildGeneratorContext(&context, source);
-	EXPECT_EQ(Tags(context), (std::vector<uint32>{'Sign', 'Temp', 'Posi', 'Leng', 'ChdC'}));
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Sign'), 4);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Temp'), 127);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Posi'), 2048);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Leng'), 1024);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'ChdC'), 0);
+	EXPECT_EQ(Tags(context),
+		(std::vector<uint32>{FourCC('S', 'i', 'g', 'n'), FourCC('T', 'e', 'm', 'p'),
+			FourCC('P', 'o', 's', 'i'), FourCC('L', 'e', 'n', 'g'), FourCC('C', 'h', 'd', 'C')}));
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('S', 'i', 'g', 'n')), 4);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('T', 'e', 'm', 'p')), 127);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('P', 'o', 's', 'i')), 2048);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('L', 'e', 'n', 'g')), 1024);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('C', 'h', 'd', 'C')), 0);
 
 	source.fTempo = 0.0f;
 	source.fPosition = 3584;
 	BuildGeneratorContext(&context, source);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'Temp'), 120);
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'ChdC'), 1);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('T', 'e', 'm', 'p')), 120);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('C', 'h', 'd', 'C')), 1);
 }
 
 TEST(ApplyContextTest, ChordScaleAndEndUnitEntriesInOrder)
@@ -142,36 +150,48 @@ TEST(ApplyContextTest, ChordScaleAndEndUnitEntriesInOrder)
 	ApplyContext context;
 	BuildGeneratorContext(&context, source);
 
-	std::vector<uint32> expected = {'Sign', 'Temp', 'Posi', 'Leng', 'ChdN', 'ChBa', 'Ch00', 'Ch01',
-		'Ch02', 'CtBa', 'Ct00', 'Ct01', 'Ct02', 'ScRt', 'SclN', 'Sc00', 'Sc01', 'Sc02', 'Sc03',
-		'Sc04', 'Sc05', 'Sc06', 'ChdC', 'CLNu', 'CLBa', 'CL00', 'CL01', 'CL02', 'CTBa', 'CT00',
-		'CT01', 'CT02', 'LEnd', 'VEnd'};
+	std::vector<uint32> expected = {FourCC('S', 'i', 'g', 'n'), FourCC('T', 'e', 'm', 'p'),
+		FourCC('P', 'o', 's', 'i'), FourCC('L', 'e', 'n', 'g'), FourCC('C', 'h', 'd', 'N'),
+		FourCC('C', 'h', 'B', 'a'), FourCC('C', 'h', '0', '0'), FourCC('C', 'h', '0', '1'),
+		FourCC('C', 'h', '0', '2'), FourCC('C', 't', 'B', 'a'), FourCC('C', 't', '0', '0'),
+		FourCC('C', 't', '0', '1'), FourCC('C', 't', '0', '2'), FourCC('S', 'c', 'R', 't'),
+		FourCC('S', 'c', 'l', 'N'), FourCC('S', 'c', '0', '0'), FourCC('S', 'c', '0', '1'),
+		FourCC('S', 'c', '0', '2'), FourCC('S', 'c', '0', '3'), FourCC('S', 'c', '0', '4'),
+		FourCC('S', 'c', '0', '5'), FourCC('S', 'c', '0', '6'), FourCC('C', 'h', 'd', 'C'),
+		FourCC('C', 'L', 'N', 'u'), FourCC('C', 'L', 'B', 'a'), FourCC('C', 'L', '0', '0'),
+		FourCC('C', 'L', '0', '1'), FourCC('C', 'L', '0', '2'), FourCC('C', 'T', 'B', 'a'),
+		FourCC('C', 'T', '0', '0'), FourCC('C', 'T', '0', '1'), FourCC('C', 'T', '0', '2'),
+		FourCC('L', 'E', 'n', 'd'), FourCC('V', 'E', 'n', 'd')};
 	EXPECT_EQ(Tags(context), expected);
 	const uint32* tags = context.fTags;
 	const uint32* values = context.fValues;
-	EXPECT_EQ(GetContextInt(tags, values, 'Sign'), 3);
-	EXPECT_EQ(GetContextInt(tags, values, 'ChdN'), 3);
-	EXPECT_EQ(GetContextInt(tags, values, 'Ch00'), chord.GetPitch(0, &scale));
-	EXPECT_EQ(GetContextInt(tags, values, 'Ch02'), chord.GetPitch(2, &scale));
-	EXPECT_EQ(GetContextInt(tags, values, 'ChBa'), chord.GetBassPitch(&scale));
+	EXPECT_EQ(GetContextInt(tags, values, FourCC('S', 'i', 'g', 'n')), 3);
+	EXPECT_EQ(GetContextInt(tags, values, FourCC('C', 'h', 'd', 'N')), 3);
+	EXPECT_EQ(GetContextInt(tags, values, FourCC('C', 'h', '0', '0')), chord.GetPitch(0, &scale));
+	EXPECT_EQ(GetContextInt(tags, values, FourCC('C', 'h', '0', '2')), chord.GetPitch(2, &scale));
+	EXPECT_EQ(GetContextInt(tags, values, FourCC('C', 'h', 'B', 'a')), chord.GetBassPitch(&scale));
 	// Without a placement the transposed pitches are the plain ones.
-	EXPECT_EQ(GetContextInt(tags, values, 'Ct01'), GetContextInt(tags, values, 'Ch01'));
-	EXPECT_EQ(GetContextInt(tags, values, 'CL00'), endChord.GetPitch(0, &scale));
+	EXPECT_EQ(GetContextInt(tags, values, FourCC('C', 't', '0', '1')),
+		GetContextInt(tags, values, FourCC('C', 'h', '0', '1')));
+	EXPECT_EQ(GetContextInt(tags, values, FourCC('C', 'L', '0', '0')),
+		endChord.GetPitch(0, &scale));
 	// Intervals above the root, not pitch classes.
 	for (int32 k = 0; k < 7; k++)
-		EXPECT_EQ(GetContextInt(tags, values, ContextTag('Sc00', k)), kMajorScale[k]) << k;
-	EXPECT_FALSE(HasContextTag(tags, 'CEnd'));
+		EXPECT_EQ(GetContextInt(tags, values, ContextTag(FourCC('S', 'c', '0', '0'), k)),
+			kMajorScale[k])
+			<< k;
+	EXPECT_FALSE(HasContextTag(tags, FourCC('C', 'E', 'n', 'd')));
 
 	// The song end counts only below a verse end, the verse end only below a line end.
 	source.fLineEnd = false;
 	source.fSongEnd = true;
 	BuildGeneratorContext(&context, source);
-	EXPECT_FALSE(HasContextTag(context.fTags, 'LEnd'));
-	EXPECT_FALSE(HasContextTag(context.fTags, 'VEnd'));
-	EXPECT_FALSE(HasContextTag(context.fTags, 'CEnd'));
+	EXPECT_FALSE(HasContextTag(context.fTags, FourCC('L', 'E', 'n', 'd')));
+	EXPECT_FALSE(HasContextTag(context.fTags, FourCC('V', 'E', 'n', 'd')));
+	EXPECT_FALSE(HasContextTag(context.fTags, FourCC('C', 'E', 'n', 'd')));
 	source.fLineEnd = true;
 	BuildGeneratorContext(&context, source);
-	EXPECT_TRUE(HasContextTag(context.fTags, 'CEnd'));
+	EXPECT_TRUE(HasContextTag(context.fTags, FourCC('C', 'E', 'n', 'd')));
 }
 
 TEST(ApplyContextTest, TranspositionMovesOnlyTheCtEntriesAndNotOnGuitarTracks)
@@ -187,18 +207,22 @@ TEST(ApplyContextTest, TranspositionMovesOnlyTheCtEntriesAndNotOnGuitarTracks)
 	BuildGeneratorContext(&context, source);
 	bool differs = false;
 	for (int32 k = 0; k < 3; k++) {
-		differs |= GetContextInt(context.fTags, context.fValues, ContextTag('Ch00', k))
-			!= GetContextInt(context.fTags, context.fValues, ContextTag('Ct00', k));
+		differs |=
+			GetContextInt(context.fTags, context.fValues, ContextTag(FourCC('C', 'h', '0', '0'), k))
+			!= GetContextInt(context.fTags, context.fValues,
+				ContextTag(FourCC('C', 't', '0', '0'), k));
 	}
 	EXPECT_TRUE(differs);
 
 	source.fGuitarTrack = true;
 	BuildGeneratorContext(&context, source);
-	int32 count = GetContextInt(context.fTags, context.fValues, 'ChdN');
+	int32 count = GetContextInt(context.fTags, context.fValues, FourCC('C', 'h', 'd', 'N'));
 	ASSERT_GT(count, 0);
 	for (int32 k = 0; k < count; k++) {
-		EXPECT_EQ(GetContextInt(context.fTags, context.fValues, ContextTag('Ch00', k)),
-			GetContextInt(context.fTags, context.fValues, ContextTag('Ct00', k)));
+		EXPECT_EQ(GetContextInt(context.fTags, context.fValues,
+					  ContextTag(FourCC('C', 'h', '0', '0'), k)),
+			GetContextInt(context.fTags, context.fValues,
+				ContextTag(FourCC('C', 't', '0', '0'), k)));
 	}
 }
 
@@ -220,9 +244,9 @@ TEST(ApplyContextTest, ManyChordNotesNeverOverrunTheContext)
 	EXPECT_EQ(context.CountEntries(), kApplyContextCapacity - 1);
 	EXPECT_EQ(context.fTags[kApplyContextCapacity - 1], 0u);
 	// The entries that fit come in their order; what comes later is dropped.
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'ChdN'), 32);
-	EXPECT_TRUE(HasContextTag(context.fTags, ContextTag('Ch00', 31)));
-	EXPECT_FALSE(HasContextTag(context.fTags, 'LEnd'));
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('C', 'h', 'd', 'N')), 32);
+	EXPECT_TRUE(HasContextTag(context.fTags, ContextTag(FourCC('C', 'h', '0', '0'), 31)));
+	EXPECT_FALSE(HasContextTag(context.fTags, FourCC('L', 'E', 'n', 'd')));
 }
 
 TEST(ApplyContextTest, CompareInt16KeysSortsSignedKeys)
@@ -258,12 +282,15 @@ TEST(ApplyContextTest, GuitarVoicingNotesAllEnterTheContext)
 	ApplyContext context;
 	BuildGeneratorContext(&context, source);
 
-	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'ChdN'), 6);
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, FourCC('C', 'h', 'd', 'N')), 6);
 	for (int32 k = 0; k < 6; k++) {
-		ASSERT_TRUE(HasContextTag(context.fTags, ContextTag('Ch00', k))) << k;
-		int32 pitch = GetContextInt(context.fTags, context.fValues, ContextTag('Ch00', k));
+		ASSERT_TRUE(HasContextTag(context.fTags, ContextTag(FourCC('C', 'h', '0', '0'), k))) << k;
+		int32 pitch = GetContextInt(context.fTags, context.fValues,
+			ContextTag(FourCC('C', 'h', '0', '0'), k));
 		EXPECT_EQ(pitch, voiced.GetPitch(k, nullptr)) << k;
-		EXPECT_EQ(GetContextInt(context.fTags, context.fValues, ContextTag('Ct00', k)), pitch);
+		EXPECT_EQ(GetContextInt(context.fTags, context.fValues,
+					  ContextTag(FourCC('C', 't', '0', '0'), k)),
+			pitch);
 	}
-	EXPECT_FALSE(HasContextTag(context.fTags, ContextTag('Ch00', 6)));
+	EXPECT_FALSE(HasContextTag(context.fTags, ContextTag(FourCC('C', 'h', '0', '0'), 6)));
 }

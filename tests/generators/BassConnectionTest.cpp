@@ -41,20 +41,20 @@ void FillLine(Phrase* phrase, int32 lastOffset, uint32 lastFlags = kBassSemitone
 ApplyContext MakeContext(int32 next, int32 bass, int32 endBass = 0, bool scale = false)
 {
 	ApplyContext context;
-	context.Add('CtBa', bass);
-	context.Add('Ct00', bass + 12);
+	context.Add(FourCC('C', 't', 'B', 'a'), bass);
+	context.Add(FourCC('C', 't', '0', '0'), bass + 12);
 	if (scale) {
-		context.Add('SclN', 7);
-		context.AddIndexed('Sc00', 7, kMajorScale);
+		context.Add(FourCC('S', 'c', 'l', 'N'), 7);
+		context.AddIndexed(FourCC('S', 'c', '0', '0'), 7, kMajorScale);
 	}
 	if (endBass != 0) {
-		context.Add('CTBa', endBass);
-		context.Add('CT00', endBass + 12);
+		context.Add(FourCC('C', 'T', 'B', 'a'), endBass);
+		context.Add(FourCC('C', 'T', '0', '0'), endBass + 12);
 	}
-	context.Add('Xnot', next);
-	context.Add('Xflg', 0x11);
-	context.Add('Xidx', 0);
-	context.Add('Xofs', 0);
+	context.Add(FourCC('X', 'n', 'o', 't'), next);
+	context.Add(FourCC('X', 'f', 'l', 'g'), 0x11);
+	context.Add(FourCC('X', 'i', 'd', 'x'), 0);
+	context.Add(FourCC('X', 'o', 'f', 's'), 0);
 	return context;
 }
 
@@ -91,7 +91,7 @@ TEST(BassConnectionTest, NothingWithoutAFollowingPhraseOrConnection)
 	FillLine(&phrase, 7);
 	ApplyContext context = MakeContext(52, 48);
 	ApplyContext withoutNext;
-	withoutNext.Add('CtBa', 48);
+	withoutNext.Add(FourCC('C', 't', 'B', 'a'), 48);
 
 	Connect(&phrase, withoutNext, kBassConnectTwoNotes, kBassConnectConverge);
 	Connect(&phrase, context, kBassConnectNone, kBassConnectConverge);
@@ -284,15 +284,15 @@ TEST(BassConnectionTest, ScaleStepsStandOnTheScalesRoot)
 		{2, {0, 2, 3, 5, 7, 9, 10}}, {3, {0, 2, 4, 5, 7, 9, 11}}};
 	for (const Key& key : keys) {
 		ApplyContext context;
-		context.Add('CtBa', 36 + key.root);
-		context.Add('Ct00', 48 + key.root);
-		context.Add('ScRt', key.root);
-		context.Add('SclN', 7);
-		context.AddIndexed('Sc00', 7, key.intervals.data());
-		context.Add('Xnot', 43 + key.root);
-		context.Add('Xflg', 0x11);
-		context.Add('Xidx', 0);
-		context.Add('Xofs', 0);
+		context.Add(FourCC('C', 't', 'B', 'a'), 36 + key.root);
+		context.Add(FourCC('C', 't', '0', '0'), 48 + key.root);
+		context.Add(FourCC('S', 'c', 'R', 't'), key.root);
+		context.Add(FourCC('S', 'c', 'l', 'N'), 7);
+		context.AddIndexed(FourCC('S', 'c', '0', '0'), 7, key.intervals.data());
+		context.Add(FourCC('X', 'n', 'o', 't'), 43 + key.root);
+		context.Add(FourCC('X', 'f', 'l', 'g'), 0x11);
+		context.Add(FourCC('X', 'i', 'd', 'x'), 0);
+		context.Add(FourCC('X', 'o', 'f', 's'), 0);
 		Phrase phrase;
 		FillLine(&phrase, 0);
 		Connect(&phrase, context, kBassConnectOneNote, kBassConnectConverge);

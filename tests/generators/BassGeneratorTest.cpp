@@ -124,11 +124,11 @@ protected:
 ApplyContext ChordContext(int32 chordNotes, int32 scaleNotes = 0)
 {
 	ApplyContext context;
-	context.Add('Sign', 4);
+	context.Add(FourCC('S', 'i', 'g', 'n'), 4);
 	if (chordNotes > 0)
-		context.Add('ChdN', chordNotes);
+		context.Add(FourCC('C', 'h', 'd', 'N'), chordNotes);
 	if (scaleNotes > 0)
-		context.Add('SclN', scaleNotes);
+		context.Add(FourCC('S', 'c', 'l', 'N'), scaleNotes);
 	return context;
 }
 
@@ -474,13 +474,13 @@ TEST_F(BassGeneratorTest, ConnectionNotesAreTransposedToo)
 	// C major from C3; the next phrase starts on G3, four scale steps above the bass.
 	const int32 major[] = {0, 2, 4, 5, 7, 9, 11};
 	ApplyContext context;
-	context.Add('ChdN', 3);
-	context.Add('CtBa', 48);
-	context.Add('Ct00', 48);
-	context.Add('SclN', 7);
-	context.AddIndexed('Sc00', 7, major);
-	context.Add('Xnot', 55);
-	context.Add('Xflg', 0x11);
+	context.Add(FourCC('C', 'h', 'd', 'N'), 3);
+	context.Add(FourCC('C', 't', 'B', 'a'), 48);
+	context.Add(FourCC('C', 't', '0', '0'), 48);
+	context.Add(FourCC('S', 'c', 'l', 'N'), 7);
+	context.AddIndexed(FourCC('S', 'c', '0', '0'), 7, major);
+	context.Add(FourCC('X', 'n', 'o', 't'), 55);
+	context.Add(FourCC('X', 'f', 'l', 'g'), 0x11);
 	SetParams(1, kBassMoveUp, 1, kBassConnectOneNote, kBassConnectConverge, 2);
 	SetRhythm(4, 256, 1024);
 	Apply(&context);

@@ -29,14 +29,14 @@ ApplyContext PresetContext()
 	const int32 major[] = {0, 2, 4, 5, 7, 9, 11};
 	const int32 chord[] = {48, 52, 55};
 	ApplyContext context;
-	context.Add('Sign', 4);
-	context.Add('ChdN', 3);
-	context.Add('CtBa', 48);
-	context.AddIndexed('Ct00', 3, chord);
-	context.Add('SclN', 7);
-	context.AddIndexed('Sc00', 7, major);
-	context.Add('Xnot', 57);
-	context.Add('Xflg', 0x11);
+	context.Add(FourCC('S', 'i', 'g', 'n'), 4);
+	context.Add(FourCC('C', 'h', 'd', 'N'), 3);
+	context.Add(FourCC('C', 't', 'B', 'a'), 48);
+	context.AddIndexed(FourCC('C', 't', '0', '0'), 3, chord);
+	context.Add(FourCC('S', 'c', 'l', 'N'), 7);
+	context.AddIndexed(FourCC('S', 'c', '0', '0'), 7, major);
+	context.Add(FourCC('X', 'n', 'o', 't'), 57);
+	context.Add(FourCC('X', 'f', 'l', 'g'), 0x11);
 	return context;
 }
 

@@ -309,11 +309,11 @@ TEST_F(LineGeneratorTest, NearestScaleNotesInEveryKey)
 	};
 	for (const Key& key : keys) {
 		ApplyContext context;
-		context.Add('Sign', 4);
-		context.Add('ScRt', key.root);
-		context.Add('SclN', (int32)key.intervals.size());
+		context.Add(FourCC('S', 'i', 'g', 'n'), 4);
+		context.Add(FourCC('S', 'c', 'R', 't'), key.root);
+		context.Add(FourCC('S', 'c', 'l', 'N'), (int32)key.intervals.size());
 		for (size_t k = 0; k < key.intervals.size(); k++)
-			context.Add(ContextTag('Sc00', (int32)k), key.intervals[k]);
+			context.Add(ContextTag(FourCC('S', 'c', '0', '0'), (int32)k), key.intervals[k]);
 		SetLine(0, (float)key.from, 512, (float)(key.from + 12));
 		std::vector<PhraseEvent> out = Generate(&context);
 		std::vector<int32> played;

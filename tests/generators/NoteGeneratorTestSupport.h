@@ -94,18 +94,18 @@ inline ApplyContext MakeContext(int32 beatsPerBar, std::initializer_list<int32> 
 	std::initializer_list<int32> scale = {})
 {
 	ApplyContext context;
-	context.Add('Sign', beatsPerBar);
+	context.Add(FourCC('S', 'i', 'g', 'n'), beatsPerBar);
 	if (chord.size() > 0) {
-		context.Add('ChdN', (int32)chord.size());
+		context.Add(FourCC('C', 'h', 'd', 'N'), (int32)chord.size());
 		int32 k = 0;
 		for (int32 pitch : chord)
-			context.Add(ContextTag('Ch00', k++), pitch);
+			context.Add(ContextTag(FourCC('C', 'h', '0', '0'), k++), pitch);
 	}
 	if (scale.size() > 0) {
-		context.Add('SclN', (int32)scale.size());
+		context.Add(FourCC('S', 'c', 'l', 'N'), (int32)scale.size());
 		int32 k = 0;
 		for (int32 interval : scale)
-			context.Add(ContextTag('Sc00', k++), interval);
+			context.Add(ContextTag(FourCC('S', 'c', '0', '0'), k++), interval);
 	}
 	return context;
 }

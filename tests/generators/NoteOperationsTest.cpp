@@ -47,8 +47,8 @@ bool operator==(const ChordIndex& a, const ChordIndex& b)
 ApplyContext ChordContext(int32 notes)
 {
 	ApplyContext context;
-	context.Add('Sign', 4);
-	context.Add('ChdN', notes);
+	context.Add(FourCC('S', 'i', 'g', 'n'), 4);
+	context.Add(FourCC('C', 'h', 'd', 'N'), notes);
 	return context;
 }
 

@@ -399,7 +399,7 @@ TEST_F(PhraseDBTest, GeneratorMenus)
 		PMenuItem* item = menu.ItemAt(i);
 		EXPECT_STREQ(item->Label(), kGeneratorNames[i]);
 		ASSERT_NE(item->Message(), nullptr);
-		EXPECT_EQ(item->Message()->what, (uint32)'Gene');
+		EXPECT_EQ(item->Message()->what, (uint32)FourCC('G', 'e', 'n', 'e'));
 		const char* name = nullptr;
 		ASSERT_EQ(item->Message()->FindString("name", &name), P_OK);
 		EXPECT_STREQ(name, kGeneratorNames[i]);
@@ -414,7 +414,7 @@ TEST_F(PhraseDBTest, GeneratorMenus)
 	for (int32 i = 0; i < 8; i++) {
 		PMenuItem* item = menu.ItemAt(i + 2);
 		EXPECT_STREQ(item->Label(), kRhythmNames[i]);
-		EXPECT_EQ(item->Message()->what, (uint32)'RGen');
+		EXPECT_EQ(item->Message()->what, (uint32)FourCC('R', 'G', 'e', 'n'));
 		void* pointer = nullptr;
 		ASSERT_EQ(item->Message()->FindPointer("phrase", &pointer), P_OK);
 		EXPECT_EQ(pointer, &target);

@@ -157,10 +157,10 @@ TEST(GeneratorSupportTest, LengthMeterAndTargets)
 
 	ApplyContext context;
 	EXPECT_EQ(ContextBeatsPerBar(nullptr, nullptr), 4);
-	context.Add('Sign', 0);
+	context.Add(FourCC('S', 'i', 'g', 'n'), 0);
 	EXPECT_EQ(ContextBeatsPerBar(context.fTags, context.fValues), 4);
 	context.Clear();
-	context.Add('Sign', 7);
+	context.Add(FourCC('S', 'i', 'g', 'n'), 7);
 	EXPECT_EQ(ContextBeatsPerBar(context.fTags, context.fValues), 7);
 
 	Modificator variation;

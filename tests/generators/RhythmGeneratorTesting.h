@@ -64,7 +64,7 @@ protected:
 		fPlacement.SetLength(length);
 		ApplyContext context;
 		if (beatsPerBar != 0) {
-			context.Add('Sign', beatsPerBar);
+			context.Add(FourCC('S', 'i', 'g', 'n'), beatsPerBar);
 			Generator()->Apply(&fPlacement, context.fTags, context.fValues);
 		} else
 			Generator()->Apply(&fPlacement, nullptr, nullptr);

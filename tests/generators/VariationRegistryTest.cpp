@@ -108,15 +108,15 @@ TEST_F(VariationRegistryTest, MenuLeavesOutAudioVariations)
 		for (int32 i = 0; i < 18; i++) {
 			PMenuItem* item = menu.ItemAt(i);
 			EXPECT_STREQ(item->Label(), kOrder[i]);
-			EXPECT_EQ(item->Message()->what, (uint32)'Modi');
+			EXPECT_EQ(item->Message()->what, (uint32)FourCC('M', 'o', 'd', 'i'));
 			const char* name = nullptr;
 			ASSERT_EQ(item->Message()->FindString("name", &name), P_OK);
 			EXPECT_STREQ(name, kOrder[i]);
 			EXPECT_EQ(item->IsMarked(), strcmp(kOrder[i], "Swing") == 0);
 		}
 	}
-	BuildVariationMenu(&menu, nullptr, 'Var2', nullptr);
-	EXPECT_EQ(menu.ItemAt(0)->Message()->what, (uint32)'Var2');
+	BuildVariationMenu(&menu, nullptr, FourCC('V', 'a', 'r', '2'), nullptr);
+	EXPECT_EQ(menu.ItemAt(0)->Message()->what, (uint32)FourCC('V', 'a', 'r', '2'));
 	EXPECT_EQ(menu.FindMarked(), nullptr);
 }
 

@@ -122,7 +122,7 @@ TEST(ColorTest, WordsAndBytes)
 
 TEST(ColorTest, ArchiveRoundTrip)
 {
-	PMessage message('colr');
+	PMessage message(FourCC('c', 'o', 'l', 'r'));
 	ASSERT_EQ(PColor(10, 20, 30, 40).Archive(&message), P_OK);
 	int16 value = 0;
 	ASSERT_EQ(message.FindInt16("green", &value), P_OK);
@@ -135,7 +135,7 @@ TEST(ColorTest, ArchiveRoundTrip)
 
 TEST(ColorTest, UnarchiveWithAMissingFieldChangesNothing)
 {
-	PMessage message('colr');
+	PMessage message(FourCC('c', 'o', 'l', 'r'));
 	message.AddInt16("red", 1);
 	message.AddInt16("green", 2);
 	message.AddInt16("blue", 3);

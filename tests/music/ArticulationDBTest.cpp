@@ -209,7 +209,7 @@ TEST_F(ArticulationDBTest, ControllerSetMenu)
 	int32 brass = (int32)PMessage::HashName("Brass");
 
 	PMenu menu("Old|Items");
-	database->BuildControllerSetMenu(&menu, 'ctrl', brass);
+	database->BuildControllerSetMenu(&menu, FourCC('c', 't', 'r', 'l'), brass);
 	ASSERT_EQ(2, menu.CountItems());
 	EXPECT_STREQ("None", menu.ItemAt(0)->Label());
 	EXPECT_FALSE(menu.ItemAt(0)->IsMarked());
@@ -217,7 +217,7 @@ TEST_F(ArticulationDBTest, ControllerSetMenu)
 	EXPECT_TRUE(menu.ItemAt(1)->IsMarked());
 	int32 id = 0;
 	ASSERT_NE(nullptr, menu.ItemAt(1)->Message());
-	EXPECT_EQ((uint32)'ctrl', menu.ItemAt(1)->Message()->what);
+	EXPECT_EQ((uint32)FourCC('c', 't', 'r', 'l'), menu.ItemAt(1)->Message()->what);
 	ASSERT_EQ(P_OK, menu.ItemAt(1)->Message()->FindInt32("controllerset", &id));
 	EXPECT_EQ(brass, id);
 	ASSERT_EQ(P_OK, menu.ItemAt(0)->Message()->FindInt32("controllerset", &id));
@@ -225,14 +225,14 @@ TEST_F(ArticulationDBTest, ControllerSetMenu)
 
 	// No set, or one that does not exist: "None" is marked.
 	for (int32 current : {-1, 0, 12345}) {
-		database->BuildControllerSetMenu(&menu, 'ctrl', current);
+		database->BuildControllerSetMenu(&menu, FourCC('c', 't', 'r', 'l'), current);
 		EXPECT_TRUE(menu.ItemAt(0)->IsMarked()) << current;
 		EXPECT_FALSE(menu.ItemAt(1)->IsMarked()) << current;
 	}
 
 	TempFolder empty;
 	ArticulationDB none(empty.Path().c_str());
-	none.BuildControllerSetMenu(&menu, 'ctrl', brass);
+	none.BuildControllerSetMenu(&menu, FourCC('c', 't', 'r', 'l'), brass);
 	ASSERT_EQ(2, menu.CountItems());
 	EXPECT_STREQ("None found", menu.ItemAt(1)->Label());
 	EXPECT_TRUE(menu.ItemAt(1)->IsMarked());

@@ -34,7 +34,7 @@ TEST_F(ChordDatabaseTest, BuildsNestedChordMenus)
 {
 	ChordDB* database = Load(kGroupedChords);
 	Scale cMajor("Major", 0, nullptr);
-	PMessage message('Chrd');
+	PMessage message(FourCC('C', 'h', 'r', 'd'));
 	message.AddInt32("slot", 3);
 	std::unique_ptr<PMenu, MenuDeleter> menu(new PMenu());
 	database->BuildChordMenu(menu.get(), "", &message, "Minor", &cMajor, 7, false);
@@ -53,7 +53,7 @@ TEST_F(ChordDatabaseTest, BuildsNestedChordMenus)
 	EXPECT_FALSE(item->IsMarked());
 	PMessage* carried = item->Message();
 	ASSERT_NE(carried, nullptr);
-	EXPECT_EQ(carried->what, (uint32)'Chrd');
+	EXPECT_EQ(carried->what, (uint32)FourCC('C', 'h', 'r', 'd'));
 	const char* name = nullptr;
 	ASSERT_EQ(carried->FindString("name", &name), 0);
 	EXPECT_STREQ(name, "Major");
@@ -84,7 +84,7 @@ TEST_F(ChordDatabaseTest, ChordMenuWithOutsideChordsMarksThem)
 {
 	ChordDB* database = Load(kGroupedChords);
 	Scale cMajor("Major", 0, nullptr);
-	PMessage message('Chrd');
+	PMessage message(FourCC('C', 'h', 'r', 'd'));
 	std::unique_ptr<PMenu, MenuDeleter> menu(new PMenu());
 	database->BuildChordMenu(menu.get(), "", &message, "Minor", &cMajor, 7, true);
 

@@ -511,7 +511,7 @@ TEST_F(RTSongRendererWindowTest,
 	TestPluginHandle first(TestPluginPath(names[0]));
 	TestPluginHandle second(TestPluginPath(names[1]));
 	ASSERT_TRUE(first.Get() != nullptr && second.Get() != nullptr);
-	PMessage settings('vsti');
+	PMessage settings(FourCC('v', 's', 't', 'i'));
 	Instrument plugins[2];
 	for (int32 i = 0; i < 2; i++) {
 		settings.AddString("path", TestPluginPath(names[i]).c_str());

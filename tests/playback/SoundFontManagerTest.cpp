@@ -323,7 +323,7 @@ TEST(SoundFontManagerTest, ScanFindsFontsThreeLevelsDownAndGeneratesBanksOnce)
 	EXPECT_EQ(manager.ScanAndGenerate(folder.Path().c_str(), &added, nullptr, nullptr), 0);
 	EXPECT_EQ(added.CountItems(), 0);
 
-	PMessage settings('pref');
+	PMessage settings(FourCC('p', 'r', 'e', 'f'));
 	manager.SaveToPrefs(&settings);
 	SoundFontManager restored(1.0f, false, false, &settings, 48000);
 	ASSERT_EQ(restored.CountBanks(), 4);

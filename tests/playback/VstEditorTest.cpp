@@ -100,7 +100,7 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 
 	PLooper looper("editor listener");
 	ClosedLog log;
-	ASSERT_EQ(looper.AddHandler('****', ClosedLog::Handle, &log), P_OK);
+	ASSERT_EQ(looper.AddHandler(FourCC('*', '*', '*', '*'), ClosedLog::Handle, &log), P_OK);
 	looper.Run();
 	instance->AddListener(&looper, nullptr);
 	instance->SetEditorTitle("Track 1: Test Instrument");
@@ -146,7 +146,7 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 	{
 		std::lock_guard<std::mutex> locker(log.lock);
 		ASSERT_EQ(log.whats.size(), 1u);
-		EXPECT_EQ(log.whats[0], (uint32)'VstC');
+		EXPECT_EQ(log.whats[0], (uint32)FourCC('V', 's', 't', 'C'));
 	}
 	EXPECT_EQ(fPlugin->editorCloses, 0);
 	int32 idles = fPlugin->editorIdles;

@@ -180,7 +180,7 @@ TEST_F(VstHostCallbackTest, ProgramChangesInsideThePluginNotifyEachListener)
 {
 	PLooper looper("vst listener");
 	MessageLog log;
-	ASSERT_EQ(looper.AddHandler('****', MessageLog::Handle, &log), P_OK);
+	ASSERT_EQ(looper.AddHandler(FourCC('*', '*', '*', '*'), MessageLog::Handle, &log), P_OK);
 	looper.Run();
 	int first = 1;
 	int second = 2;
@@ -204,7 +204,7 @@ TEST_F(VstHostCallbackTest, ProgramChangesInsideThePluginNotifyEachListener)
 	{
 		std::lock_guard<std::mutex> locker(log.lock);
 		ASSERT_EQ(log.entries.size(), 4u);
-		EXPECT_EQ(log.entries[0].first, (uint32)'VstP');
+		EXPECT_EQ(log.entries[0].first, (uint32)FourCC('V', 's', 't', 'P'));
 		EXPECT_EQ(log.entries[0].second, &first);
 		EXPECT_EQ(log.entries[1].second, &second);
 	}

@@ -72,7 +72,7 @@ protected:
 
 TEST(VstHostSettingsTest, ListReadsWithDefaultsAndSavesInOrder)
 {
-	PMessage settings('vsti');
+	PMessage settings(FourCC('v', 's', 't', 'i'));
 	settings.AddString("path", "\\vst\\A.so");
 	settings.AddString("path", "\\vst\\x\\B.so");
 	settings.AddString("name", "Alpha");
@@ -81,7 +81,7 @@ TEST(VstHostSettingsTest, ListReadsWithDefaultsAndSavesInOrder)
 	EXPECT_STREQ(host.RegisteredNameAt(1), "<unnamed>");
 	EXPECT_STREQ(host.RegisteredInfoAt(0), "<no info>");
 
-	PMessage saved('vsti');
+	PMessage saved(FourCC('v', 's', 't', 'i'));
 	host.SavePluginList(&saved);
 	VstHost again(&saved);
 	ASSERT_EQ(again.CountPlugins(), 2);
@@ -482,7 +482,7 @@ TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 	std::string root = plugins.Path();
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
-	PMessage settings('vsti');
+	PMessage settings(FourCC('v', 's', 't', 'i'));
 	EXPECT_EQ(fHost->ScanAndRegister(&userFolders, &settings, false), 1);
 	ASSERT_EQ(fHost->CountScannedPlugins(), 5);
 	struct Expected {
@@ -589,7 +589,7 @@ TEST_F(VstHostTest, AScanOfRealPluginsRegistersTheirInstruments)
 	std::string root = plugins.Path();
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
-	PMessage settings('vsti');
+	PMessage settings(FourCC('v', 's', 't', 'i'));
 	EXPECT_EQ(fHost->ScanAndRegister(&userFolders, &settings, false), 2);
 	ASSERT_EQ(fHost->CountScannedPlugins(), copied);
 	for (int32 i = 0; i < fHost->CountScannedPlugins(); i++) {

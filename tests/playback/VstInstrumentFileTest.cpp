@@ -145,7 +145,7 @@ TEST_F(VstInstrumentFileTest, PresetAndGroupMenus)
 	EXPECT_EQ(BuildVSTiPresetMenu(&presets, "Leads", "Saw", true), 0);
 	ASSERT_EQ(presets.CountItems(), 4);
 	EXPECT_STREQ(presets.ItemAt(0)->Label(), "Add Current VSTi State As New Preset");
-	EXPECT_EQ(presets.ItemAt(0)->Message()->what, (uint32)'VSTa');
+	EXPECT_EQ(presets.ItemAt(0)->Message()->what, (uint32)FourCC('V', 'S', 'T', 'a'));
 	EXPECT_TRUE(presets.ItemAt(1)->IsSeparator());
 	EXPECT_TRUE(presets.ItemAt(2)->IsMarked());
 	EXPECT_FALSE(presets.ItemAt(3)->IsMarked());

@@ -11,6 +11,7 @@
 
 #include "app/StubEditorServices.h"
 #include "app/controls/ChooserDrops.h"
+#include "app/controls/DragCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
@@ -74,8 +75,8 @@ struct DropRouter {
 	static bool Install(void* cookie, PMessage*)
 	{
 		DropRouter* router = static_cast<DropRouter*>(cookie);
-		(void)router->window->AddHandler(kInstrumentDragCode, Route, router);
-		(void)router->window->AddHandler(kScaleDragCode, Route, router);
+		(void)router->window->AddHandler(kDragInstrument, Route, router);
+		(void)router->window->AddHandler(kDragScale, Route, router);
 		return true;
 	}
 	size_t Count()
@@ -179,7 +180,7 @@ TEST_F(ChooserDropTest, AnInstrumentDragLightsItsChooserAndItsDropIsLoadedAndRec
 {
 	const Instrument* organ = sources->Instruments()->FindInstrument("GeneralMIDI", "Church Organ");
 	ASSERT_NE(organ, nullptr);
-	PMessage drag(kInstrumentDragCode);
+	PMessage drag(kDragInstrument);
 	drag.AddPointer("instrument", organ);
 	const PPoint onPresets = InValueBox(instrument->PresetMenu());
 	const PPoint onScale = InValueBox(scale->ScaleMenu());
@@ -198,7 +199,7 @@ TEST_F(ChooserDropTest, AScaleDropShowsTheScaleWithoutTellingTheOwner)
 {
 	PostedMessages posted(Window(), kScaleChosen);
 	const Scale* minor = gScaleDB->ScaleAt(1);
-	PMessage drag(kScaleDragCode);
+	PMessage drag(kDragScale);
 	drag.AddPointer("scale", minor);
 	Drag(drag, {OnInstrumentLabel(), InValueBox(scale->BaseNoteSelector())},
 		{kDropFeedbackOther, kDropFeedbackScale}, {instrument, scale});
@@ -215,7 +216,7 @@ TEST_F(ChooserDropTest, DisabledChoosersAndForeignPointersTakeNoDrop)
 {
 	// A pointer that is not one of the database's instruments is not followed.
 	Instrument stray = sources->Copy("GeneralMIDI", "Electric Piano 1");
-	PMessage foreign(kInstrumentDragCode);
+	PMessage foreign(kDragInstrument);
 	foreign.AddPointer("instrument", &stray);
 	Drag(foreign, {OnInstrumentLabel()}, {kDropFeedbackInstrument}, {instrument});
 	EXPECT_FALSE(router.Last());
@@ -223,7 +224,7 @@ TEST_F(ChooserDropTest, DisabledChoosersAndForeignPointersTakeNoDrop)
 	EXPECT_EQ(instrument->Color(), kChooserTransparent);  // a refused drop clears the feedback
 
 	instrument->SetEnabled(false);
-	PMessage organ(kInstrumentDragCode);
+	PMessage organ(kDragInstrument);
 	organ.AddPointer("instrument",
 		sources->Instruments()->FindInstrument("GeneralMIDI", "Church Organ"));
 	Drag(organ, {OnInstrumentLabel()}, {kChooserTransparent}, {instrument});

@@ -141,7 +141,7 @@ TEST_F(GeneratorPanelsTest, RowsCarryTheirCodeThePhraseAndTheIndexHiddenOnesCoun
 	auto* snap = dynamic_cast<UIMenuField*>(column.ChildAt(0));
 	ASSERT_NE(snap, nullptr);
 	const PMessage* item = snap->Menu()->ItemAt(0)->Message();
-	EXPECT_EQ(item->what, (uint32)'geM!');
+	EXPECT_EQ(item->what, (uint32)FourCC('g', 'e', 'M', '!'));
 	EXPECT_EQ(item->GetInt32("cont"), 1);
 	EXPECT_EQ(item->GetPointer("phrase"), line.get());
 
@@ -152,7 +152,7 @@ TEST_F(GeneratorPanelsTest, RowsCarryTheirCodeThePhraseAndTheIndexHiddenOnesCoun
 	ASSERT_GT(rhythm.CountChildren(), 0);
 	auto* interval = dynamic_cast<UIMenuField*>(rhythm.ChildAt(0));
 	ASSERT_NE(interval, nullptr);
-	EXPECT_EQ(interval->Menu()->ItemAt(0)->Message()->what, (uint32)'GeM!');
+	EXPECT_EQ(interval->Menu()->ItemAt(0)->Message()->what, (uint32)FourCC('G', 'e', 'M', '!'));
 	generic->GetPhrase()->ClearFlags(kPhraseHasRhythmGenerator);
 	UIElement none(UI_LAYOUT_COLUMN, "page", 0, 0);
 	BuildRhythmGeneratorParameterPanel(&none, generic.get(), nullptr, nullptr);

@@ -68,7 +68,7 @@ TEST_F(ListMessagesTest, TheLaneSwitchesModeWithItsSliderAndSendsItsValue)
 	EXPECT_EQ(slider->Value(), 64);
 
 	// Showing the envelope tells the others only and records nothing.
-	PMessage show('mcS!');
+	PMessage show(FourCC('m', 'c', 'S', '!'));
 	show.AddPointer("track", track);
 	show.AddInt32("midictrl", 0);
 	show.AddInt32("state", 1);
@@ -77,7 +77,7 @@ TEST_F(ListMessagesTest, TheLaneSwitchesModeWithItsSliderAndSendsItsValue)
 	EXPECT_FALSE(outcome.structureChangedToAll);
 	EXPECT_NE(lane->fDefinition.fFlags & 0x2, 0u);
 
-	PMessage value('mc!!');
+	PMessage value(FourCC('m', 'c', '!', '!'));
 	value.AddPointer("track", track);
 	value.AddInt32("midictrl", 0);
 	value.AddFloat("value", 90);
@@ -116,7 +116,7 @@ TEST_F(ListMessagesTest, AMessageOutlivingItsRowsStillTakesEffectAndLeavesTheGon
 	foreign.ReplaceInt32("state", 0);
 	(void)HandleTrackListMessage(&foreign);
 	EXPECT_EQ(lane->fDefinition.fFlags, flags);
-	PMessage variation('pc!!');
+	PMessage variation(FourCC('p', 'c', '!', '!'));
 	variation.AddPointer("track", track);
 	variation.AddInt32("ctrl", 7);
 	variation.AddInt32("cont", 0);
@@ -143,7 +143,7 @@ TEST_F(ListMessagesTest, VariationCodesStoreFlagAndRecordAsTheirOwnerSays)
 		return m;
 	};
 
-	PMessage value = message('pc!!', 0);
+	PMessage value = message(FourCC('p', 'c', '!', '!'), 0);
 	value.AddFloat("value", 7);
 	value.AddInt32("event", 1);
 	ListMessageOutcome outcome = HandleTrackListMessage(&value);
@@ -153,7 +153,7 @@ TEST_F(ListMessagesTest, VariationCodesStoreFlagAndRecordAsTheirOwnerSays)
 
 	// Back to one value sets the constant flag only where the style allows it.
 	for (const int32 parameter : {0, 1}) {
-		PMessage mode = message('pcte', parameter);
+		PMessage mode = message(FourCC('p', 'c', 't', 'e'), parameter);
 		mode.AddInt32("state", 1);
 		(void)HandleTrackListMessage(&mode);
 		mode.ReplaceInt32("state", 0);
@@ -162,14 +162,14 @@ TEST_F(ListMessagesTest, VariationCodesStoreFlagAndRecordAsTheirOwnerSays)
 	EXPECT_EQ(variation->fParams[0].fFlags & kParamConstant, 0u);
 	EXPECT_NE(variation->fParams[1].fFlags & kParamConstant, 0u);
 
-	PMessage box = message('pctc', 2);
+	PMessage box = message(FourCC('p', 'c', 't', 'c'), 2);
 	box.AddInt32("state", 1);
 	(void)HandleTrackListMessage(&box);
 	EXPECT_EQ(ParameterPointValue(variation, 2, 0), 10);
 	box.ReplaceInt32("state", 0);
 	(void)HandleTrackListMessage(&box);
 	EXPECT_EQ(ParameterPointValue(variation, 2, 0), 0);
-	PMessage choice = message('pctm', 3);
+	PMessage choice = message(FourCC('p', 'c', 't', 'm'), 3);
 	choice.AddFloat("val", 1);
 	EXPECT_FALSE(HandleTrackListMessage(&choice).trackContentsChanged);
 	EXPECT_EQ(ParameterPointValue(variation, 3, 0), 1);
@@ -184,14 +184,14 @@ TEST_F(ListMessagesTest, VariationCodesStoreFlagAndRecordAsTheirOwnerSays)
 	Phrase phrase;
 	PlacedPhrase current(&phrase);
 	(void)current.AddVariation(*variation, 0);
-	PMessage phraseValue = message('pc!!', 0);
+	PMessage phraseValue = message(FourCC('p', 'c', '!', '!'), 0);
 	phraseValue.AddFloat("value", 3);
 	phraseValue.AddInt32("event", 2);
 	phraseValue.ReplaceInt32("ctrl", 0);
-	PMessage phraseShow = message('pcS!', 0);
+	PMessage phraseShow = message(FourCC('p', 'c', 'S', '!'), 0);
 	phraseShow.ReplaceInt32("ctrl", 0);
 	phraseShow.AddInt32("state", 1);
-	PMessage phraseMode = message('pcte', 1);
+	PMessage phraseMode = message(FourCC('p', 'c', 't', 'e'), 1);
 	phraseMode.ReplaceInt32("ctrl", 0);
 	phraseMode.AddInt32("state", 1);
 	EXPECT_TRUE(HandlePhraseVariationMessage(&phraseValue, &current).handled);
@@ -267,7 +267,7 @@ TEST_F(ListRebuildDragTest, ASliderDragsOnWhileEachOfItsMessagesRebuildsTheList)
 	// A rebuild once the press has ended deletes what the drag kept alive (the press may still be
 	// taking its window's lock back when the first one runs).
 	std::pair<UIList*, Track*> page(list, track);
-	PMessage refill('rfil');
+	PMessage refill(FourCC('r', 'f', 'i', 'l'));
 	refill.SetCallback(
 		[](void* cookie, PMessage*) {
 			auto* self = static_cast<std::pair<UIList*, Track*>*>(cookie);

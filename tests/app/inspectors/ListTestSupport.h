@@ -93,7 +93,8 @@ inline std::string DescribeControl(UIElement* element)
 			+ (box->IsEnabled() ? "" : " off");
 	if (auto* button = dynamic_cast<UIButton*>(element)) {
 		snprintf(text, sizeof(text), "%s%d",
-			button->Message()->what == (uint32)'mcS!' || button->Message()->what == (uint32)'pcS!'
+			button->Message()->what == (uint32)FourCC('m', 'c', 'S', '!')
+					|| button->Message()->what == (uint32)FourCC('p', 'c', 'S', '!')
 				? "show"
 				: "mode",
 			(int)button->Value());

@@ -65,11 +65,11 @@ TEST_F(ParameterListsTest, LanesShowTheirModeAndATrackGetsItsFirstVariation)
 	auto* mode = static_cast<UIButton*>(row->ChildAt(1));
 	auto* show = static_cast<UIButton*>(row->ChildAt(2));
 	auto* slider = static_cast<UISliderControl*>(row->ChildAt(3));
-	EXPECT_EQ(mode->Message()->what, (uint32)'mcte');
+	EXPECT_EQ(mode->Message()->what, (uint32)FourCC('m', 'c', 't', 'e'));
 	EXPECT_EQ(mode->Message()->GetPointer("track"), track);
 	EXPECT_EQ(mode->Message()->GetInt32("midictrl"), 1);
 	EXPECT_EQ(mode->Message()->GetPointer("slidercontrol"), slider);
-	EXPECT_EQ(show->Message()->what, (uint32)'mcS!');
+	EXPECT_EQ(show->Message()->what, (uint32)FourCC('m', 'c', 'S', '!'));
 	EXPECT_STREQ(mode->HelpText(), "Choose between envelope or one value per track");
 	EXPECT_STREQ(show->HelpText(), "Show/hide envelope");
 	EXPECT_STREQ(slider->LabelFormat(), "Volume: %.0f");
@@ -135,7 +135,7 @@ TEST_F(ParameterListsTest, EachParameterKindAndModeGetsItsControlRow)
 				  static_cast<UIElement*>(variation->fParams[6].fBoundControl)),
 		nullptr);
 	auto* mode = static_cast<UIButton*>(panel->ChildAt(1)->ChildAt(1));
-	EXPECT_EQ(mode->Message()->what, (uint32)'pcte');
+	EXPECT_EQ(mode->Message()->what, (uint32)FourCC('p', 'c', 't', 'e'));
 	EXPECT_EQ(mode->Message()->GetPointer("track"), track);
 	EXPECT_EQ(mode->Message()->GetInt32("ctrl"), 0);
 	EXPECT_EQ(mode->Message()->GetInt32("cont"), 0);
@@ -144,10 +144,10 @@ TEST_F(ParameterListsTest, EachParameterKindAndModeGetsItsControlRow)
 	auto* displayMode = static_cast<UIButton*>(panel->ChildAt(11)->ChildAt(0));
 	EXPECT_EQ(displayMode->Message()->GetPointer("slidercontrol"), nullptr);
 	auto* choice = static_cast<UIMenuField*>(panel->ChildAt(15));
-	EXPECT_EQ(choice->Menu()->ItemAt(2)->Message()->what, (uint32)'pctm');
+	EXPECT_EQ(choice->Menu()->ItemAt(2)->Message()->what, (uint32)FourCC('p', 'c', 't', 'm'));
 	EXPECT_EQ(choice->Menu()->ItemAt(2)->Message()->GetFloat("val"), 2.0f);
 	auto* box = static_cast<UICheckBox*>(panel->ChildAt(17));
-	EXPECT_EQ(box->Message()->what, (uint32)'pctc');
+	EXPECT_EQ(box->Message()->what, (uint32)FourCC('p', 'c', 't', 'c'));
 }
 
 TEST_F(ParameterListsTest, VariationsOfOneNameShareANameRowUntilAnotherNameComes)

@@ -88,7 +88,7 @@ TEST(ParameterRows, ChoiceAndBitSetMenusMarkWhatTheFirstPointHolds)
 	};
 	for (const auto& test : cases) {
 		auto modificator = MenuParameter(test.label, test.kind, test.value);
-		PMessage message('geM!');
+		PMessage message(FourCC('g', 'e', 'M', '!'));
 		std::unique_ptr<UIMenuField> field(
 			MakeChoiceRow(modificator.get(), 0, test.kind == kParamKindBitMenu, &message));
 		EXPECT_STREQ(field->Name(), "dat");
@@ -102,7 +102,7 @@ TEST(ParameterRows, ChoiceAndBitSetMenusMarkWhatTheFirstPointHolds)
 
 	// Items carry their number (a bit set its bit) as "val"; the caption is "%s:".
 	auto bits = MenuParameter("Hints|Bass|Top|Below", kParamKindBitMenu, 0);
-	PMessage message('geMM');
+	PMessage message(FourCC('g', 'e', 'M', 'M'));
 	std::unique_ptr<UIMenuField> field(MakeChoiceRow(bits.get(), 0, true, &message));
 	EXPECT_STREQ(field->SecondText(), "Hints:");
 	EXPECT_EQ(field->Menu()->ItemAt(2)->Message()->GetFloat("val"), 4.0f);
@@ -136,7 +136,7 @@ TEST_F(GeneratorMessagesTest, EveryCodeStoresItsValueAndRecordsItsUndoText)
 	const char* const dragged = "*Phrase generator parameter changed";
 	const char* const chosen = "Phrase generator parameter changed";
 
-	PMessage slider = RowMessage('ge2!', 0);
+	PMessage slider = RowMessage(FourCC('g', 'e', '2', '!'), 0);
 	slider.AddFloat("value", 55);
 	slider.AddInt32("event", 0);
 	EXPECT_TRUE(HandleGeneratorRowMessage(&slider, &preview));
@@ -147,7 +147,7 @@ TEST_F(GeneratorMessagesTest, EveryCodeStoresItsValueAndRecordsItsUndoText)
 	EXPECT_TRUE(HandleGeneratorRowMessage(&slider, &preview));
 	EXPECT_EQ(editor.Texts(), std::vector<std::string>{dragged});
 
-	PMessage split = RowMessage('ge3!', 2);
+	PMessage split = RowMessage(FourCC('g', 'e', '3', '!'), 2);
 	split.AddFloat("value1", 70);
 	split.AddFloat("value2", 10);
 	split.AddFloat("value3", 20);
@@ -157,14 +157,14 @@ TEST_F(GeneratorMessagesTest, EveryCodeStoresItsValueAndRecordsItsUndoText)
 	EXPECT_EQ(ParameterPointValue(Generator(), 2, 1), 10);
 	EXPECT_EQ(ParameterPointValue(Generator(), 2, 2), 20);
 
-	PMessage choice = RowMessage('geM!', 5);
+	PMessage choice = RowMessage(FourCC('g', 'e', 'M', '!'), 5);
 	choice.AddFloat("val", 3);
 	EXPECT_TRUE(HandleGeneratorRowMessage(&choice, &preview));
 	EXPECT_EQ(ParameterPointValue(Generator(), 5, 0), 3);
 
 	// A bit set toggles the chosen bit: 5, then the second item gives 7, the first 6.
 	SetParameterPointValue(Generator(), 3, 0, 5);
-	PMessage bits = RowMessage('geMM', 3);
+	PMessage bits = RowMessage(FourCC('g', 'e', 'M', 'M'), 3);
 	bits.AddFloat("val", 2);
 	EXPECT_TRUE(HandleGeneratorRowMessage(&bits, &preview));
 	EXPECT_EQ(ParameterPointValue(Generator(), 3, 0), 7);
@@ -186,7 +186,7 @@ TEST_F(GeneratorMessagesTest, RhythmRowsWorkOnTheRhythmGeneratorAndReleaseSeedsW
 	ASSERT_NE(Rhythm()->fParams[2].fFlags & kParamReleaseSeedsOnChange, 0u);
 	ASSERT_EQ(Rhythm()->fParams[1].fFlags & kParamReleaseSeedsOnChange, 0u);
 	for (const int32 parameter : {1, 2}) {
-		PMessage slider = RowMessage('Ge!!', parameter);
+		PMessage slider = RowMessage(FourCC('G', 'e', '!', '!'), parameter);
 		slider.AddFloat("value", 0.25f);
 		slider.AddInt32("event", 1);
 		EXPECT_TRUE(HandleGeneratorRowMessage(&slider, &preview));
@@ -200,7 +200,7 @@ TEST_F(GeneratorMessagesTest, RhythmRowsWorkOnTheRhythmGeneratorAndReleaseSeedsW
 	preview.ClearPhrasesAndTracks();
 	preview.AddPhrase(shown.get());
 	const float before = ParameterPointValue(Rhythm(), 0, 0);
-	PMessage box = RowMessage('GeC!', 0);
+	PMessage box = RowMessage(FourCC('G', 'e', 'C', '!'), 0);
 	box.AddInt32("state", 1);
 	EXPECT_TRUE(HandleGeneratorRowMessage(&box, &preview));
 	EXPECT_EQ(ParameterPointValue(Rhythm(), 0, 0), before == 0 ? 1.0f : 0.0f);
@@ -217,7 +217,7 @@ TEST_F(GeneratorMessagesTest, RowsChangeOnlyTheFirstPointsAndIgnoreWhatTheyCanno
 	const int32 points = Generator()->Envelope(0).fCount;
 	ASSERT_GE(points, 2);
 	const float second = ParameterPointValue(Generator(), 0, 1);
-	PMessage slider = RowMessage('ge!!', 0);
+	PMessage slider = RowMessage(FourCC('g', 'e', '!', '!'), 0);
 	slider.AddFloat("value", 50);
 	slider.AddInt32("event", 2);
 	EXPECT_TRUE(HandleGeneratorRowMessage(&slider, &preview));
@@ -228,11 +228,11 @@ TEST_F(GeneratorMessagesTest, RowsChangeOnlyTheFirstPointsAndIgnoreWhatTheyCanno
 	const size_t recorded = editor.Texts().size();
 	// A parameter past the last, a preview without phrase, a rhythm code on a phrase without a
 	// rhythm generator: nothing stored, nothing recorded.
-	PMessage past = RowMessage('ge!!', 40);
+	PMessage past = RowMessage(FourCC('g', 'e', '!', '!'), 40);
 	past.AddFloat("value", 1);
 	past.AddInt32("event", 2);
 	EXPECT_TRUE(HandleGeneratorRowMessage(&past, &preview));
-	PMessage rhythm = RowMessage('Ge!!', 0);
+	PMessage rhythm = RowMessage(FourCC('G', 'e', '!', '!'), 0);
 	rhythm.AddFloat("value", 1);
 	rhythm.AddInt32("event", 2);
 	EXPECT_TRUE(HandleGeneratorRowMessage(&rhythm, &preview));
@@ -241,7 +241,7 @@ TEST_F(GeneratorMessagesTest, RowsChangeOnlyTheFirstPointsAndIgnoreWhatTheyCanno
 	EXPECT_TRUE(HandleGeneratorRowMessage(&slider, nullptr));
 	EXPECT_EQ(editor.Texts().size(), recorded);
 	// Other codes are not the generator page's.
-	PMessage other('pc!!');
+	PMessage other(FourCC('p', 'c', '!', '!'));
 	EXPECT_FALSE(HandleGeneratorRowMessage(&other, &preview));
 }
 

@@ -88,9 +88,9 @@ TEST_F(PhraseInspectorTest, CopyAndPasteKeysWorkWithThePanelNeverOpened)
 	Place(fTrack, kBar, kBar, {{0, kBeat, 60}})->SetMark(1);
 	Place(fTrack, 2 * kBar, kBar, {{0, kBeat, 62}})->SetMark(1);
 	host.timeline = 4 * kBar;
-	EXPECT_TRUE(Send('copy'));
+	EXPECT_TRUE(Send(FourCC('c', 'o', 'p', 'y')));
 	EXPECT_EQ(fInspector->Clipboard().CountItems(), 2);
-	EXPECT_TRUE(Send('past'));
+	EXPECT_TRUE(Send(FourCC('p', 'a', 's', 't')));
 	ASSERT_EQ(fTrack->CountPhrases(), 4);
 	EXPECT_EQ(fTrack->PhraseAt(2)->GetPosition(), 4 * kBar);
 	EXPECT_EQ(fTrack->PhraseAt(3)->GetPosition(), 5 * kBar);
@@ -99,16 +99,16 @@ TEST_F(PhraseInspectorTest, CopyAndPasteKeysWorkWithThePanelNeverOpened)
 	EXPECT_EQ(host.deselections, 1);
 
 	// B without a track inspector target nor an armed track: nothing is pasted.
-	EXPECT_TRUE(Send('pasp'));
+	EXPECT_TRUE(Send(FourCC('p', 'a', 's', 'p')));
 	EXPECT_EQ(fTrack->CountPhrases(), 4);
 	UITrackInspector tracks(&fRoot);
 	fTrack->SetInputArmed(true);
 	host.timeline = 0;
-	EXPECT_TRUE(Send('pasp'));
+	EXPECT_TRUE(Send(FourCC('p', 'a', 's', 'p')));
 	EXPECT_EQ(fTrack->CountPhrases(), 6);
 
 	// X takes the selection (the pasted copies) off the track.
-	EXPECT_TRUE(Send('cut '));
+	EXPECT_TRUE(Send(FourCC('c', 'u', 't', ' ')));
 	EXPECT_EQ(fTrack->CountPhrases(), 4);
 	EXPECT_EQ(LastVersion(), "Phrases cut");
 }
@@ -117,14 +117,14 @@ TEST_F(PhraseInspectorTest, KeysConvertTheSelectionWithTheirOwnMapping)
 {
 	PlacedPhrase* placement = Place(fTrack, 0, kBar, {{0, kBeat, 64}});
 	placement->SetMark(1);
-	PMessage algo('Algo');
+	PMessage algo(FourCC('A', 'l', 'g', 'o'));
 	algo.AddInt32("value", 0);
 	fInspector->MessageReceived(&algo);
 	EXPECT_EQ(fInspector->RelativeMapping(), 0);
-	(void)Send('Key2');
+	(void)Send(FourCC('K', 'e', 'y', '2'));
 	EXPECT_EQ(placement->GetRelativeMode(), 1);
 	EXPECT_EQ(fInspector->RelativeMapping(), 0);
-	(void)Send('Key0');
+	(void)Send(FourCC('K', 'e', 'y', '0'));
 	EXPECT_TRUE(placement->GetPhrase()->HasAbsoluteEvents());
 	algo.ReplaceInt32("value", 7);
 	fInspector->MessageReceived(&algo);
@@ -196,7 +196,7 @@ TEST_F(PhraseInspectorTest, TheActionsPageOffersWhatFitsTheSituation)
 	EXPECT_FALSE(has("Render Phrase With Variations"));
 	EXPECT_TRUE(has("Remove 2 Selected Phrases"));
 	ASSERT_NE(Named(fInspector->ActionsPage(), "RecMode"), nullptr);
-	PMessage algo('Algo');
+	PMessage algo(FourCC('A', 'l', 'g', 'o'));
 	algo.AddInt32("value", 0);
 	fInspector->MessageReceived(&algo);
 	EXPECT_STREQ(static_cast<UIMenuField*>(Named(fInspector->ActionsPage(), "RecMode"))->Label(),
@@ -231,7 +231,7 @@ TEST_F(PhraseInspectorTest, TheGeneratorPageKeepsItsWorkingCopyForTheSamePlaceme
 		"Selected phrase is not a generator.\nSelect a phrase generator to edit its properties.");
 
 	// Regenerate all: the step is recorded without a generator too.
-	(void)Send('ReGp');
+	(void)Send(FourCC('R', 'e', 'G', 'p'));
 	EXPECT_EQ(LastVersion(), "Selected phrase generators regenerated");
 }
 
@@ -257,7 +257,7 @@ TEST_F(PhraseInspectorTest, ASliderDragIsOneVersionAndApplyingGivesThePreviewsNo
 	ASSERT_EQ(versions.size(), before + 1);
 	EXPECT_EQ(versions.back(), "*Phrase generator parameter changed");
 
-	PMessage apply('AplP');
+	PMessage apply(FourCC('A', 'p', 'l', 'P'));
 	fInspector->MessageReceived(&apply);
 	{
 		PAutoLocker render(Song()->RenderLocker());
@@ -283,7 +283,7 @@ TEST_F(PhraseInspectorTest, TheVariationsPageShowsTheFirstPhrasesVariations)
 	PlacedPhrase* placement = Place(fTrack, 0, kBar, {{0, kBeat, 60}});
 	placement->SetMark(1);
 	fInspector->RefreshPages(0, nullptr);
-	PMessage add('TCon');
+	PMessage add(FourCC('T', 'C', 'o', 'n'));
 	add.AddString("name", "Swing");
 	fInspector->MessageReceived(&add);
 	EXPECT_EQ(placement->CountVariations(), 1);

@@ -18,7 +18,8 @@ struct SliderDrag {
 		}
 		if (index >= 0) {
 			definition = generator->GetParam(index);
-			code = definition.fKind == kParamKindSlider ? 'ge!!' : 'ge2!';
+			code = definition.fKind == kParamKindSlider ? FourCC('g', 'e', '!', '!')
+														: FourCC('g', 'e', '2', '!');
 		}
 	}
 

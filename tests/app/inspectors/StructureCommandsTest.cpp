@@ -147,7 +147,7 @@ TEST_F(StructureCommandsTest, ChordControllerReportsChangeTheSectionsOwnChord)
 		section->fChord = NamedChord("Major", 2);
 		section->fChord.SetBass(9);
 	}
-	PMessage name('frCh');
+	PMessage name(FourCC('f', 'r', 'C', 'h'));
 	name.AddString("name", "Minor");
 	ASSERT_TRUE(ChangeUnitChord(section, &name, nullptr));
 	EXPECT_STREQ(section->fChord.GetName(), "Minor");
@@ -155,15 +155,15 @@ TEST_F(StructureCommandsTest, ChordControllerReportsChangeTheSectionsOwnChord)
 	EXPECT_EQ(section->fChord.GetBass(), 9);
 	EXPECT_EQ(LastVersion(), std::string("Chord changed to D Minor/A @") + "8.00");
 
-	PMessage degree('frCh');
+	PMessage degree(FourCC('f', 'r', 'C', 'h'));
 	degree.AddInt32("note", -5);
 	ASSERT_TRUE(ChangeUnitChord(section, &degree, nullptr));
 	EXPECT_EQ(section->fChord.GetRoot(), 4);
 	EXPECT_TRUE(section->fChord.IsScaleDegree());
 
-	PMessage unknown('frCh');
+	PMessage unknown(FourCC('f', 'r', 'C', 'h'));
 	unknown.AddString("name", "No Such Chord");
-	PMessage constrain('frCh');
+	PMessage constrain(FourCC('f', 'r', 'C', 'h'));
 	constrain.AddBool("constrain", true);
 	const size_t before = Versions().size();
 	EXPECT_TRUE(ChangeUnitChord(section, &unknown, nullptr));

@@ -75,14 +75,14 @@ TEST_F(StructureInspectorTest, RowButtonsAddAndDeleteVersesWithTheirPhrases)
 	Place(track, 0, kBar);
 	Place(track, 8 * kBar, kBar);
 	fStructure->FillStructureList(Song());
-	PMessage after('AddA');
+	PMessage after(FourCC('A', 'd', 'd', 'A'));
 	ASSERT_TRUE(UIStructureInspector::OnRowCommand(fStructure->List()->ItemAt(1), &after));
 	fStructure->FillStructureList(Song());
 	EXPECT_EQ(RowNames(fStructure->List())[4], "New Verse");
 	EXPECT_EQ(track->PhraseAt(1)->GetPosition(), 16 * kBar);
 	EXPECT_EQ(LastVersion(), "Verse/Line added");
 
-	PMessage before('AddB');
+	PMessage before(FourCC('A', 'd', 'd', 'B'));
 	ASSERT_TRUE(UIStructureInspector::OnRowCommand(fStructure->List()->ItemAt(1), &before));
 	fStructure->FillStructureList(Song());
 	EXPECT_EQ(track->PhraseAt(0)->GetPosition(), 8 * kBar);
@@ -90,7 +90,7 @@ TEST_F(StructureInspectorTest, RowButtonsAddAndDeleteVersesWithTheirPhrases)
 
 	// A row that the list no longer holds is left alone.
 	UIStructureListItem stray(fVerse1);
-	PMessage remove('Dele');
+	PMessage remove(FourCC('D', 'e', 'l', 'e'));
 	const size_t versions = Versions().size();
 	EXPECT_TRUE(UIStructureInspector::OnRowCommand(&stray, &remove));
 	EXPECT_EQ(Versions().size(), versions);
@@ -122,14 +122,14 @@ TEST_F(StructureInspectorTest, FormatMenusStoreTheirChoices)
 TEST_F(StructureInspectorTest, MasterTrackShowsTheUnitItWasOpenedOn)
 {
 	StructureUnit* section = fVerse2->ChildAt(0)->ChildAt(0);
-	PMessage open('open');
+	PMessage open(FourCC('o', 'p', 'e', 'n'));
 	open.AddPointer("fragment", section);
 	fMaster->MessageReceived(&open);
 	EXPECT_EQ(fMaster->CurrentUnit(), section);
 	EXPECT_EQ(fMaster->CountSelectedUnits(), 1);
 
 	// Root: "Title:" and the composer; a section: the chord row, no name field.
-	PMessage rootOpen('open');
+	PMessage rootOpen(FourCC('o', 'p', 'e', 'n'));
 	rootOpen.AddPointer("fragment", Root());
 	Root()->fSelected = 1;
 	fMaster->MessageReceived(&rootOpen);
@@ -138,11 +138,11 @@ TEST_F(StructureInspectorTest, MasterTrackShowsTheUnitItWasOpenedOn)
 	// 'TimR' with sections selected sets the region from the first to the end of the last.
 	fVerse1->ChildAt(1)->ChildAt(0)->fSelected = 1;
 	section->fSelected = 1;
-	PMessage region('TimR');
+	PMessage region(FourCC('T', 'i', 'm', 'R'));
 	fMaster->MessageReceived(&region);
 	EXPECT_EQ(host.regionStart, 4 * kBar);
 	EXPECT_EQ(host.regionEnd, 12 * kBar);
-	PMessage play('TimP');
+	PMessage play(FourCC('T', 'i', 'm', 'P'));
 	fMaster->MessageReceived(&play);
 	EXPECT_EQ(host.playbacks, 1);
 	EXPECT_TRUE(host.selectionOnly);
@@ -157,7 +157,7 @@ TEST_F(StructureInspectorTest, MasterTrackShowsTheUnitItWasOpenedOn)
 	EXPECT_NE(fMaster->CurrentUnit(), section);
 
 	// The two flags live in the context's state.
-	PMessage remove('rem!');
+	PMessage remove(FourCC('r', 'e', 'm', '!'));
 	remove.AddInt32("state", 1);
 	fMaster->MessageReceived(&remove);
 	delete fMaster;
@@ -200,16 +200,16 @@ TEST_F(StructureInspectorTest, ChordNamingAndChordChoiceGoThroughTheInspector)
 		ASSERT_EQ(gChordDB->GetChordByName("Major", &section->fChord), P_OK);
 		section->fSelected = 1;
 	}
-	PMessage open('open');
+	PMessage open(FourCC('o', 'p', 'e', 'n'));
 	open.AddPointer("fragment", section);
 	fMaster->MessageReceived(&open);
-	PMessage chord('frCh');
+	PMessage chord(FourCC('f', 'r', 'C', 'h'));
 	chord.AddString("name", "Minor");
 	fMaster->MessageReceived(&chord);
 	EXPECT_STREQ(section->fChord.GetName(), "Minor");
 	EXPECT_EQ(LastVersion(), "Chord changed to C Minor @0.00");
 	const int32 naming = Root()->fChordNaming;
-	PMessage bad('Chrd');
+	PMessage bad(FourCC('C', 'h', 'r', 'd'));
 	bad.AddInt32("naming", 9);
 	fMaster->MessageReceived(&bad);
 	EXPECT_EQ(Root()->fChordNaming, naming);

@@ -71,15 +71,15 @@ protected:
 TEST_F(TrackInspectorTest, KeysAThenHMakeAHarmonyTrackAndAThenMAMetronome)
 {
 	// The panel was never open: H acts on the armed track, the one A added.
-	EXPECT_TRUE(Send('AdTr'));
+	EXPECT_TRUE(Send(FourCC('A', 'd', 'T', 'r')));
 	ASSERT_EQ(Song()->CountTracks(), 1);
-	EXPECT_TRUE(Send('Fill'));
+	EXPECT_TRUE(Send(FourCC('F', 'i', 'l', 'l')));
 	Track* harmony = Song()->TrackAt(0);
 	ASSERT_EQ(harmony->CountPhrases(), 3);
 	EXPECT_STREQ(harmony->PhraseAt(0)->GetPhrase()->Name(), "Chord Generator");
 
-	EXPECT_TRUE(Send('AdTr'));
-	EXPECT_TRUE(Send('FilM'));
+	EXPECT_TRUE(Send(FourCC('A', 'd', 'T', 'r')));
+	EXPECT_TRUE(Send(FourCC('F', 'i', 'l', 'M')));
 	Track* clicks = Song()->TrackAt(1);
 	EXPECT_STREQ(clicks->Name(), "Metronome");
 	EXPECT_EQ(clicks->Kind(), kTrackKindPercussion);
@@ -90,17 +90,17 @@ TEST_F(TrackInspectorTest, KeysAThenHMakeAHarmonyTrackAndAThenMAMetronome)
 TEST_F(TrackInspectorTest, RemovingAndMovingFollowTheTargetTrack)
 {
 	for (int32 i = 0; i < 3; i++)
-		Send('AdTr');
+		Send(FourCC('A', 'd', 'T', 'r'));
 	const std::vector<int32> ids = TrackIDs();
 	fInspector->ShowTrack(ids[1]);
 	EXPECT_TRUE(fInspector->MoveUpButton()->IsEnabled());
 	EXPECT_TRUE(fInspector->MoveDownButton()->IsEnabled());
-	Send('MUTr');
+	Send(FourCC('M', 'U', 'T', 'r'));
 	EXPECT_EQ(TrackIDs(), (std::vector<int32>{ids[1], ids[0], ids[2]}));
 	EXPECT_FALSE(fInspector->MoveUpButton()->IsEnabled());
 
 	// The page lets go of the track it shows before it is removed.
-	Send('ReTr');
+	Send(FourCC('R', 'e', 'T', 'r'));
 	EXPECT_EQ(TrackIDs(), (std::vector<int32>{ids[0], ids[2]}));
 	EXPECT_EQ(fInspector->CurrentTrackID(), -1);
 	ASSERT_GT(fInspector->PropertiesPage()->CountChildren(), 0);
@@ -115,7 +115,7 @@ TEST_F(TrackInspectorTest, ThePropertiesPageShowsTheTracksKindNoteAndChannel)
 {
 	const Instrument* drums = gInstrumentDB->FindInstrument("GeneralMIDIPercussion", "Bass Drum 1");
 	ASSERT_NE(drums, nullptr);
-	PMessage add('AdTr');
+	PMessage add(FourCC('A', 'd', 'T', 'r'));
 	add.AddPointer("instrument", drums);
 	fInspector->MessageReceived(&add);
 	const int32 id = Song()->TrackAt(0)->ID();
@@ -131,7 +131,7 @@ TEST_F(TrackInspectorTest, ThePropertiesPageShowsTheTracksKindNoteAndChannel)
 	ASSERT_NE(Named(page, "TRinst"), nullptr);
 
 	// The hint back to none hides the note field at once.
-	PMessage hint('TRhi');
+	PMessage hint(FourCC('T', 'R', 'h', 'i'));
 	hint.AddInt32("hint", 0);
 	fInspector->MessageReceived(&hint);
 	EXPECT_TRUE(note->IsHidden());
@@ -140,7 +140,7 @@ TEST_F(TrackInspectorTest, ThePropertiesPageShowsTheTracksKindNoteAndChannel)
 			+ "'");
 
 	// The channel chosen by hand is marked at the next build.
-	PMessage chosen('Chan');
+	PMessage chosen(FourCC('C', 'h', 'a', 'n'));
 	chosen.AddInt32("channel", 5);
 	fInspector->MessageReceived(&chosen);
 	fInspector->ShowTrack(id);
@@ -148,7 +148,7 @@ TEST_F(TrackInspectorTest, ThePropertiesPageShowsTheTracksKindNoteAndChannel)
 	EXPECT_STREQ(channel->Label(), "5");
 
 	// An audio track shows no hints, instrument or channel; its lists are disabled.
-	Send('AdPc');
+	Send(FourCC('A', 'd', 'P', 'c'));
 	fInspector->ShowTrack(Song()->TrackAt(1)->ID());
 	page = fInspector->PropertiesPage();
 	EXPECT_EQ(Named(page, "TRhints"), nullptr);
@@ -162,10 +162,10 @@ TEST_F(TrackInspectorTest, ThePropertiesPageShowsTheTracksKindNoteAndChannel)
 TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 {
 	HeadlessWindow window;
-	Send('AdTr');
-	Send('AdTr');
+	Send(FourCC('A', 'd', 'T', 'r'));
+	Send(FourCC('A', 'd', 'T', 'r'));
 	const std::vector<int32> ids = TrackIDs();
-	PMessage open('open');
+	PMessage open(FourCC('o', 'p', 'e', 'n'));
 	open.AddPoint("pos", PPoint(10, 10));
 	open.AddPointer("track", Song()->TrackAt(0));
 	open.AddPointer("window", window.Get());
@@ -176,7 +176,7 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 	EXPECT_EQ(fInspector->PageKindAt(fInspector->CurrentPage()), kPageMidiControllers);
 
 	// A track added while open is shown; one removed elsewhere is forgotten.
-	Send('AdTr');
+	Send(FourCC('A', 'd', 'T', 'r'));
 	EXPECT_EQ(fInspector->CurrentTrackID(), TrackIDs().back());
 	{
 		PAutoLocker song(&editor.songLock);
@@ -185,7 +185,7 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 	}
 	fRoot.PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
 	EXPECT_NE(fInspector->CurrentTrackID(), 2);
-	Send('Clos');
+	Send(FourCC('C', 'l', 'o', 's'));
 	EXPECT_FALSE(fInspector->panel.IsOpen());
 	window.Idle();
 	// Open again, then the window goes first: the inspector keeps its pages and forgets it.

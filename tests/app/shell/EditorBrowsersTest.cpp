@@ -192,11 +192,12 @@ TEST(EditorBrowsers, ARowDroppedOutsideTheSongViewGoesToTheChooserOfItsKindOrThe
 	Listener* heard = new Listener(editor->RootContext());
 	editor->Window()->Unlock();
 	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, "droptargets", 0, 0);
-	auto* scales = new UIScaleController(PRect(0, 0, 300, 90), "dropscale", "Scale", 0, 'scl1',
-		'scp1', nullptr, nullptr);
-	auto* disabled = new UIScaleController(PRect(0, 0, 300, 90), "dropscale2", "Scale", 0, 'scl2',
-		'scp2', nullptr, nullptr);
-	auto* chords = new UIChordController(PRect(0, 0, 300, 90), "dropchord", 0, "", 'chd1', 'chp1');
+	auto* scales = new UIScaleController(PRect(0, 0, 300, 90), "dropscale", "Scale", 0,
+		FourCC('s', 'c', 'l', '1'), FourCC('s', 'c', 'p', '1'), nullptr, nullptr);
+	auto* disabled = new UIScaleController(PRect(0, 0, 300, 90), "dropscale2", "Scale", 0,
+		FourCC('s', 'c', 'l', '2'), FourCC('s', 'c', 'p', '2'), nullptr, nullptr);
+	auto* chords = new UIChordController(PRect(0, 0, 300, 90), "dropchord", 0, "",
+		FourCC('c', 'h', 'd', '1'), FourCC('c', 'h', 'p', '1'));
 	UIElement* plain = new UIElement(PRect(0, 0, 300, 40), "plain", 0, 300, 300, 40, 40, 0, 0);
 	plain->SetTarget(heard);
 	column->AddChildren(scales, disabled, chords);

@@ -225,7 +225,7 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 	// The song view's press on the second section opens the panel on it in the editor window.
 	const std::vector<StructureUnit*> sections = Sections();
 	ASSERT_EQ(sections.size(), 3u);
-	PMessage open('open');
+	PMessage open(FourCC('o', 'p', 'e', 'n'));
 	open.AddPointer("fragment", sections[1]);
 	open.AddPointer("window", fEditor->Window());
 	open.AddPoint("pos", PPoint(160, 120));
@@ -239,7 +239,7 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 
 	// G as the chord's base note: a version of the history, and the section now plays G major.
 	const int32 versions = TheHistory().CountVersions();
-	PMessage chord('frCh');
+	PMessage chord(FourCC('f', 'r', 'C', 'h'));
 	chord.AddInt32("note", 7);
 	Post("MasterTrack", &chord);
 	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
@@ -298,12 +298,12 @@ TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPrese
 	const Instrument* organ = gInstrumentDB->FindInstrument("GeneralMIDI", "Church Organ");
 	ASSERT_NE(organ, nullptr);
 
-	PMessage open('open');
+	PMessage open(FourCC('o', 'p', 'e', 'n'));
 	open.AddPointer("track", track);
 	open.AddPointer("window", fEditor->Window());
 	open.AddPoint("pos", PPoint(40, 120));
 	Post("Track", &open);
-	PMessage chosen('TRIn');
+	PMessage chosen(FourCC('T', 'R', 'I', 'n'));
 	chosen.AddPointer("instrument", organ);
 	Post("Track", &chosen);
 	EXPECT_EQ(LastVersionText(), "Instrument 'Church Organ' selected");
@@ -333,7 +333,7 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGive
 		ASSERT_TRUE(added);
 	}
 
-	PMessage open('open');
+	PMessage open(FourCC('o', 'p', 'e', 'n'));
 	open.AddPointer("phrase", placed);
 	open.AddPointer("window", fEditor->Window());
 	open.AddPoint("pos", PPoint(200, 160));
@@ -366,7 +366,7 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGive
 	EXPECT_EQ(TheHistory().CountVersions(), versions) << LastVersionText();
 
 	// "Apply To Selection": the song's phrase renders the preview's notes, one version.
-	PMessage apply('AplP');
+	PMessage apply(FourCC('A', 'p', 'l', 'P'));
 	Post("Phrase", &apply);
 	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
 	EXPECT_EQ(LastVersionText().rfind("Generator", 0), 0u) << LastVersionText();
@@ -396,10 +396,10 @@ TEST_F(EditorInspectorsTest, TheRecentsButtonsOpenThePanelsOfTheRecentCompositio
 		riff.AddTrack(nullptr);
 		ASSERT_EQ(riff.ExportMidi(midi.c_str()), P_OK);
 	}
-	PMessage given('Open');
+	PMessage given(FourCC('O', 'p', 'e', 'n'));
 	given.AddString("file", midi.c_str());
 	Post("midiimporter", &given);
-	PMessage notMidi('Open');
+	PMessage notMidi(FourCC('O', 'p', 'e', 'n'));
 	notMidi.AddString("file", (std::string(gApplication->Directory()) + "/default.mvCOMP").c_str());
 	Post("midiimporter", &notMidi);
 	OnWindow([&] {

@@ -381,7 +381,7 @@ TEST_F(TextContrastTest, TheMasterTrackReadsInEveryShippedTheme)
 	for (const char* theme : UITheme::kPresetNames) {
 		ChooseTheme(theme);
 		// The panel opened on a section as the song view's press on it opens it.
-		PMessage open('open');
+		PMessage open(FourCC('o', 'p', 'e', 'n'));
 		open.AddPointer("fragment", section);
 		open.AddPointer("window", window);
 		open.AddPoint("pos", PPoint(160, 120));

@@ -257,18 +257,18 @@ TEST(ControllerLaneMouseTest, ContextMenuOffersWhatTheLaneAllowsAndActsOnTheChoi
 	EXPECT_EQ(fixed.back(), "Snap&&Quantize: 1/4 Beat");
 
 	// Choices: the grid, Select All and the removal it then offers.
-	PMessage sixteenth('quan');
+	PMessage sixteenth(FourCC('q', 'u', 'a', 'n'));
 	sixteenth.AddInt32("q", 16);
 	editor.ApplyContextChoice(song.lane, PPoint(), &sixteenth);
 	EXPECT_EQ(editor.SnapTicks(), 16);
-	PMessage all('seal');
+	PMessage all(FourCC('s', 'e', 'a', 'l'));
 	editor.ApplyContextChoice(song.lane, PPoint(), &all);
 	EXPECT_EQ(song.view->ControllerRange().lane, song.controller);
 	const std::vector<std::string> selected = labels(editor.BuildContextMenu(song.lane, PPoint()));
 	EXPECT_EQ(selected.back(), "Remove Controller Events In Selection");
 	EXPECT_NE(std::find(selected.begin(), selected.end(), "Snap&&Quantize: 1/16 Beat"),
 		selected.end());
-	PMessage removeAll('RemA');
+	PMessage removeAll(FourCC('R', 'e', 'm', 'A'));
 	editor.ApplyContextChoice(song.lane, PPoint(), &removeAll);
 	EXPECT_EQ(song.Points(song.lane), (Points{{0, 10}}));
 

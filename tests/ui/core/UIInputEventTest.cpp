@@ -54,7 +54,7 @@ TEST(UIInputEventTest, ModifierQueriesReadTheirBitsAmongTheOthers)
 
 TEST(UIInputEventTest, MessageFieldsGoBothWaysAndAnAbsentFieldLeavesTheValue)
 {
-	PMessage message('test');
+	PMessage message(FourCC('t', 'e', 's', 't'));
 	UIAddButtonsField(&message, UIMouseButton::kSecondary);
 	UIAddModifiersField(&message, UIModifier::kShift | UIModifier::kAlt);
 	EXPECT_EQ(message.GetInt32("buttons"), 2);
@@ -74,7 +74,7 @@ TEST(UIInputEventTest, MessageFieldsGoBothWaysAndAnAbsentFieldLeavesTheValue)
 	EXPECT_EQ(none.buttons, UIMouseButton::kNone);
 	EXPECT_EQ(none.modifiers, UIModifier::kNone);
 
-	PMessage key('_KYD');
+	PMessage key(FourCC('_', 'K', 'Y', 'D'));
 	key.AddInt32("key", 'S');
 	UIAddModifiersField(&key, UIModifiersOf(kPlatModShift | kPlatModLeftShift));
 	const UIKeyEvent typed = UIKeyEventOf(&key);

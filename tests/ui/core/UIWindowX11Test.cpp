@@ -365,7 +365,7 @@ TEST(UIWindowX11, AnOutsideResizeAfterAFitToTheSameSizeIsLaidOutAndDrawn)
 	ASSERT_NE(connection.Get(), nullptr);
 	auto* window = new UIWindow(PRect(200, 150, 520, 390), "x11fit", "Melvanta X11", 1, 0);
 	ASSERT_EQ(window->InitCheck(), P_OK);
-	constexpr uint32 kPassed = 'fitp';
+	constexpr uint32 kPassed = FourCC('f', 'i', 't', 'p');
 	struct Passed {
 		std::atomic<int32> count{0};
 		static bool Handler(void* cookie, PMessage*)
