@@ -58,6 +58,8 @@
 namespace {
 
 constexpr uint32 kRunOnWindow = FourCC('t', 'R', 'u', 'n');
+// The window's code of F1; F2 to F4 follow it.
+constexpr int32 kKeyF1 = 4097;
 
 bool RunPosted(void*, PMessage* message)
 {
@@ -594,6 +596,22 @@ TEST_F(EditorInspectorsTest, TheMasterTracksChordOverrideSwitchShowsTheInputNote
 	EXPECT_STREQ(view->LiveChordLabel(), "(Hold Down A Chord)");
 	pressSwitch();
 	EXPECT_FALSE(fEditor->ShowsInputNotes());
+}
+
+// The inspectors ask whether the song view edits notes (the master track inspector's
+// reharmonisation then reads the notes' edit copies): F2 switches it to note editing, F1 back.
+TEST_F(EditorInspectorsTest, TheInspectorsAreToldWhenTheSongViewEditsNotes)
+{
+	auto inNoteMode = [&] {
+		bool notes = false;
+		OnWindow([&] { notes = Inspectors()->InNoteMode(); });
+		return notes;
+	};
+	EXPECT_FALSE(inNoteMode());
+	for (int32 mode : {1, 0}) {
+		OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent(kKeyF1 + mode, UIModifier::kNone)); });
+		EXPECT_TRUE(WaitUntil([&] { return inNoteMode() == (mode == 1); })) << "mode " << mode;
+	}
 }
 
 // The lane the track inspector adds is the one the editor remembers for its list to select.
