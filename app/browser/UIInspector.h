@@ -1,8 +1,8 @@
-// The base of every object inspector (the composition, track, phrase ... inspectors, and the
-// recent files panel): a context with pages, each with an optional tab button and a content
-// element, action buttons, the appearance of its floating panel and the panel itself. It handles
-// the panel's close and tab messages and the option "Close Inspector After Selection", and passes
-// every other message to the handler installed on the context.
+// What the composition, track, phrase and other inspectors, and the recent files panel, are
+// built on: a context that owns a floating panel of pages. A page may have a tab button of its
+// own beside its content; action buttons sit below. The base answers the panel's tabs, its close
+// box and its "Close Inspector After Selection" box itself; whatever else arrives goes to the
+// handler the derived inspector installs.
 #pragma once
 
 #include "framework/PContext.h"
@@ -21,8 +21,8 @@ constexpr uint32 kInspectorClose = FourCC('C', 'l', 'o', 's');
 constexpr uint32 kInspectorSelectPage = FourCC('S', 'e', 'l', 'e');   // int32 "index", "kind"
 constexpr uint32 kInspectorCloseOption = FourCC('C', 'l', 's', 'i');  // int32 "state"
 constexpr uint32 kInspectorClosed = FourCC('c', 'l', 's', '!');
-// Opens the inspector as a floating panel: point "pos" (where), pointer "window" (the window the
-// panel floats in), and what each inspector opens on (a "fragment", a "track", a placement ...).
+// Shows the inspector's panel at point "pos" in pointer "window", opened on whatever its sender
+// names (a section, a track, a placement ...).
 constexpr uint32 kInspectorOpen = FourCC('o', 'p', 'e', 'n');
 // The name of a floating panel's close button (an inspector's, a browser's): Escape in the
 // window presses the topmost panel's, its message then carrying the bool "keys".
@@ -41,10 +41,10 @@ enum : int32 {
 
 constexpr int32 kInspectorPageFrames = 16;
 
-// Threads: the window's looper thread (the context has no looper of its own).
+// Runs on the looper of the window it floats in; it has none of its own.
 class UIInspector : public Context {
 public:
-	// The inspectors pass option 1, the recent files panel -1 (stored, not consulted).
+	// option: 1 for an inspector, -1 for the recent files panel; kept, nothing reads it yet.
 	UIInspector(Context* parent, const char* name, int32 option);
 	~UIInspector() override;
 

@@ -1,4 +1,4 @@
-// The phrase inspector's side of the generator panels' rows.
+// What the phrase inspector does with a message from a row of a generator's panel.
 #include "GeneratorRowMessages.h"
 
 #include "app/controls/EditorServices.h"
@@ -50,8 +50,8 @@ void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
 	RegenerateGeneratorPreview(preview, seedsFixed);
 }
 
-// Stores the row's value into its parameter; true when the caller is to record a version (for a
-// slider only when its control's "event" is not 0).
+// Writes the row's value into its parameter. True when the caller should record a version: a
+// slider asks for one when it is pressed and when it is let go, not at each step between.
 bool Store(RowKind kind, const PMessage* message, Modificator* modificator, int32 parameter)
 {
 	switch (kind) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-// Flag bit 2 of a parameter: its envelope shows as a lane of the song view.
+// A parameter whose envelope the song view draws in a lane.
 constexpr uint32 kEnvelopeShown = kParamRecordArmed;
 
 // The undo texts of the two owners.

@@ -35,7 +35,7 @@ constexpr float kPanelSpacing = 4;
 constexpr uint32 kToggleAlignment = 0x94;
 const char* const kModeToggleHelp = "Choose between envelope or one value per track";
 const char* const kShowToggleHelp = "Show/hide envelope";
-// Flag bit 2 of a parameter: the song view draws its envelope in a lane of its own.
+// A parameter whose envelope the song view draws in a lane.
 constexpr uint32 kEnvelopeShown = kParamRecordArmed;
 
 // The list row's content: the panel inside it, so that a refill can take the panel out (and keep
@@ -98,10 +98,10 @@ void SliderText(const char* label, char* out, size_t size)
 	snprintf(out, size, "%s:", label);
 }
 
-// The control row of a slider that switches between one value and an envelope: a 1 x 1 spacer,
-// the toggle between the two and, while the envelope is on, the toggle that shows or hides its
-// lane (each sends the slider's message under the code given, naming the slider), then the
-// slider: 184 pixels wide with the envelope on, oneValueWidth with one value.
+// A slider that can hold one value or follow an envelope, with its toggles in front: one
+// switches between the two, the other (only while the envelope is on) shows or hides the
+// envelope's lane. Both send the slider's message under their own code and name the slider.
+// The slider narrows while the envelope is on, to leave room for the second toggle.
 UIElement* SwitchableSliderRow(PMessage* message, uint32 modeWhat, uint32 showWhat,
 	UISliderControl* slider, uint32 flags, float oneValueWidth)
 {
@@ -238,7 +238,7 @@ UIElement* ControlRow(UIParameterPanel* panel, Modificator* variation, int32 ind
 			variation->fParams[parameter].fBoundControl = display;
 			if ((definition.fStyle & kParamStyleTrackSwitch) == 0)
 				return display;
-			// The toggle and the 240-pixel display fill the panel's 260 at the panel's spacing.
+			// The toggle and the display together fill the panel's width.
 			PMessage message =
 				VariationMessage(FourCC('p', 'c', 't', 'e'), owner, index, parameter);
 			UIElement* row = NewControlRow(kPanelSpacing);

@@ -1,4 +1,4 @@
-// The row controls of the parameter panels.
+// Builds the controls of one parameter's row in a generator's or a variation's panel.
 #include "ParameterRows.h"
 
 #include <cstdio>
@@ -20,7 +20,7 @@ namespace {
 constexpr uint32 kTransparentWhite = 0x00FFFFFF;
 constexpr float kFunctionDisplayWidth = 240;
 constexpr float kFunctionDisplayHeight = 48;
-// A bit set's items stand for the bits of a 32-bit value.
+// A bit set's menu has one entry per bit, and its value is a 32-bit word.
 constexpr int32 kMaxBitItems = 31;
 const char* const kNothingChosen = "Select";
 
