@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
@@ -73,8 +74,12 @@ void SongView::DrawMasterTrackHeader(PBitmap* target, SongViewLane* lane, float 
 	PRect bounds = saved;
 	bounds.right = std::min(bounds.right, fl + (float)fHeaderWidth);
 	target->SetBounds(bounds);
-	_DrawLabel(target, inputNotes ? fLiveChordLabel : "Master Track",
-		fl + fMasterIconX + 2 * ((float)kHeaderIconSize + 1) + 3, top + 3, kMasterHeader);
+	// A label wider than the header (a long chord name, the call for a chord) ends in "...",
+	// as the track names do.
+	const float labelX = fMasterIconX + 2 * ((float)kHeaderIconSize + 1) + 3;
+	const std::string label = _FittedLabel(inputNotes ? fLiveChordLabel : "Master Track",
+		(float)fHeaderWidth - labelX - 2);
+	_DrawLabel(target, label.c_str(), fl + labelX, top + 3, kMasterHeader);
 	target->SetBounds(saved);
 }
 

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/browser/UIInspector.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/MidiRecording.h"
+#include "app/songview/SongView.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -346,6 +348,26 @@ protected:
 		return section;
 	}
 
+	// A press on the master track's chord-override switch (its header's first icon), as the
+	// window's press threads make it.
+	void PressChordOverrideSwitch()
+	{
+		SongView* view = fEditor->GetSongView();
+		ASSERT_NE(view, nullptr);
+		RunOnLooper(fEditor->Window(), [&] {
+			UIHierarchyLocker locker(fEditor->Window());
+			for (int32 i = 0; i < view->CountLanes(); i++) {
+				SongViewLane* lane = view->LaneRecordAt(i);
+				if (lane->kind == kLaneMasterTrack) {
+					// The header reads the press less the view's vertical scroll.
+					const float y = (float)lane->y + 8 + std::round(view->ScrollOffset().y);
+					view->HeaderMouseDown(lane, PPoint(6, y), 1);
+					break;
+				}
+			}
+		});
+	}
+
 	HeadlessProgram fProgram;
 	EditorWindow* fEditor = nullptr;
 	std::string fPictures;
@@ -381,7 +403,7 @@ TEST_F(TextContrastTest, TheMasterTrackReadsInEveryShippedTheme)
 	for (const char* theme : UITheme::kPresetNames) {
 		ChooseTheme(theme);
 		// The panel opened on a section as the song view's press on it opens it.
-		PMessage open(FourCC('o', 'p', 'e', 'n'));
+		PMessage open(kInspectorOpen);
 		open.AddPointer("fragment", section);
 		open.AddPointer("window", window);
 		open.AddPoint("pos", PPoint(160, 120));
@@ -391,10 +413,17 @@ TEST_F(TextContrastTest, TheMasterTrackReadsInEveryShippedTheme)
 			(void)panel->PostMessage(&open, false);
 		});
 		Measure(window, std::string(theme) + "/Master Track panel");
-		// The input notes shown on the master track, and the song's chords taken live from
-		// the MIDI keyboard.
+		// The panel closed by its close box, then the input notes shown by the master track's
+		// chord-override switch, and the song's chords taken live from the MIDI keyboard.
+		RunOnLooper(window, [&] {
+			Context* panel = fEditor->RootContext()->FindChildByName("MasterTrack");
+			PMessage close(kInspectorClose);
+			if (panel != nullptr)
+				(void)panel->PostMessage(&close, false);
+		});
+		PressChordOverrideSwitch();
+		ASSERT_TRUE(fEditor->ShowsInputNotes());
 		const uint8 held[kMidiKeys] = {};
-		RunOnLooper(window, [&] { fEditor->SetShowInputNotes(true); });
 		ASSERT_TRUE(LockSongForTest(fEditor));
 		fEditor->CurrentComposition()->SetLiveChordInput(true, held);
 		UnlockSongForTest(fEditor);
@@ -402,7 +431,8 @@ TEST_F(TextContrastTest, TheMasterTrackReadsInEveryShippedTheme)
 		ASSERT_TRUE(LockSongForTest(fEditor));
 		fEditor->CurrentComposition()->SetLiveChordInput(false, held);
 		UnlockSongForTest(fEditor);
-		RunOnLooper(window, [&] { fEditor->SetShowInputNotes(false); });
+		PressChordOverrideSwitch();
+		ASSERT_FALSE(fEditor->ShowsInputNotes());
 	}
 	EXPECT_TRUE(fFindings.empty()) << Describe(fFindings);
 }
