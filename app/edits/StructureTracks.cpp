@@ -16,10 +16,11 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "TrackFill.h"
+
 namespace {
 
 constexpr int32 kTicksPerBeat = 256;
-constexpr const char* kChordGeneratorPhrase = "Chord Generator";
 constexpr const char* kMetronomeName = "Metronome";
 constexpr const char* kExpressionName = "Expression";
 constexpr int32 kPercussionKind = 1;
@@ -153,27 +154,7 @@ void AddChordGeneratorTrack(Composition* composition, Track* track, bool linkCop
 	if (!locks.IsLocked())
 		return;
 	composition->UpdateStructure();
-	track->RemovePhrasesInRange(0, kTrackRangeEnd);
-	PList leaves;
-	composition->CollectLeafUnits(&leaves, composition->RootUnit());
-	Phrase working;
-	if (gPhraseDB != nullptr)
-		(void)gPhraseDB->CopyPhraseByName(kChordGeneratorPhrase, &working);
-	PlacedPhrase* first = nullptr;
-	for (int32 i = 0; i < leaves.CountItems(); i++) {
-		StructureUnit* unit = static_cast<StructureUnit*>(leaves.ItemAt(i));
-		PlacedPhrase* placement = new PlacedPhrase(&working);
-		placement->SetResizeMode(kResizeSustain);
-		placement->SetCustomLength(unit->fLength);
-		if (linkCopies && first != nullptr)
-			(void)placement->SetLinkedOriginal(first, kLinkGhost);
-		if (track->AddPhrase(placement, unit->fStart) == 0) {
-			delete placement;
-			continue;
-		}
-		if (first == nullptr)
-			first = placement;
-	}
+	::AddChordGeneratorTrack(composition, track, linkCopies);
 	track->InvalidateAll();
 }
 
