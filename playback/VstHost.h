@@ -82,6 +82,10 @@ constexpr int64 kVstFailureLookMicroseconds = 200000;
 // gone by the time the message is read. At most one per instance each look: a drag comes as a
 // few of them.
 constexpr uint32 kVstPluginParameterNotice = FourCC('V', 's', 't', 'A');
+// Told an instance's listeners: its editor window was closed, and the plug-in changed its
+// program by itself ("vsti" the instance).
+constexpr uint32 kVstEditorClosedNotice = FourCC('V', 's', 't', 'C');
+constexpr uint32 kVstProgramChangedNotice = FourCC('V', 's', 't', 'P');
 
 class VstHost {
 public:

@@ -63,7 +63,7 @@ void _ProgramChangeNotice(VstInstance* instance)
 		return;
 	int32 program = (int32)instance->Dispatch(kVstEffGetProgram);
 	if (program != instance->CurrentProgram() && instance->CountListeners() > 0)
-		instance->NotifyListeners(FourCC('V', 's', 't', 'P'), true);
+		instance->NotifyListeners(kVstProgramChangedNotice, true);
 }
 
 }  // namespace

@@ -474,7 +474,7 @@ void VstHost::Gui::HandleCloseRequest(VstInstance* instance)
 	if (!wasOpen)
 		return;
 	window->Hide();
-	instance->NotifyListeners(FourCC('V', 's', 't', 'C'), false);
+	instance->NotifyListeners(kVstEditorClosedNotice, false);
 }
 
 void VstHost::Gui::PumpEditorEvents()

@@ -288,6 +288,29 @@ check_input_names() {
 
 # A broken contract stops a debug build through one mechanism, P_VERIFY (platform/PlatDebug.h),
 # which names the check and prints the stack: no assert of the C library beside it.
+check_codes() {
+  step "codes: each message code defined once"
+  # A four-character code is defined in one header and used by name; two definitions of one
+  # value either name one message (define it once) or two messages that share a value because
+  # they reach different handlers. These are the latter:
+  local shared="'Done' 'Del!' 'Prev' 'New!' 'Sele' 'clos' 'Add!' 'Rem!' 'open' 'more' 'Open'"
+  shared+=" 'CASc' 'CAco' 'Upda' 'ModE'"
+  local hits
+  hits=$(git grep -nE 'constexpr uint32 [A-Za-z0-9_]+ *= *FourCC\(' -- ui app | sed -nE \
+    "s/^([^:]+):[0-9]+:.*constexpr uint32 ([A-Za-z0-9_]+) *= *FourCC\('(.)', *'(.)', *'(.)', *'(.)'\).*/'\3\4\5\6' \2 \1/p" |
+    sort | awk -v shared="$shared" '
+      BEGIN { n = split(shared, list, " "); for (i = 1; i <= n; i++) allowed[list[i]] = 1 }
+      { count[$1]++; where[$1] = where[$1] " " $2 " (" $3 ")" }
+      END { for (code in count) if (count[code] > 1 && !(code in allowed)) print code ":" where[code] }')
+  if [ -n "$hits" ]; then
+    printf '%s\n' "$hits" | sed 's/^/  defined twice: /'
+    failed "a message code defined in more than one place"
+  else
+    record ok "codes"
+    echo "codes: each defined once"
+  fi
+}
+
 check_verify() {
   step "checks: P_VERIFY only"
   local hits
@@ -352,6 +375,7 @@ tools/install-deps.sh || { failed "tools/install-deps.sh could not install the p
 check_format
 check_edit_path
 check_input_names
+check_codes
 check_verify
 
 . tools/test-services.sh

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr uint32 kPreviewReleased = FourCC('P', 'v', 'E', 'n');
 
 AudioRenderer* Engine()
 {
@@ -149,7 +149,7 @@ void BrowserPreview::OnPreviewFinished(void* userData)
 	if (preview == nullptr || preview->fButton == nullptr || preview->fWindow == nullptr)
 		return;
 	UIWindow* window = preview->fWindow;
-	PMessage message(kPreviewReleased);
+	PMessage message(kPreviewFinished);
 	message.SetCallback(_Released, preview->fPanel);
 	message.AddPointer("button", preview->fButton);
 	(void)window->PostMessage(&message);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/controls/EditorCodes.h"
 #include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/MidiRecording.h"
@@ -27,9 +28,6 @@ constexpr const char* kMinimizeKey = "button_minimize_level";
 constexpr const char* kCloseOptionKey = "operations_close_inspector";
 constexpr uint32 kWithCloseIcon = 0x135;
 constexpr uint32 kLabelOnly = 0x121;
-// The preview buttons of the chord and scale controllers on a page.
-constexpr uint32 kChordPreviewWhat = FourCC('p', 'r', 'C', 'h');
-constexpr uint32 kScalePreviewWhat = FourCC('p', 'r', 'S', 'c');
 
 const char* TabHelp(int32 kind)
 {
@@ -183,8 +181,8 @@ bool UIInspector::MessageReceived(PMessage* message)
 			return true;
 		}
 		case kMidiRecordRequestWhat:
-		case kChordPreviewWhat:
-		case kScalePreviewWhat: {
+		case kStructureChordPreview:
+		case kStructureScalePreview: {
 			// A chord or scale controller's record or preview button on a page: the window's
 			// own handlers (the editor's) run the recordings and play the previews, not the
 			// inspector it is addressed to.

@@ -18,10 +18,6 @@ constexpr uint32 kProgressionAdd = FourCC('P', 'r', 'o', 'A');
 constexpr uint32 kProgressionRemove = FourCC('R', 'm', 'C', 'P');
 constexpr uint32 kProgressionOpen = FourCC('E', 'd', 'C', 'P');
 constexpr uint32 kProgressionPreview = FourCC('P', 'r', 'C', 'P');
-// What the progression editor context "progressioneditor" gets: show this progression
-// ("progression"), or start an empty one.
-constexpr uint32 kProgressionEditorShow = FourCC('P', 'R', 'u', 'p');
-constexpr uint32 kProgressionEditorReset = FourCC('P', 'R', 'r', 'e');
 
 class UIProgressionDBLayer : public UIDBLayer {
 public:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIScaleController.h"
 #include "graphics/PFontManager.h"
@@ -203,7 +204,7 @@ UIScaleController* MakeViewScaleChooser(const char* name, const char* caption, u
 {
 	ChordPaletteState& state = ChordPalette::state;
 	UIScaleController* chooser = new UIScaleController(PRect(0, 0, 1, 1), name, caption,
-		kScaleControllerNoKeyboard | kScaleControllerCompact, what, kScalePreviewWhat,
+		kScaleControllerNoKeyboard | kScaleControllerCompact, what, kChordPaletteScalePreview,
 		ChordPalette::OnViewOptionMessage, &state);
 	chooser->SetScale(&state.currentScale);
 	chooser->SetHelpText(help);

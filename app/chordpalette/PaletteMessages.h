@@ -39,7 +39,6 @@ constexpr uint32 kColorNoneWhat = FourCC('C', 'o', 'l', '0');        // 'Col1'..
 constexpr uint32 kDegreeColorNoneWhat = FourCC('C', 'o', 's', '0');  // 'Cos1', 'Cos2'
 constexpr uint32 kConstrainWhat = FourCC('C', 'A', 'c', 'o');
 constexpr uint32 kListScaleWhat = FourCC('C', 'A', 'S', 'c');
-constexpr uint32 kScalePreviewWhat = FourCC('C', 'A', 'S', 'p');
 constexpr uint32 kDegreeScaleWhat = FourCC('C', 's', 'S', 'c');
 constexpr uint32 kNamingWhat = FourCC('C', 'h', 'N', 'a');
 constexpr uint32 kMoreWhat = FourCC('m', 'o', 'r', 'e');

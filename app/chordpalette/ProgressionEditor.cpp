@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/UIButtonList2.h"
@@ -31,16 +32,12 @@
 namespace {
 
 constexpr uint32 kOpenPaletteWhat = FourCC('o', 'p', 'P', 'P');
-constexpr uint32 kResetWhat = FourCC('P', 'R', 'r', 'e');
-constexpr uint32 kLoadWhat = FourCC('P', 'R', 'u', 'p');
 constexpr uint32 kAddWhat = FourCC('P', 'R', 'd', 'b');
 constexpr uint32 kPreviewWhat = FourCC('P', 'r', 'e', 'v');
 constexpr uint32 kPlaceWhat = FourCC('P', 'r', 'v', 'c');
 constexpr uint32 kBoxPressedWhat = FourCC('P', 'r', 'B', 'c');
 constexpr uint32 kBoxReleasedWhat = FourCC('P', 'r', 'B', 'd');
 constexpr uint32 kApplyWhat = FourCC('P', 'R', 'a', 'p');
-// The preview player's end, posted back to the editor window's looper.
-constexpr uint32 kPreviewEndedWhat = FourCC('P', 'r', 'v', 'E');
 
 const char* const kContextName = "progressioneditor";
 const char* const kBoxesHelp =
@@ -179,7 +176,7 @@ UIElement* ProgressionEditorContext::BuildWindow(Composition*)
 	fApply = MakePageButton("Apply Changes", kApplyWhat, 100, 500, 50,
 		"Update chord progression in the database\n(if applicable)", this);
 	fApply->SetEnabled(false);
-	actions->AddChildren(MakePageButton("Reset", kResetWhat, 10, 300, 50,
+	actions->AddChildren(MakePageButton("Reset", kProgressionEditorReset, 10, 300, 50,
 							 "Empty the list of chords", this),
 		fApply);
 
@@ -214,10 +211,10 @@ bool ProgressionEditorContext::HandleMessage(void* cookie, PMessage* message)
 				nullptr);
 			break;
 		}
-		case kResetWhat:
+		case kProgressionEditorReset:
 			self->LoadProgression(nullptr);
 			break;
-		case kLoadWhat:
+		case kProgressionEditorShow:
 			self->LoadProgression((ChordProgression*)message->GetPointer("progression"));
 			break;
 		case kAddWhat:
@@ -249,7 +246,7 @@ bool ProgressionEditorContext::HandleMessage(void* cookie, PMessage* message)
 		case kApplyWhat:
 			self->_Apply();
 			break;
-		case kPreviewEndedWhat:
+		case kPreviewEnded:
 			// Posted from the player's thread: the page may have gone since.
 			if (self == LiveContext() && self->fPreview != nullptr) {
 				HierarchyHold hold(self->fPreview);
@@ -452,6 +449,6 @@ void ProgressionEditorContext::_OnPreviewFinished(void* context)
 	UIWindow* window = editor != nullptr ? editor->Window() : nullptr;
 	if (window == nullptr)
 		return;
-	PMessage ended = CallbackMessage(kPreviewEndedWhat, HandleMessage, context);
+	PMessage ended = CallbackMessage(kPreviewEnded, HandleMessage, context);
 	(void)window->PostMessage(&ended);
 }

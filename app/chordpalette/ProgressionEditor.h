@@ -17,6 +17,11 @@ class UIButtonList2;
 class UIElement;
 class UITextControl;
 
+// What the context "progressioneditor" gets from the progression browser: show this progression
+// ("progression"), or start an empty one.
+constexpr uint32 kProgressionEditorShow = FourCC('P', 'R', 'u', 'p');
+constexpr uint32 kProgressionEditorReset = FourCC('P', 'R', 'r', 'e');
+
 // The name field's token that names a progression after its chords.
 extern const char* const kChordListToken;
 

@@ -19,6 +19,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "ChordListing.h"
+#include "EditorCodes.h"
 #include "LiveControls.h"
 #include "UIButtonArray.h"
 #include "UIScaleController.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr uint32 kConstrainWhat = FourCC('C', 'A', 'c', 'o');
 constexpr uint32 kScaleChosenWhat = FourCC('C', 'A', 'S', 'c');
-constexpr uint32 kScaleSecondWhat = FourCC('C', 'A', 'S', 'p');
 constexpr uint32 kPreviousWhat = FourCC('P', 'R', 'E', 'V');
 constexpr uint32 kNextWhat = FourCC('N', 'E', 'X', 'T');
 constexpr uint32 kThemeTextColour = 0xDEAA00;
@@ -140,8 +140,9 @@ void UIChordArray::_BuildTopRow()
 		fConstrainCheckBox->SetValue(0);
 		fConstrainCheckBox->SetHelpText(
 			"Check to show only chords that\nconform to the specifed scale.");
-		fScaleController = new UIScaleController(PRect(0, 0, 1, 1), "cascale", "",
-			kScaleControllerNoKeyboard, kScaleChosenWhat, kScaleSecondWhat, HandleMessage, this);
+		fScaleController =
+			new UIScaleController(PRect(0, 0, 1, 1), "cascale", "", kScaleControllerNoKeyboard,
+				kScaleChosenWhat, kChordPaletteScalePreview, HandleMessage, this);
 		fScaleController->SetHelpText("Scale to constrain to");
 	}
 	if ((fOptions & kChordArrayConstraintLabel) != 0) {

@@ -105,8 +105,7 @@ VstInstance* LiveInstance(const Instrument* instrument)
 bool InstallHandlers(void* cookie, PMessage*)
 {
 	PLooper* window = static_cast<PLooper*>(cookie);
-	const uint32 codes[] = {kInstrumentEditCode, kInstrumentEditorClosedCode,
-		kInstrumentProgramCode};
+	const uint32 codes[] = {kInstrumentEditCode, kVstEditorClosedNotice, kVstProgramChangedNotice};
 	for (uint32 code : codes)
 		(void)window->AddHandler(code, UIInstrumentController::HandlePluginMessage, nullptr);
 	return true;
@@ -543,9 +542,9 @@ bool UIInstrumentController::HandlePluginMessage(void* cookie, PMessage* message
 			source->_OpenEditor();
 			return true;
 		}
-		case kInstrumentEditorClosedCode:
+		case kVstEditorClosedNotice:
 			return true;
-		case kInstrumentProgramCode: {
+		case kVstProgramChangedNotice: {
 			UIInstrumentController* target =
 				static_cast<UIInstrumentController*>(message->GetPointer("cookie"));
 			VstInstance* instance = static_cast<VstInstance*>(message->GetPointer("vsti"));

@@ -23,10 +23,9 @@ enum : uint32 {
 	kInstrumentControllerNoSaveButton = 0x8
 };
 
-// Message codes: the Edit button's, the plug-in host's, the menus' and the drag's.
+// Message codes: the Edit button's, the menus' and the drag's (the plug-in host's notices are
+// playback/VstHost.h's).
 constexpr uint32 kInstrumentEditCode = FourCC('V', 'S', 'T', 'i');
-constexpr uint32 kInstrumentEditorClosedCode = FourCC('V', 's', 't', 'C');
-constexpr uint32 kInstrumentProgramCode = FourCC('V', 's', 't', 'P');
 constexpr uint32 kInstrumentStateCode = FourCC('V', 'S', 'T', 'a');
 constexpr uint32 kInstrumentGroupCode = FourCC('T', 'R', 'I', 'n');
 constexpr uint32 kInstrumentPresetCode = FourCC('T', 'R', 'P', 'r');

@@ -22,7 +22,6 @@ constexpr uint32 kOkWhat = FourCC('O', 'K', '!', '!');
 constexpr uint32 kCancelWhat = FourCC('C', 'a', 'n', 'c');
 constexpr uint32 kMultiChannelWhat = FourCC('1', 'i', 'n', 's');
 constexpr uint32 kOverwriteWhat = FourCC('o', 'v', 'e', 'r');
-constexpr uint32 kActivatedWhat = FourCC('_', 'A', 'C', 'T');
 
 constexpr const char* kTitle = "Add VSTi Plugin With Options";
 
@@ -157,7 +156,7 @@ bool UIVSTiOptionWindow::HandleMessage(void* cookie, PMessage* message)
 		case kOverwriteWhat:
 			self->fOptions->overwrite = message->GetInt32("state") != 0;
 			break;
-		case kActivatedWhat: {
+		case UI_MSG_ACTIVATED: {
 			// It cannot be left behind the editor window.
 			bool active = false;
 			if (message->FindBool("active", &active) != P_OK || !active)

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "app/browser/UIInspector.h"
+#include "app/controls/EditorCodes.h"
 
 class PMessage;
 class UIButton;
@@ -25,7 +26,6 @@ constexpr uint32 kTransportRecord = FourCC('R', 'E', 'C', 'O');
 constexpr uint32 kTransportPlaySelection = FourCC('P', 'L', 'Y', 'S');
 constexpr uint32 kTransportLoop = FourCC('L', 'O', 'O', 'P');
 constexpr uint32 kTransportPanic = FourCC('P', 'a', 'n', 'i');
-constexpr uint32 kTransportEnded = FourCC('S', 't', 'o', '0');  // int32 "newpos"
 constexpr uint32 kTransportSpeed = FourCC('s', 'p', 'e', 'd');  // pointer "menuselector"
 
 // Buttons and page messages arrive on the editor window's looper thread; 'Sto0' on the shared

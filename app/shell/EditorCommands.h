@@ -1,6 +1,7 @@
 // The what codes of the editor window's commands that the shell's own pages and keys post.
 #pragma once
 
+#include "app/controls/EditorCodes.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "framework/PTypes.h"
 
@@ -14,7 +15,6 @@ constexpr uint32 kImportMidi = FourCC('M', 'i', 'I', 'm');
 constexpr uint32 kExportWav = FourCC('W', 'a', 'E', 'x');
 constexpr uint32 kExportAiff = FourCC('A', 'i', 'E', 'x');
 constexpr uint32 kImportedComposition = FourCC('N', 'e', 'w', 'C');  // "song"
-constexpr uint32 kDroppedFiles = FourCC('_', 'D', 'R', 'P');         // "file" strings
 
 // History.
 constexpr uint32 kHistoryUndo = FourCC('H', 'U', 'n', 'd');
@@ -34,13 +34,14 @@ constexpr uint32 kHistoryReadAhead = FourCC('H', 'R', 'd', 'A');
 
 // Transport: the transport inspector's codes ('PLAY', 'STOP', 'Pani', 'RECO'), which the editor
 // answers itself while it has none.
-constexpr uint32 kTransportStopped = kTransportEnded;         // "newpos"
-constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');  // "position"
+constexpr uint32 kTransportStopped = kTransportEnded;  // "newpos"
 // The start's last step: the song player takes the opened song's tracks over, and the history
 // gets ready for its first version.
 constexpr uint32 kPrepareSongPlayer = FourCC('_', 'P', 'r', 'P');
 
+// The mixer's Edit button of a plug-in track: its editor opens (pointer "vsti").
+constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
+
 // Recording and services.
-constexpr uint32 kMidiRecord = FourCC('M', 'R', 'E', 'C');
 constexpr uint32 kFragmentRecord = FourCC('F', 'R', 'e', 'c');  // "fragment"
 constexpr uint32 kHostChange = FourCC('h', 'o', 's', 't');      // "tempo", "sig" or "srate"

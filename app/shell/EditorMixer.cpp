@@ -22,6 +22,7 @@
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIWindow.h"
 
+#include "EditorCommands.h"
 #include "EditorPreviews.h"
 #include "EditorWindow.h"
 #include "WindowElements.h"
@@ -33,7 +34,6 @@ constexpr uint32 kSoundFontChorus = FourCC('S', 'F', 'c', 'h');
 constexpr uint32 kSoundFontGain = FourCC('S', 'F', 'g', 'a');
 constexpr uint32 kMasterGain = FourCC('M', 'A', 'g', 'a');
 constexpr uint32 kPluginGain = FourCC('V', 'S', 'g', 'a');
-constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
 constexpr uint32 kRepaintMeters = FourCC('M', 'X', 'm', 't');
 
 // The page's column holds the spacer, the SoundFont row, the master row and the note; the rows

@@ -11,6 +11,7 @@
 
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
+#include "app/controls/EditorCodes.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
@@ -35,15 +36,10 @@
 
 namespace {
 
-constexpr uint32 kChordPaletteScalePreview = FourCC('C', 'A', 'S', 'p');
 constexpr uint32 kPhraseEditorScalePreview = FourCC('P', 'E', 'S', 'p');
-constexpr uint32 kStructureScalePreview = FourCC('p', 'r', 'S', 'c');
 constexpr uint32 kPhraseEditorChordPreview = FourCC('P', 'E', 'C', 'p');
-constexpr uint32 kStructureChordPreview = FourCC('p', 'r', 'C', 'h');
 constexpr uint32 kPlayChord = FourCC('C', 'h', 'P', 'V');
 constexpr uint32 kAudioTest = FourCC('T', 'S', 'T', 'a');
-// The mixer thread tells the window that a preview ended: pointer "button", its key.
-constexpr uint32 kPreviewFinished = FourCC('P', 'v', 'E', 'n');
 
 constexpr const char* kScaleInstrumentMissing =
 	"Scale Preview Instrument not found!\nCheck the Settings/Preview tab.";

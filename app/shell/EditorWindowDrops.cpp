@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/controls/DragCodes.h"
+#include "app/controls/EditorCodes.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIInstrumentController.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
 constexpr int32 kBeat = 256;
 constexpr size_t kDescriptionSize = 256;
 // What a drop from another program may bring.

@@ -59,7 +59,7 @@ bool EditorWindow::_HandleExportMessage(PMessage* message)
 		case kExportAiff:
 			ExportSoundCommand(message->what == kExportWav, message->GetString("file"));
 			return true;
-		case kDroppedFiles:
+		case UI_MSG_FILES_DROPPED:
 			_DroppedFiles(message);
 			return true;
 		case kImportedComposition:

@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr uint32 kKeyDown = FourCC('_', 'K', 'Y', 'D');
-constexpr uint32 kKeyUp = FourCC('_', 'K', 'Y', 'U');
-constexpr uint32 kActivated = FourCC('_', 'A', 'C', 'T');
 
 // The support page's commands.
 constexpr uint32 kCheckForUpdate = FourCC('C', 'h', 'k', '!');
@@ -89,7 +86,7 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 	// The window's own layout request goes on to the window's handler.
 	if (message->what == UI_MSG_CALC_LIMITS)
 		return false;
-	if (message->what == kKeyDown) {
+	if (message->what == UI_MSG_KEY_DOWN) {
 		bool open = false;
 		{
 			SongRead read;
@@ -99,7 +96,7 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 			editor->HandleKeyDown(UIKeyEventOf(message));
 		return true;
 	}
-	if (message->what == kKeyUp)
+	if (message->what == UI_MSG_KEY_UP)
 		return true;
 	if (message->what == kRenameComposition || message->what == kSetComposer) {
 		editor->_ChangeComposition(message);
@@ -123,7 +120,7 @@ bool EditorWindow::_HandleNoticeMessage(PMessage* message)
 		return true;
 	}
 	switch (message->what) {
-		case kActivated: {
+		case UI_MSG_ACTIVATED: {
 			// One greeting per run: the welcome after a first start, else the update notice.
 			// The start reads the version on its own thread, under the preferences' lock.
 			uint32 greeting = 0;

@@ -221,7 +221,7 @@ void EditorWindow::_ControllerPreview(PMessage* message, bool chord)
 bool EditorWindow::_HandlePhraseEditorMessage(PMessage* message)
 {
 	PhraseEditorPanel* panel = fPhraseEditor.get();
-	if (message->what == kPreviewEndedWhat) {
+	if (message->what == kPreviewEnded) {
 		if (fPreviewPlayers != nullptr)
 			fPreviewPlayers->OnEnded(message->GetInt32("slot"));
 		return true;

@@ -21,11 +21,10 @@
 #include "playback/VstInstance.h"
 #include "ui/core/UIWindow.h"
 
+#include "EditorCommands.h"
+
 namespace {
 
-constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
-constexpr uint32 kPluginEditorClosed = FourCC('V', 's', 't', 'C');
-constexpr uint32 kPluginProgramChanged = FourCC('V', 's', 't', 'P');
 
 // One drag of a control in the plug-in's editor comes as a few notices a second: they replace
 // one another's version.
@@ -44,9 +43,9 @@ bool EditorWindow::_HandlePluginMessage(PMessage* message)
 		case kOpenPluginEditor:
 			_OpenPluginEditor(message);
 			return true;
-		case kPluginEditorClosed:
+		case kVstEditorClosedNotice:
 			return true;
-		case kPluginProgramChanged:
+		case kVstProgramChangedNotice:
 			_FollowPluginProgram(message);
 			return true;
 		case kVstPluginParameterNotice:

@@ -164,7 +164,7 @@ int32 PreviewPlayers::_WatchMain(void* cookie)
 		for (int32 i = 0; i < kSlots; i++) {
 			Slot& slot = self->fSlots[i];
 			if (slot.ended.exchange(false) && self->fWindow != nullptr) {
-				PMessage message(kPreviewEndedWhat);
+				PMessage message(kPreviewEnded);
 				message.AddInt32("slot", i);
 				(void)self->fWindow->PostMessage(&message);
 			}

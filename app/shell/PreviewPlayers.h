@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/controls/EditorCodes.h"
 #include "framework/PTypes.h"
 
 class AudioRenderer;
@@ -16,14 +17,12 @@ class RTSongRenderer;
 class UIButton;
 class UIWindow;
 
-// Posted to the window when a preview ended by itself: int32 "slot".
-constexpr uint32 kPreviewEndedWhat = FourCC('P', 'r', 'v', 'E');
 
 // Threads: Start, Stop, IsPlaying and OnEnded on the editor window's looper, and the destructor
 // with the window's looper lock held (no handler runs meanwhile). A player's end
 // callback runs on the thread that ends it (the render thread at the end of the song) and only
 // marks its slot; the "PreviewWatch" thread, which runs while a preview plays, turns the mark
-// into kPreviewEndedWhat for the window's looper.
+// into kPreviewEnded for the window's looper.
 class PreviewPlayers {
 public:
 	static constexpr int32 kSlots = 8;
@@ -42,7 +41,7 @@ public:
 	bool IsPlaying(const void* key) const;
 	// Ends the preview under the key (its toggle pops up); nothing when none plays.
 	void Stop(const void* key);
-	// kPreviewEndedWhat: the toggle of the slot pops up.
+	// kPreviewEnded: the toggle of the slot pops up.
 	void OnEnded(int32 slot);
 	// The composition played under the key, null when none.
 	Composition* CompositionOf(const void* key) const;

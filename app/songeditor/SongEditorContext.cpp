@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/browser/UIDBLayer.h"
 #include "app/controls/DragCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
@@ -32,6 +33,7 @@
 #include "playback/AudioRenderer.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/EditBox.h"
+#include "ui/core/UIDragData.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
@@ -42,7 +44,6 @@
 namespace {
 
 constexpr uint32 kSelectionData = FourCC('d', 'a', 't', 'a');
-constexpr uint32 kFileDrop = FourCC('_', 'D', 'R', 'P');
 constexpr int32 kPreviewForSelection = 0x1;
 constexpr int32 kPreviewForReplacing = 0x4;
 constexpr int32 kTimeTextSize = 256;
@@ -200,7 +201,7 @@ bool SongEditorContext::MessageReceived(PMessage* message)
 		case kSongEditorNoteSelected:
 			_NoteSelected(message);
 			return true;
-		case kSongEditorStop:
+		case kTransportStop:
 			_Stop(message);
 			return true;
 		case kSongEditorMouseHelp:
@@ -340,7 +341,7 @@ void SongEditorContext::_OpenBrowser(int32 browser, PMessage* message)
 	Context* panel = root != nullptr ? root->FindChildByName(kBrowsers[browser].context) : nullptr;
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
 	if (panel != nullptr) {
-		PMessage request(kOpenCloseBrowser);
+		PMessage request(kBrowserOpenClose);
 		request.AddPointer("window", window);
 		request.AddPoint("position", PPoint(0, 100));
 		UIAddButtonsField(&request, press.buttons);
@@ -443,7 +444,7 @@ void SongEditorContext::_DragOutComposition()
 		editor->ShowErrorPopup("The MIDI file of the composition could not be written.");
 		return;
 	}
-	PMessage drag(kFileDrop);
+	PMessage drag(kDropFilesWhat);
 	drag.AddString("file", path);
 	StartDrag(window, &drag, ModeIcon(0), PPoint(16, 16));
 }

@@ -37,14 +37,12 @@ constexpr uint32 kSongEditorGroupTrack = FourCC('G', 'r', 'p', 'T');
 constexpr uint32 kSongEditorModeMenu = FourCC('E', 'M', 'o', 'd');
 constexpr uint32 kSongEditorModeChange = FourCC('E', 'M', 'c', 'h');  // int32 "mode"
 constexpr uint32 kSongEditorNoteSelected = kLaneNoteSelected;
-constexpr uint32 kSongEditorStop = FourCC('S', 'T', 'O', 'P');
 constexpr uint32 kSongEditorMouseHelp = FourCC('K', 'e', 'y', 's');
 constexpr uint32 kSongEditorKeyboardHelp = FourCC('K', 'e', 'y', 'b');
 constexpr uint32 kSongEditorUpdate = kLaneUpdateLanes;
 constexpr uint32 kSongEditorUpdateAndTell = kLaneUpdateLanesAndTracks;
 constexpr uint32 kSongEditorPrimaryTime = FourCC('t', 'i', 'm', '1');
 constexpr uint32 kSongEditorSecondaryTime = FourCC('t', 'i', 'm', '2');
-constexpr uint32 kOpenCloseBrowser = FourCC('O', 'p', 'C', 'l');
 // The view's work for an event, done on the editor window's looper.
 constexpr uint32 kSongEditorRebuild = FourCC('R', 'b', 'l', 'd');
 constexpr uint32 kSongEditorStructureChanged = FourCC('S', 'C', 'h', 'g');

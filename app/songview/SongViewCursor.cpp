@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr uint32 kStoppedWhat = FourCC('S', 't', 'o', '0');
 constexpr uint32 kCursorTickWhat = FourCC('S', 'V', 'c', 't');
 constexpr ptime_t kTimelinePeriod = 25000;
 constexpr int32 kBeatTicks = 256;
@@ -338,7 +338,7 @@ void SongView::_PostPendingStop()
 	Context* transport = SongViewHost()->TransportContext();
 	if (transport == nullptr)
 		return;
-	PMessage message(kStoppedWhat);
+	PMessage message(kTransportEnded);
 	(void)message.AddInt32("newpos", pos);
 	(void)message.AddInt32("serial", (int32)fStopSerial.load(std::memory_order_relaxed));
 	(void)transport->PostMessage(&message, true);

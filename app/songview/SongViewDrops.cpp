@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/controls/DragCodes.h"
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
@@ -40,8 +41,6 @@
 
 namespace {
 
-constexpr uint32 kAddTrackWhat = FourCC('A', 'd', 'T', 'r');
-constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
 constexpr const char* kNotADropTarget = "Not a drop target.";
 constexpr const char* kNotFromBrowser = "Dropped item is not one of Melvanta's records.";
 constexpr int32 kPathSize = 512;
@@ -193,7 +192,7 @@ bool SongView::HandleDrop(PMessage* message)
 			Context* root = editor != nullptr ? editor->RootContext() : nullptr;
 			Context* inspector = root != nullptr ? root->FindChildByName("Track") : nullptr;
 			if (inspector != nullptr && record != nullptr) {
-				PMessage add(kAddTrackWhat);
+				PMessage add(kAddMidiTrack);
 				add.AddPointer("instrument", const_cast<void*>(record));
 				(void)inspector->PostMessage(&add, false);
 			}

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/browser/UIInspector.h"
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr uint32 kAddTrackWhat = FourCC('A', 'd', 'T', 'r');
-constexpr uint32 kAddAudioTrackWhat = FourCC('A', 'd', 'P', 'c');
 
 float RoundOffset(float value)
 {
@@ -167,7 +166,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 		Context* inspector = root != nullptr ? root->FindChildByName("Track") : nullptr;
 		if (chosen == nullptr || inspector == nullptr)
 			return;
-		(void)inspector->PostWhat(menu.IndexOf(chosen) == 0 ? kAddTrackWhat : kAddAudioTrackWhat,
+		(void)inspector->PostWhat(menu.IndexOf(chosen) == 0 ? kAddMidiTrack : kAddAudioTrack,
 			false);
 		return;
 	}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/browser/UIInspector.h"
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr uint32 kSetTimeWhat = FourCC('s', 'T', 'i', 'm');
 constexpr int32 kBeatTicks = 256;
 constexpr int32 kMinBeatWidth = 4;
 constexpr int32 kMaxBeatWidth = 1024;
@@ -47,7 +47,7 @@ void PostTimelinePosition(UIWindow* window, int32 tick)
 {
 	if (window == nullptr)
 		return;
-	PMessage message(kSetTimeWhat);
+	PMessage message(kSetPlayStart);
 	message.AddInt32("position", tick);
 	(void)window->PostMessage(&message);
 }

@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint32 kFirstButtonWhat = FourCC('m', 's', 'g', '1');
 constexpr uint32 kButtonFace = 0xFFB4B4B4;
-constexpr uint32 kKeyDown = FourCC('_', 'K', 'Y', 'D');
 constexpr int32 kKeyEnter = 10;
 constexpr int32 kKeyReturn = 13;
 constexpr int32 kKeyEscape = 27;
@@ -352,12 +351,12 @@ bool UIAlert::MessageHandler(void* cookie, PMessage* message)
 		alert->_Answer((int32)(message->what - kFirstButtonWhat));
 		return true;
 	}
-	if (message->what == kKeyDown) {
+	if (message->what == UI_MSG_KEY_DOWN) {
 		(void)alert->_KeyDown(UIKeyEventOf(message));
 		return true;
 	}
 	bool active = false;
-	if (message->what == FourCC('_', 'A', 'C', 'T')
+	if (message->what == UI_MSG_ACTIVATED
 		&& (message->FindBool("active", &active) != P_OK || !active))
 		window->Activate();
 	return true;

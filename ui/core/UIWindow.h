@@ -15,6 +15,7 @@
 #include "graphics/PBitmap.h"
 #include "platform/PlatWindow.h"
 
+#include "UIDragData.h"
 #include "UIInputEvent.h"
 
 class PMessage;
@@ -48,7 +49,8 @@ constexpr uint32 UI_MSG_MINIMIZE = FourCC('_', 'W', 'M', 'N');
 constexpr uint32 UI_MSG_KEY_DOWN = FourCC('_', 'K', 'Y', 'D');  // int32 "key", "modifiers"
 constexpr uint32 UI_MSG_KEY_UP = FourCC('_', 'K', 'Y', 'U');
 constexpr uint32 UI_MSG_MODIFIERS_CHANGED = FourCC('_', 'M', 'C', 'H');  // int32 "modifiers"
-constexpr uint32 UI_MSG_FILES_DROPPED = FourCC('_', 'D', 'R', 'P');   // point "drop_point", "file"s
+// Files dropped from outside come as the drag data's files message: point "drop_point", "file"s.
+constexpr uint32 UI_MSG_FILES_DROPPED = kDropFilesWhat;
 constexpr uint32 UI_MSG_WINDOW_MOVED = FourCC('_', 'W', 'M', 'V');    // point "position"
 constexpr uint32 UI_MSG_WINDOW_RESIZED = FourCC('_', 'W', 'R', 'S');  // int32 "width", "height"
 constexpr uint32 UI_MSG_RESIZE_REQUEST = FourCC('r', 'W', 'R', 'S');

@@ -211,7 +211,7 @@ TEST_F(InstrumentControllerTest, ProgramNoticesRenameOnlyTheirOwnControllersInst
 	// The user picks "Init" in the plug-in's own window.
 	sources->Plugin()->currentProgram = 2;
 	auto notice = [&](VstInstance* vsti, void* cookie) {
-		PMessage program(kInstrumentProgramCode);
+		PMessage program(kVstProgramChangedNotice);
 		program.AddPointer("vsti", vsti);
 		program.AddPointer("cookie", cookie);
 		PMessage reply;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls/EditorCodes.h"
 #include "app/edits/ConversionCommands.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/edits/InspectorModel.h"
@@ -55,7 +56,6 @@
 
 namespace {
 
-constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
 constexpr uint32 kAudioFileChosen = FourCC('A', 'u', 'd', 'O');
 constexpr int32 kDeleteKey = 127;
 constexpr int32 kBar = 1024;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls/MidiRecording.h"
 #include "app/controls/SongEdit.h"
 #include "app/inspectors/UIMetronomeInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
@@ -830,7 +831,7 @@ TEST_F(EditorCommandsTest, OneMidiRecordingRunsAtATimeForTheControlThatAskedForI
 {
 	Recorded recorded;
 	auto request = [&](bool withCallback, int32 state) {
-		PMessage message(kMidiRecord);
+		PMessage message(kMidiRecordRequestWhat);
 		if (state >= 0)
 			message.AddInt32("state", state);
 		message.AddPointer("recorder_instance", &recorded);

@@ -339,7 +339,7 @@ TEST_F(EditorLibrariesTest, ADroppedSoundFontJoinsTheLibraryAndTheStatusLineSays
 	const int32 banks = synth->CountBanks();
 	AddChooser();
 	auto drop = [&](const std::string& file) {
-		PMessage dropped(kDroppedFiles);
+		PMessage dropped(UI_MSG_FILES_DROPPED);
 		dropped.AddString("file", file.c_str());
 		Dispatch(fEditor, dropped);
 		Dispatch(fEditor, FourCC('s', 'y', 'n', 'c'));

@@ -1,0 +1,29 @@
+// The what codes of the messages that pass between the editor's parts: sent in one folder and
+// handled in another (the song view to the inspectors, the browsers and palette to the editor
+// window), each defined once here so that sender and receiver cannot drift apart.
+#pragma once
+
+#include "framework/PTypes.h"
+
+// Tracks: to the track inspector (the song view's menus and drops, the editor's keys).
+constexpr uint32 kAddMidiTrack = FourCC('A', 'd', 'T', 'r');
+constexpr uint32 kAddAudioTrack = FourCC('A', 'd', 'P', 'c');
+
+// A progression dropped on the timeline's selected region, to the editor window
+// ("chordprogression", "from", "to").
+constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
+
+// Transport: a click on the timeline sets where playback starts ("position"), to the editor
+// window; the song view's cursor tells the transport inspector the player stopped ("newpos").
+constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');
+constexpr uint32 kTransportEnded = FourCC('S', 't', 'o', '0');
+
+// Previews, to the editor window: a chord or scale of the structure inspector, a scale of the
+// chord palette or of a chord array, and a preview that ended (pointer "button": its button is
+// released).
+constexpr uint32 kStructureChordPreview = FourCC('p', 'r', 'C', 'h');
+constexpr uint32 kStructureScalePreview = FourCC('p', 'r', 'S', 'c');
+constexpr uint32 kChordPaletteScalePreview = FourCC('C', 'A', 'S', 'p');
+constexpr uint32 kPreviewFinished = FourCC('P', 'v', 'E', 'n');
+// A preview of the preview players ended by itself (int32 "slot"), to whoever started it.
+constexpr uint32 kPreviewEnded = FourCC('P', 'r', 'v', 'E');
