@@ -18,7 +18,7 @@ constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
 constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');
 constexpr uint32 kTransportEnded = FourCC('S', 't', 'o', '0');
 
-// Previews, to the editor window: a chord or scale of the structure inspector, a scale of the
+// Previews, to the editor window: a chord or scale of an inspector's page, a scale of the
 // chord palette or of a chord array, and a preview that ended (pointer "button": its button is
 // released).
 constexpr uint32 kStructureChordPreview = FourCC('p', 'r', 'C', 'h');

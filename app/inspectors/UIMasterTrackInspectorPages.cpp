@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEvents.h"
 #include "app/controls/UIChordController.h"
@@ -111,7 +112,7 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	fChordBox =
 		OverrideBox(FourCC('f', 'r', 'C', 'o'), "Check to override higher level chord setting.");
 	fChord = new UIChordController(PRect(0, 0, 0, 0), "frchord", 0,
-		"Chord:", FourCC('f', 'r', 'C', 'h'), FourCC('p', 'r', 'C', 'h'));
+		"Chord:", FourCC('f', 'r', 'C', 'h'), kStructureChordPreview);
 	fChord->SetMenuWidth(170);
 	fChord->SetHelpText("Select the chord for this structural unit.");
 	fChord->SetEnabled(false);
@@ -119,7 +120,7 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	fScaleBox =
 		OverrideBox(FourCC('f', 'r', 'S', 'o'), "Check to override higher level scale setting.");
 	fScale = new UIScaleController(PRect(0, 0, 0, 0), "frscale", "Scale:", 0,
-		FourCC('f', 'r', 'S', 'c'), FourCC('p', 'r', 'S', 'c'), nullptr, nullptr);
+		FourCC('f', 'r', 'S', 'c'), kStructureScalePreview, nullptr, nullptr);
 	fScale->SetHelpText("Select the scale for this structural unit.");
 	fScale->SetEnabled(false);
 	fHarmonize = new UICheckBox("Harmonize Chords to Match Scale", FourCC('C', 'h', 'C', 'o'));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/SongEvents.h"
 #include "app/controls/UISliderControl.h"
@@ -132,9 +133,9 @@ void UITrackInspector::_BuildActionsPage()
 	snprintf(fill, sizeof(fill), "Fill With '%s'",
 		browser != nullptr ? browser->Name() : "Chord Generator");
 	const ActionEntry entries[] = {
-		{"Add MIDI Track  (A)", FourCC('A', 'd', 'T', 'r'),
+		{"Add MIDI Track  (A)", kAddMidiTrack,
 			"Insert a new track into the composition.\nShortcut: A"},
-		{"Add Audio Track  (U)", FourCC('A', 'd', 'P', 'c'),
+		{"Add Audio Track  (U)", kAddAudioTrack,
 			"Insert a new audio track into the composition.\nShortcut: U"},
 		{"Remove Track", FourCC('R', 'e', 'T', 'r'), "Remove current track from composition"},
 		{fill, FourCC('F', 'i', 'l', '!'),
@@ -344,12 +345,12 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 		case FourCC('M', 'a', 'g', 'A'):
 			_FillTargetTrack(message->what);
 			return true;
-		case FourCC('A', 'd', 'T', 'r'):
+		case kAddMidiTrack:
 			_TrackAdded(AddMidiTrack(
 							static_cast<const Instrument*>(message->GetPointer("instrument"))),
 				true);
 			return true;
-		case FourCC('A', 'd', 'P', 'c'):
+		case kAddAudioTrack:
 			_TrackAdded(AddAudioTrack(), false);
 			return true;
 		case FourCC('R', 'e', 'T', 'r'):

@@ -9,6 +9,7 @@
 #include "app/browser/UIInspector.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
+#include "app/controls/EditorCodes.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
 #include "app/songeditor/SongEditorContext.h"
@@ -63,8 +64,8 @@ const ContextKey kContextKeys[] = {
 	{'8', "Track", FourCC('M', 'i', 'n', 'X')},
 	{'/', "Track", FourCC('M', 'a', 'x', 'X')},
 	{191, "Track", FourCC('M', 'a', 'x', 'X')},
-	{'A', "Track", FourCC('A', 'd', 'T', 'r')},
-	{'U', "Track", FourCC('A', 'd', 'P', 'c')},
+	{'A', "Track", kAddMidiTrack},
+	{'U', "Track", kAddAudioTrack},
 	{'H', "Track", FourCC('F', 'i', 'l', 'l')},
 	{'M', "Track", FourCC('F', 'i', 'l', 'M')},
 	{'C', "Phrase", FourCC('c', 'o', 'p', 'y')},
