@@ -394,7 +394,7 @@ fi
 # with its window, press and looper threads, and the program's own folders, whose editor window,
 # pages and inspectors run on all of them. The benchmarks are left out.
 if build tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=thread \
-  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback;graphics;ui/core;ui/controls;ui/containers;app/controls;app/edits;app/chordpalette;app/phraseeditor;app/browser;app/songview;app/inspectors;app/songeditor;app/shell" \
+  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback;graphics;ui/core;ui/controls;ui/containers;app/controls;app/panels;app/edits;app/chordpalette;app/phraseeditor;app/browser;app/songview;app/inspectors;app/songeditor;app/shell" \
   -DMELVANTA_BENCH=OFF; then
   run_tests tsan build/tsan
 fi

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "app/controls/LiveControls.h"
+#include "app/panels/UIInspector.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIString.h"
 #include "ui/core/UIWindow.h"
-
-#include "UIInspector.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/SongEvents.h"
+#include "app/panels/UIInspector.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIString.h"
@@ -19,7 +20,6 @@
 #include "ui/core/UIWindow.h"
 
 #include "DatabaseView.h"
-#include "UIInspector.h"
 
 
 namespace {

@@ -2,7 +2,7 @@
 // composition and import MIDI files, each forwarded to the editor window.
 #pragma once
 
-#include "app/browser/UIInspector.h"
+#include "app/panels/UIInspector.h"
 
 class UIButton;
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/browser/UIInspector.h"
+#include "app/panels/UIInspector.h"
 
 class Chord;
 class PMenuItem;

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "app/browser/UIInspector.h"
+#include "app/panels/UIInspector.h"
 #include "music/Instrument.h"
 
 class Composition;

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "app/browser/UIInspector.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/PhraseClipboard.h"
+#include "app/panels/UIInspector.h"
 
 #include "ProcessorListPanel.h"
 

@@ -5,7 +5,7 @@
 // progression, a phrase.
 #pragma once
 
-#include "app/browser/UIInspector.h"
+#include "app/panels/UIInspector.h"
 
 class Composition;
 class PMenuItem;

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "app/browser/UIInspector.h"
 #include "app/controls/SongEvents.h"
+#include "app/panels/UIInspector.h"
 #include "framework/PPoint.h"
 
 class PMenuItem;

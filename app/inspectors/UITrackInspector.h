@@ -4,7 +4,7 @@
 // by ID and shows nothing of a track that left the song.
 #pragma once
 
-#include "app/browser/UIInspector.h"
+#include "app/panels/UIInspector.h"
 
 #include "ProcessorListPanel.h"
 

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "app/browser/UIInspector.h"
 #include "app/controls/EditorCodes.h"
+#include "app/panels/UIInspector.h"
 
 class PMessage;
 class UIButton;

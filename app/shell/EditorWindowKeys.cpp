@@ -6,12 +6,12 @@
 #include <ctime>
 #include <vector>
 
-#include "app/browser/UIInspector.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/EditorCodes.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
+#include "app/panels/UIInspector.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
 #include "app/songeditor/SongNoteEdits.h"

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/browser/UIInspector.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
 #include "app/edits/TimelineCommands.h"
+#include "app/panels/UIInspector.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"

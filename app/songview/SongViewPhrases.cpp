@@ -8,12 +8,12 @@
 #include <cmath>
 #include <vector>
 
-#include "app/browser/UIInspector.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/SongEvents.h"
 #include "app/edits/PlacementCommands.h"
+#include "app/panels/UIInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"

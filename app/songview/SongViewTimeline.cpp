@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/browser/UIInspector.h"
 #include "app/controls/EditorCodes.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
@@ -16,6 +15,7 @@
 #include "app/controls/SongEvents.h"
 #include "app/edits/TimelineCommands.h"
 #include "app/edits/TrackHeaderCommands.h"
+#include "app/panels/UIInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

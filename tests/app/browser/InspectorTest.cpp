@@ -10,6 +10,7 @@
 #include "app/controls/ControllerTestSupport.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/UIDoubleStringItem.h"
+#include "app/panels/UIInspector.h"
 #include "framework/PContext.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PNativeFont.h"
@@ -26,7 +27,6 @@
 #include "BrowserTestSupport.h"
 #include "ExpressionEditorWindow.h"
 #include "RecentFilesPanel.h"
-#include "UIInspector.h"
 
 namespace {
 

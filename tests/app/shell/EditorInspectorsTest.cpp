@@ -20,7 +20,6 @@
 
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
-#include "app/browser/UIInspector.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
@@ -31,6 +30,7 @@
 #include "app/inspectors/UIPhraseInspector.h"
 #include "app/inspectors/UIStructureInspector.h"
 #include "app/inspectors/UIStructureListItem.h"
+#include "app/panels/UIInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/StructureUnit.h"

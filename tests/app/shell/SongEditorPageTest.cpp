@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/browser/UIInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
+#include "app/panels/UIInspector.h"
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/browser/UIInspector.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/MidiRecording.h"
+#include "app/panels/UIInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
