@@ -3,6 +3,7 @@
 // the group track's transfer of the selection to a clicked track.
 #pragma once
 
+#include "app/edits/SongNoteCommands.h"
 #include "framework/PTypes.h"
 
 class Composition;
@@ -20,39 +21,10 @@ struct NoteEditTarget {
 	PhraseEditorElement* lane = nullptr;
 };
 
-// What the note-index selector lists after a kind change.
-enum NoteIndexList : int32 {
-	kNoteIndexRange = 0,      // the integers -32 to 32
-	kNoteIndexNumerals = 1,   // "I" to "XII", values 0 to 11
-	kNoteIndexMidiNotes = 2,  // the MIDI notes 0 to 127
-};
-
-// How the toolbar shows the note after a kind change: whether the index, offset, offset unit
-// and index options are enabled (the octave always is), the index list and its value.
-struct NoteKindDisplay {
-	bool detailsEnabled = true;
-	int32 indexList = kNoteIndexRange;
-	int32 indexValue = 0;
-};
-
-// The kinds of SetNoteKind.
-enum : int32 {
-	kNoteKindChord = 0,
-	kNoteKindScale = 1,
-	kNoteKindBass = 2,
-	kNoteKindAbsolute = 3,
-};
-
-// Takes the track locks of a transfer; tests put in locks that fail.
-class TransferLocks {
-public:
-	virtual ~TransferLocks() = default;
-	virtual bool Lock(Track* track);
-	virtual void Unlock(Track* track);
-};
-
-// All on the window's threads with no lock held: each takes the song lock for its change,
-// updates the song view and records one history step ("Notes changed", "Notes deleted").
+// All on the window's threads with no lock held: each runs its command of SongNoteCommands.h,
+// which takes the song lock for the change and records one history step ("Notes changed",
+// "Notes deleted"), and updates the song view between the two. The kinds, the kind's display
+// and the transfer's locks are the commands'.
 namespace SongEditor {
 
 // The single-note operations; nothing without a current note. The 8-bit fields take the low

@@ -217,6 +217,27 @@ TEST(SongNoteEditsTest, DeletingAndDeselectingCoverEveryLaneEditor)
 	EXPECT_EQ(song.editor.history, History(2, "Notes deleted"));
 }
 
+// The toolbar may still name a placement an edit has deleted: it is only compared, and the
+// operations change and record nothing.
+TEST(SongNoteEditsTest, NoteOperationsOnADeletedPlacementDoNothing)
+{
+	NoteSong song;
+	const NoteEditTarget target = song.Current(song.a, 0);
+	{
+		PAutoLocker locker(&song.editor.songLock);
+		(void)song.first->RemovePhrase(song.a, true, true);
+	}
+	NoteKindDisplay display;
+	display.indexList = -1;
+	SongEditor::SetNoteKind(target, kNoteKindAbsolute, &display);
+	SongEditor::SetNoteIndex(target, 3);
+	SongEditor::SetNoteMapping(target, kRelativeChordSemitones);
+	SongEditor::CommitCurrentNoteEdit(target);
+	EXPECT_EQ(display.indexList, -1);
+	EXPECT_EQ(song.first->CountPhrases(), 0);
+	EXPECT_TRUE(song.editor.history.empty());
+}
+
 namespace {
 
 // A group-track song: three member tracks and one track outside the group.
@@ -320,4 +341,23 @@ TEST(SongNoteEditsTest, NoteTransferIsRefusedWithEveryNoteKeptWhenALockFails)
 	ASSERT_EQ(song.tracks[0]->CountPhrases(), 1);
 	EXPECT_EQ(a->GetEditCopy()->CountEvents(), 2);
 	EXPECT_EQ(song.tracks[2]->CountPhrases(), 0);
+}
+
+TEST(SongNoteEditsTest, TransferToADeletedTrackIsRefused)
+{
+	GroupSong song;
+	song.view->SetEditMode(kSongModeNotes);
+	PlacedPhrase* a = PlaceNotes(song.tracks[0], 0, 1024, {{0, 100, 60}, {300, 100, 62}});
+	ASSERT_NE(a, nullptr);
+	SongEditorFixture::SelectNotes(a, {0, 1});
+	Track* gone = song.tracks[2];
+	{
+		PAutoLocker locker(&song.editor.songLock);
+		delete song.composition->RemoveTrackByID(gone->ID());
+	}
+	EXPECT_FALSE(SongEditor::MoveSelectionToTrack(song.view.get(), gone));
+	ASSERT_EQ(song.tracks[0]->CountPhrases(), 1);
+	EXPECT_EQ(a->GetEditCopy()->CountEvents(), 2);
+	EXPECT_EQ(song.composition->CountTracks(), 3);
+	EXPECT_TRUE(song.editor.history.empty());
 }
