@@ -245,7 +245,7 @@ check_edit_path() {
   view_edits=$(git grep -lE '(^|[^A-Za-z0-9_])SongEdit [A-Za-z_]+ *(\(|;|\{)' -- app \
     ':!app/edits' ':!app/shell' ':!app/controls/SongEdit.cpp' | while read -r file; do
     case "$file" in
-      app/chordpalette/ChordPalette.h | app/controls/UIInstrumentController.cpp) ;;
+      app/controls/UIInstrumentController.cpp) ;;
       app/inspectors/ParameterListMessages.cpp) ;;
       app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
       app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "app/controls/SongEdit.h"
+#include "app/edits/InspectorModel.h"
 #include "framework/PList.h"
 #include "framework/PMessage.h"
 #include "framework/PPoint.h"
@@ -39,7 +40,7 @@ enum : int32 {
 constexpr int32 kPaletteShow = 0x80;
 
 constexpr size_t kPaletteTitleSize = 128;
-constexpr size_t kSectionPathSize = 256;
+constexpr size_t kSectionPathSize = kUnitPathSize;
 constexpr int32 kSuggestionBufferSize = 128;
 
 typedef ChordSuggestion SuggestionRecord;
@@ -169,7 +170,8 @@ void OpenMidiGate();
 }  // namespace ChordPalette
 
 // The section of the mode 1 target, looked up under the song lock, which this object holds for
-// its life. Section is null when the palette has no section target or the section is gone.
+// its life (a read: the palette's change to the section is SetSectionChord's). Section is null
+// when the palette has no section target or the section is gone.
 class TargetSectionAccess {
 public:
 	TargetSectionAccess();
@@ -180,12 +182,9 @@ public:
 
 	StructureUnit* Section() const { return fSection; }
 	Composition* SectionComposition() const { return fComposition; }
-	// The version of a change made to the section, stored when the access ends.
-	void Record(const char* text) { fEdit.Record(text); }
 
 private:
-	// The access is an edit of the open composition: a delivery changes the section in it.
-	SongEdit fEdit;
+	SongRead fRead;
 	Composition* fComposition;
 	StructureUnit* fSection;
 };

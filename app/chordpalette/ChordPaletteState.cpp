@@ -1,16 +1,13 @@
 // The palette's state, its target and the deliveries to the target.
 #include "ChordPalette.h"
 
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/StructureCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
-#include "framework/PLocker.h"
 #include "framework/PSystem.h"
 #include "ui/core/UIWindow.h"
 
@@ -18,8 +15,6 @@
 #include "PaletteMessages.h"
 
 namespace {
-
-constexpr int32 kHistoryTextSize = 256;
 
 // The scale a section inherits, copied under the song lock at the last rebuild.
 Scale sSectionScale;
@@ -48,34 +43,9 @@ void PostToTarget(PMessage* message)
 
 void DeliverToSection(const Chord& chord)
 {
-	char text[kHistoryTextSize];
-	StructureUnit* section = nullptr;
-	{
-		TargetSectionAccess access;
-		section = access.Section();
-		Composition* composition = access.SectionComposition();
-		if (section == nullptr || composition == nullptr)
-			return;
-		Chord* destination = section->InheritedChord();
-		if (destination == nullptr)
-			destination = &section->fChord;
-		PLocker* structure = composition->StructureLock() != nullptr ? composition->StructureLock()
-																	 : composition->RenderLocker();
-		{
-			PAutoLocker render(structure);
-			if (!render.IsLocked())
-				return;
-			destination->CopyFrom(chord);
-			composition->InvalidateRange(0, kSongEndTick);
-		}
-		Chord named(chord);
-		snprintf(text, sizeof(text), "Chord changed to '%s'",
-			named.GetLongDisplayName(kNotationProgression, nullptr));
-		access.Record(text);
-		EditorServices* editor = Editor();
-		if (Context* root = editor != nullptr ? editor->RootContext() : nullptr)
-			root->PublishEventAsync(kFragmentDataChanged, nullptr, section, 0, nullptr, false);
-	}
+	const SectionTarget& target = ChordPalette::targetSection;
+	if (target.IsSet())
+		(void)SetSectionChord(target.composition, target.unit, target.path, chord);
 }
 
 }  // namespace
@@ -219,20 +189,14 @@ void OpenMidiGate()
 TargetSectionAccess::TargetSectionAccess() : fComposition(nullptr), fSection(nullptr)
 {
 	const SectionTarget& target = ChordPalette::targetSection;
-	if (!target.IsSet() || !fEdit.IsOpen())
+	if (!target.IsSet())
 		return;
-	Composition* composition = fEdit.Song();
-	if (composition == nullptr || composition != target.composition
-		|| composition->RootUnit() == nullptr)
+	Composition* composition = fRead.Song();
+	if (composition == nullptr || composition != target.composition)
 		return;
 	// Only an address found in the tree is followed.
-	StructureUnit* unit =
-		composition->RootUnit()->FindDescendant((const StructureUnit*)target.unit);
+	StructureUnit* unit = FindUnitAtPath(composition, target.unit, target.path);
 	if (unit == nullptr)
-		return;
-	char path[kSectionPathSize];
-	unit->GetPath(path, sizeof(path));
-	if (strcmp(path, target.path) != 0)
 		return;
 	fComposition = composition;
 	fSection = unit;

@@ -1,6 +1,8 @@
 // The lookups that find the model's objects again, the selection and the browser's phrase.
 #include "InspectorModel.h"
 
+#include <cstring>
+
 #include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -50,6 +52,20 @@ bool IsLiveUnit(Composition* composition, const StructureUnit* unit)
 	if (composition == nullptr || unit == nullptr || composition->RootUnit() == nullptr)
 		return false;
 	return composition->RootUnit()->FindDescendant(unit) != nullptr;
+}
+
+StructureUnit* FindUnitAtPath(Composition* composition, const void* unit, const char* path)
+{
+	if (composition == nullptr || unit == nullptr || path == nullptr
+		|| composition->RootUnit() == nullptr)
+		return nullptr;
+	StructureUnit* found =
+		composition->RootUnit()->FindDescendant(static_cast<const StructureUnit*>(unit));
+	if (found == nullptr)
+		return nullptr;
+	char now[kUnitPathSize];
+	found->GetPath(now, sizeof(now));
+	return strcmp(now, path) == 0 ? found : nullptr;
 }
 
 namespace {

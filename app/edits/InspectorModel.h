@@ -4,6 +4,7 @@
 // themselves run in a SongEdit (SongEdit.h).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "app/controls/SongEdit.h"
@@ -26,6 +27,10 @@ Track* LiveTrackOf(Composition* composition, const PlacedPhrase* placement);
 bool IsLivePlacement(Composition* composition, const PlacedPhrase* placement);
 // Whether the unit is the composition's root or one of its descendants.
 bool IsLiveUnit(Composition* composition, const StructureUnit* unit);
+// The unit of the composition at the address a view was told of, when its path in the tree
+// (StructureUnit::GetPath) is still path; null otherwise. The address is only compared.
+constexpr size_t kUnitPathSize = 256;
+StructureUnit* FindUnitAtPath(Composition* composition, const void* unit, const char* path);
 
 // Every placement whose selected mark is set and that is not an automatic repeat copy, tracks in
 // composition order, placements in track order: the selection the song view shows.

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEvents.h"
 #include "app/controls/UITempoController.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
+#include "framework/PContext.h"
+#include "framework/PLocker.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "music/Chord.h"
@@ -410,4 +413,35 @@ UnitValues ReadUnitValues(StructureUnit* unit, Scale* scale, Chord* chord)
 			*chord = *inherited;
 	}
 	return values;
+}
+
+bool SetSectionChord(const void* composition, const void* unit, const char* path,
+	const Chord& chord)
+{
+	SongEdit edit;
+	Composition* song = edit.Song();
+	if (song == nullptr || song != composition)
+		return false;
+	StructureUnit* section = FindUnitAtPath(song, unit, path);
+	if (section == nullptr)
+		return false;
+	Chord* destination = section->InheritedChord();
+	if (destination == nullptr)
+		destination = &section->fChord;
+	PLocker* structure =
+		song->StructureLock() != nullptr ? song->StructureLock() : song->RenderLocker();
+	{
+		PAutoLocker render(structure);
+		if (!render.IsLocked())
+			return false;
+		destination->CopyFrom(chord);
+		song->InvalidateRange(0, kSongEndTick);
+	}
+	Chord named(chord);
+	edit.RecordFormat("Chord changed to '%s'",
+		named.GetLongDisplayName(kNotationProgression, nullptr));
+	EditorServices* editor = Editor();
+	if (Context* root = editor != nullptr ? editor->RootContext() : nullptr)
+		root->PublishEventAsync(kFragmentDataChanged, nullptr, section, 0, nullptr, false);
+	return true;
 }

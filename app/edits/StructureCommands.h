@@ -94,3 +94,10 @@ struct UnitValues {
 };
 // Copies of the inherited scale and chord go to the out values when given.
 UnitValues ReadUnitValues(StructureUnit* unit, Scale* scale, Chord* chord);
+
+// The chord palette's delivery to a section chosen earlier (its composition and unit named by
+// address, only compared; its path in the tree then): the chord becomes the one the section
+// inherits from, or its own, the song renders again, "Chord changed to '%s'" is recorded and
+// "FragmentDataChanged" published for the section. False when the song no longer holds it.
+bool SetSectionChord(const void* composition, const void* unit, const char* path,
+	const Chord& chord);
