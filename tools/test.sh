@@ -248,7 +248,6 @@ check_edit_path() {
       app/controls/UIInstrumentController.cpp) ;;
       app/inspectors/ParameterListMessages.cpp) ;;
       app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
-      app/songeditor/ControllerLane.cpp | app/songeditor/ControllerLaneMouse.cpp) ;;
       app/songview/SongViewMouse.cpp | app/songview/SongViewPhraseDrag.cpp) ;;
       *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
     esac

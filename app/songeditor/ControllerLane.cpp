@@ -8,11 +8,9 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/ControllerLaneCommands.h"
 #include "app/songview/SongView.h"
-#include "composition/Track.h"
 #include "framework/PList.h"
-#include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
@@ -72,6 +70,18 @@ void SelectionTicks(const ControllerRangeSelection& selection, int32 ticks[4])
 	}
 }
 
+// The lane as the commands name it.
+ControllerLaneTarget TargetOf(const SongViewLane& lane)
+{
+	ControllerLaneTarget target;
+	target.trackID = lane.trackID;
+	target.controller = lane.kind == kLaneController ? lane.controller : nullptr;
+	target.envelope = lane.kind == kLaneEnvelope ? lane.envelope : nullptr;
+	target.paramIndex = lane.paramIndex;
+	target.itemIndex = lane.itemIndex;
+	return target;
+}
+
 }  // namespace
 
 ModificatorParam LaneParameter(const SongViewLane& lane)
@@ -117,6 +127,8 @@ struct ControllerLane::Drag {
 	int32 direction = 0;
 	int32 startTick = 0;
 	float startValue = 0;
+	// The step being drawn, for the time it holds the song lock.
+	ControllerToolStep* step = nullptr;
 
 	void Read() { input->GetMouse(window, &current, &buttons); }
 	void Touch(int32 a, int32 b)
@@ -290,10 +302,12 @@ void ControllerLane::DragTool(SongViewLane lane, PPoint where)
 			{
 				// Each step changes the lane's points as an edit of its own; the version is
 				// stored once at the release.
-				SongEdit song;
-				if (!song.IsOpen())
+				ControllerToolStep step(TargetOf(lane));
+				if (!step.IsOpen())
 					break;
+				drag.step = &step;
 				_Draw(lane, &drag);
+				drag.step = nullptr;
 			}
 			drag.previous = drag.current;
 			_Redraw();
@@ -315,10 +329,7 @@ void ControllerLane::_Apply(MIDIController* controller, int32 t1, float v1, int3
 		std::swap(t1, t2);
 		std::swap(v1, v2);
 	}
-	if (replace)
-		controller->DrawLinearRamp(t1, v1, t2, v2, std::max(1, fSnapTicks));
-	else
-		controller->SetLinearValues(t1, v1, t2, v2);
+	drag->step->Ramp(t1, v1, t2, v2, replace, std::max(1, fSnapTicks));
 	drag->Touch(t1, t2);
 }
 
@@ -462,46 +473,27 @@ void ControllerLane::_ScaleOrOffset(const SongViewLane& lane, Drag* drag)
 		return (base - y) / pressHeight;
 	};
 	auto deltaAt = [&](float y) { return range * (drag->press.y - y) / 128.0f; };
-	auto applyScale = [&](float factor, bool undo) {
-		if (listed) {
-			if (undo)
-				controller->UnscaleSelectedValues(&points, factor, low, ticks[0], ticks[1],
-					ticks[2], ticks[3]);
-			else
-				controller->ScaleSelectedValues(&points, factor, low, ticks[0], ticks[1], ticks[2],
-					ticks[3]);
-		} else if (undo)
-			controller->UnscaleValues(factor, ticks[0], ticks[1], ticks[2], ticks[3]);
-		else
-			controller->ScaleValues(factor, ticks[0], ticks[1], ticks[2], ticks[3]);
-	};
-	auto applyOffset = [&](float delta) {
-		if (listed)
-			controller->OffsetSelectedValues(&points, delta, ticks[0], ticks[1], ticks[2],
-				ticks[3]);
-		else
-			controller->OffsetValues(delta, ticks[0], ticks[1], ticks[2], ticks[3]);
-	};
+	const ControllerLaneTarget target = TargetOf(lane);
+	ControllerSpan span;
+	std::copy(ticks, ticks + 4, span.ticks);
+	span.points = listed ? &points : nullptr;
+	span.centre = low;
 
 	while (drag->buttons == UIMouseButton::kPrimary) {
 		if (drag->current.y != drag->previous.y) {
 			drag->current = _Clamp(lane, drag->current, false);
 			SongViewOverlay& overlay = fView->Overlay();
-			{
-				SongEdit song;
-				if (!song.IsOpen())
+			// Each step undoes the one before and applies its own, as an edit of its own.
+			if (scale) {
+				const float factor = factorAt(drag->current.y);
+				if (!ScaleLaneValues(target, span, factorAt(drag->previous.y), factor))
 					break;
-				if (scale) {
-					applyScale(factorAt(drag->previous.y), true);
-					const float factor = factorAt(drag->current.y);
-					applyScale(factor, false);
-					snprintf(overlay.text, sizeof(overlay.text), "*%.3f", (double)factor);
-				} else {
-					applyOffset(-deltaAt(drag->previous.y));
-					const float delta = deltaAt(drag->current.y);
-					applyOffset(delta);
-					snprintf(overlay.text, sizeof(overlay.text), "%+.0f", (double)delta);
-				}
+				snprintf(overlay.text, sizeof(overlay.text), "*%.3f", (double)factor);
+			} else {
+				const float delta = deltaAt(drag->current.y);
+				if (!OffsetLaneValues(target, span, deltaAt(drag->previous.y), delta))
+					break;
+				snprintf(overlay.text, sizeof(overlay.text), "%+.0f", (double)delta);
 			}
 			overlay.textPosition = PPoint(drag->current.x + 3, drag->current.y - 8);
 			drag->previous = drag->current;
@@ -517,12 +509,7 @@ void ControllerLane::_ScaleOrOffset(const SongViewLane& lane, Drag* drag)
 		drag->firstTick = 0;
 		drag->lastTick = kChangedSpanEnd;
 	}
-	{
-		SongEdit song;
-		if (song.IsOpen())
-			controller->ClampValues(drag->firstTick, drag->lastTick,
-				controller->fDefinition.fMinimum, controller->fDefinition.fMaximum);
-	}
+	ClampLaneValues(target, drag->firstTick, drag->lastTick);
 	_Release(lane, *drag, ToolHistory(drag->mode));
 }
 
@@ -531,12 +518,7 @@ void ControllerLane::_WriteBackVelocity(const SongViewLane& lane, int32 firstTic
 	if (firstTick < 0 || lane.track == nullptr || lane.controller == nullptr
 		|| strcmp(lane.controller->GetName(), kVelocityLaneLabel) != 0)
 		return;
-	{
-		SongEdit song;
-		// The notes change under the track's lock, which its renders hold.
-		PAutoLocker track(lane.track->Locker());
-		lane.track->ApplyExpressionEnvelope(firstTick, lastTick);
-	}
+	WriteBackVelocityLane(lane.trackID, firstTick, lastTick);
 	fView->Update();
 }
 
@@ -547,8 +529,5 @@ void ControllerLane::_Release(const SongViewLane& lane, const Drag& drag, const 
 	_Redraw();
 	// The drag changed its points in steps of their own; its version is stored once here, with
 	// the lane's track written anew.
-	SongEdit edit;
-	if (edit.IsOpen() && lane.track != nullptr)
-		lane.track->MarkContentChanged();
-	edit.Record(history);
+	RecordLaneEdit(lane.trackID, history);
 }

@@ -9,12 +9,9 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/ControllerLaneCommands.h"
 #include "app/inspectors/PanelControls.h"
 #include "app/songview/SongView.h"
-#include "composition/Composition.h"
-#include "composition/Track.h"
-#include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "phrases/MIDIController.h"
@@ -56,14 +53,16 @@ bool IsEnvelopeLane(const SongViewLane& lane)
 		&& lane.paramIndex < kModificatorMaxParams;
 }
 
-EnvelopePoint* EditablePoint(const SongViewLane& lane, int32 index)
+// The lane as the commands name it.
+ControllerLaneTarget TargetOf(const SongViewLane& lane)
 {
-	ParamEnvelope* points = IsControllerLane(lane) ? &lane.controller->fEnvelope
-		: IsEnvelopeLane(lane)                     ? lane.envelope->EditEnvelope(lane.paramIndex)
-												   : nullptr;
-	if (points == nullptr || index < 0 || index >= points->fCount)
-		return nullptr;
-	return &points->fPoints[index];
+	ControllerLaneTarget target;
+	target.trackID = lane.trackID;
+	target.controller = lane.kind == kLaneController ? lane.controller : nullptr;
+	target.envelope = lane.kind == kLaneEnvelope ? lane.envelope : nullptr;
+	target.paramIndex = lane.paramIndex;
+	target.itemIndex = lane.itemIndex;
+	return target;
 }
 
 // The press changed its lane's points in steps of their own (each under the song lock, as the
@@ -71,10 +70,7 @@ EnvelopePoint* EditablePoint(const SongViewLane& lane, int32 index)
 // written anew.
 void RecordPress(const SongViewLane& lane, const char* text)
 {
-	SongEdit edit;
-	if (edit.IsOpen() && lane.track != nullptr)
-		lane.track->MarkContentChanged();
-	edit.Record(text);
+	RecordLaneEdit(lane.trackID, text);
 }
 
 }  // namespace
@@ -85,15 +81,7 @@ void ControllerLane::_EnvelopeEdited(const SongViewLane& lane, bool added)
 {
 	if (!IsEnvelopeLane(lane) || lane.track == nullptr)
 		return;
-	Composition* composition = fView->GetComposition();
-	{
-		SongEdit song;
-		if (added)
-			lane.envelope->fParams[lane.paramIndex].fFlags |= kParamChangedByUser;
-		PAutoLocker render(composition != nullptr ? composition->RenderLocker() : nullptr);
-		lane.track->Invalidate(0, kTrackRangeEnd);
-		lane.track->Render(0, kSongEndTick, lane.track->CurrentEventBuffer(), false);
-	}
+	RenderLaneEnvelope(TargetOf(lane), added);
 	if (added)
 		RedrawFunctionDisplays(lane.envelope);
 }
@@ -158,17 +146,8 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 
 	if (clicks == 2) {
 		// The first point of a lane is never removed.
-		if (index > 0) {
-			SongEdit song;
-			if (!song.IsOpen())
-				return;
-			if (controllerLane)
-				lane.controller->RemovePoint(index);
-			else {
-				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, index);
-				_EnvelopeEdited(lane, false);
-			}
-		}
+		if (index > 0 && !RemoveLanePoint(TargetOf(lane), index))
+			return;
 		overlay.flags = 0;
 		_Redraw();
 		RecordPress(lane, kControllerEdited);
@@ -185,12 +164,9 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 			// A click in the lane's top or bottom pixels lies just outside the range.
 			value = std::clamp(value, std::min(parameter.fMinimum, parameter.fMaximum),
 				std::max(parameter.fMinimum, parameter.fMaximum));
-			SongEdit song;
 			if (controllerLane)
-				index = lane.controller->AddPoint(SnapTickNearest(tick, std::max(1, fSnapTicks)),
-					value, 0, 0);
-			else
-				index = lane.envelope->AddEnvelopePoint(lane.paramIndex, tick, value);
+				tick = SnapTickNearest(tick, std::max(1, fSnapTicks));
+			index = AddLanePoint(TargetOf(lane), tick, value);
 			created = true;
 		}
 		if (created && !controllerLane)
@@ -230,6 +206,11 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 		forced = controllerLane;
 	}
 	const bool sharedTicks = (LaneParameter(lane).fFlags & kParamSharedTicks) != 0;
+	const ControllerLaneTarget target = TargetOf(lane);
+	// The first point of a lane keeps its tick; controller points move sideways only with Ctrl
+	// held at the press.
+	const bool setTick = index > 0 && (!controllerLane || ctrlAtPress);
+	const bool shareValue = controllerLane && !created && sharedTicks;
 	PPoint current = previous;
 	int32 hint = 0;
 	while (buttons == UIMouseButton::kPrimary) {
@@ -248,20 +229,8 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 				tick = std::max(tick, neighbour);
 			if (index < count - 1 && GetLanePoint(lane, index + 1, &neighbour, &ignored))
 				tick = std::min(tick, neighbour);
-			{
-				SongEdit song;
-				EnvelopePoint* edited = EditablePoint(lane, index);
-				if (edited == nullptr)
-					return;
-				// The first point of a lane keeps its tick; controller points move
-				// sideways only with Ctrl held at the press.
-				if (index > 0 && (!controllerLane || ctrlAtPress))
-					edited->fTick = tick;
-				if (controllerLane && !created && sharedTicks)
-					hint = lane.controller->SetPointsValue(edited->fTick, value, hint);
-				else
-					edited->fValue = value;
-			}
+			if (!MoveLanePoint(target, index, tick, value, setTick, shareValue, &hint))
+				return;
 			if (!controllerLane)
 				_EnvelopeEdited(lane, true);
 			_SetLabel(lane, current, value);
@@ -283,13 +252,12 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 	int32 tick = 0;
 	float value = 0;
 	PointToEvent(lane, point.x, point.y, &tick, &value);
-	{
-		SongEdit song;
-		(void)lane.envelope->AddEnvelopePoint(lane.paramIndex, tick, value);
-	}
-	int32 last = SnapTickNearest(tick, snap());
-	int32 anchor = tick;
-	bool rightward = true;
+	const ControllerLaneTarget target = TargetOf(lane);
+	(void)AddLanePoint(target, tick, value);
+	EnvelopeSweep sweep;
+	sweep.last = SnapTickNearest(tick, snap());
+	sweep.anchor = tick;
+	sweep.rightward = true;
 	_EnvelopeEdited(lane, true);
 	SongViewOverlay& overlay = fView->Overlay();
 	overlay.flags = 2;
@@ -309,30 +277,7 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 			PointToEvent(lane, content.x, content.y, &tick, &value);
 			const int32 grid = snap();
 			const int32 snapped = SnapTickNearest(tick, grid);
-			bool wrote = false;
-			{
-				SongEdit song;
-				if (snapped > last) {
-					if (!rightward)
-						anchor = last;
-					(void)lane.envelope->AddEnvelopePoint(lane.paramIndex, snapped, value);
-					lane.envelope->RemoveEnvelopePointsBetween(lane.paramIndex,
-						std::max(last, anchor), snapped);
-					last = snapped;
-					rightward = true;
-					wrote = true;
-				} else if (snapped < last - grid) {
-					if (rightward)
-						anchor = last;
-					(void)lane.envelope->AddEnvelopePoint(lane.paramIndex, snapped + grid, value);
-					lane.envelope->RemoveEnvelopePointsBetween(lane.paramIndex, snapped + grid,
-						std::min(last, anchor));
-					last = snapped + grid;
-					rightward = false;
-					wrote = true;
-				}
-			}
-			if (wrote) {
+			if (SweepEnvelope(target, &sweep, snapped, grid, value)) {
 				_EnvelopeEdited(lane, true);
 				_SetLabel(lane, _WindowPoint(content), value);
 				_Redraw();
@@ -418,10 +363,9 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 		return;
 	int32 number = 0;
 	ControllerRangeSelection& selection = fView->ControllerRange();
-	SongEdit song;
-	// Whatever the choice changes of the lane is the track's.
-	if (song.IsOpen() && lane.track != nullptr)
-		lane.track->MarkContentChanged();
+	// Whatever the choice changes of the lane is the track's; the selection changes under the
+	// same lock.
+	LaneMenuEdit edit(TargetOf(lane));
 	switch (choice->what) {
 		case FourCC('m', 'o', 'd', 'e'):
 			if (choice->FindInt32("mode", &number) == P_OK && number >= kLaneModePoints
@@ -448,27 +392,18 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 			const LanePointHit hit = FindNearestPoint(lane, point.x, point.y);
 			if (hit.index <= 0 || hit.distance > kHitDistance)
 				return;
-			if (IsControllerLane(lane))
-				lane.controller->RemovePoint(hit.index);
-			else if (IsEnvelopeLane(lane)) {
-				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, hit.index);
-				_EnvelopeEdited(lane, false);
-			}
+			edit.RemovePoints(hit.index);
 			// As undoable as the double-click that removes a point.
-			song.Record(kControllerEdited);
+			edit.Record(kControllerEdited);
 			break;
 		}
 		case FourCC('R', 'e', 'm', 'A'):
-			if (IsEnvelopeLane(lane)) {
-				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, -1);
-				_EnvelopeEdited(lane, false);
-			} else if (IsControllerLane(lane) && selection.lane == lane.controller)
-				(void)lane.controller->RemovePointsBetween(std::min(selection.anchorTick,
-															   selection.endTick),
-					true, std::max(selection.anchorTick, selection.endTick), true);
-			else if (IsControllerLane(lane))
-				lane.controller->RemovePoint(-1);
-			song.Record(kControllerEdited);
+			if (IsControllerLane(lane) && selection.lane == lane.controller)
+				edit.RemovePointsBetween(std::min(selection.anchorTick, selection.endTick),
+					std::max(selection.anchorTick, selection.endTick));
+			else
+				edit.RemovePoints(-1);
+			edit.Record(kControllerEdited);
 			break;
 		default:
 			return;
