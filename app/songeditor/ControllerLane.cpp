@@ -70,8 +70,9 @@ void SelectionTicks(const ControllerRangeSelection& selection, int32 ticks[4])
 	}
 }
 
-// The lane as the commands name it.
-ControllerLaneTarget TargetOf(const SongViewLane& lane)
+}  // namespace
+
+ControllerLaneTarget LaneTarget(const SongViewLane& lane)
 {
 	ControllerLaneTarget target;
 	target.trackID = lane.trackID;
@@ -81,8 +82,6 @@ ControllerLaneTarget TargetOf(const SongViewLane& lane)
 	target.itemIndex = lane.itemIndex;
 	return target;
 }
-
-}  // namespace
 
 ModificatorParam LaneParameter(const SongViewLane& lane)
 {
@@ -302,7 +301,7 @@ void ControllerLane::DragTool(SongViewLane lane, PPoint where)
 			{
 				// Each step changes the lane's points as an edit of its own; the version is
 				// stored once at the release.
-				ControllerToolStep step(TargetOf(lane));
+				ControllerToolStep step(LaneTarget(lane));
 				if (!step.IsOpen())
 					break;
 				drag.step = &step;
@@ -473,7 +472,7 @@ void ControllerLane::_ScaleOrOffset(const SongViewLane& lane, Drag* drag)
 		return (base - y) / pressHeight;
 	};
 	auto deltaAt = [&](float y) { return range * (drag->press.y - y) / 128.0f; };
-	const ControllerLaneTarget target = TargetOf(lane);
+	const ControllerLaneTarget target = LaneTarget(lane);
 	ControllerSpan span;
 	std::copy(ticks, ticks + 4, span.ticks);
 	span.points = listed ? &points : nullptr;

@@ -13,6 +13,7 @@ class MIDIController;
 class PMenu;
 class PMessage;
 class SongView;
+struct ControllerLaneTarget;
 struct SongViewLane;
 
 // The lane tools (the lane context menu chooses one).
@@ -41,6 +42,8 @@ struct LanePointHit {
 ModificatorParam LaneParameter(const SongViewLane& lane);
 int32 CountLanePoints(const SongViewLane& lane);
 bool GetLanePoint(const SongViewLane& lane, int32 index, int32* tick, float* value);
+// The lane as the commands of app/edits name it.
+ControllerLaneTarget LaneTarget(const SongViewLane& lane);
 
 // The controller lane whose label marks the velocity lane.
 constexpr const char* kVelocityLaneLabel = "Note On Velocity";

@@ -53,18 +53,6 @@ bool IsEnvelopeLane(const SongViewLane& lane)
 		&& lane.paramIndex < kModificatorMaxParams;
 }
 
-// The lane as the commands name it.
-ControllerLaneTarget TargetOf(const SongViewLane& lane)
-{
-	ControllerLaneTarget target;
-	target.trackID = lane.trackID;
-	target.controller = lane.kind == kLaneController ? lane.controller : nullptr;
-	target.envelope = lane.kind == kLaneEnvelope ? lane.envelope : nullptr;
-	target.paramIndex = lane.paramIndex;
-	target.itemIndex = lane.itemIndex;
-	return target;
-}
-
 // The press changed its lane's points in steps of their own (each under the song lock, as the
 // player renders meanwhile); its version is stored once at its end, with the lane's track
 // written anew.
@@ -81,7 +69,7 @@ void ControllerLane::_EnvelopeEdited(const SongViewLane& lane, bool added)
 {
 	if (!IsEnvelopeLane(lane) || lane.track == nullptr)
 		return;
-	RenderLaneEnvelope(TargetOf(lane), added);
+	RenderLaneEnvelope(LaneTarget(lane), added);
 	if (added)
 		RedrawFunctionDisplays(lane.envelope);
 }
@@ -146,7 +134,7 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 
 	if (clicks == 2) {
 		// The first point of a lane is never removed.
-		if (index > 0 && !RemoveLanePoint(TargetOf(lane), index))
+		if (index > 0 && !RemoveLanePoint(LaneTarget(lane), index))
 			return;
 		overlay.flags = 0;
 		_Redraw();
@@ -166,7 +154,7 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 				std::max(parameter.fMinimum, parameter.fMaximum));
 			if (controllerLane)
 				tick = SnapTickNearest(tick, std::max(1, fSnapTicks));
-			index = AddLanePoint(TargetOf(lane), tick, value);
+			index = AddLanePoint(LaneTarget(lane), tick, value);
 			created = true;
 		}
 		if (created && !controllerLane)
@@ -206,7 +194,7 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 		forced = controllerLane;
 	}
 	const bool sharedTicks = (LaneParameter(lane).fFlags & kParamSharedTicks) != 0;
-	const ControllerLaneTarget target = TargetOf(lane);
+	const ControllerLaneTarget target = LaneTarget(lane);
 	// The first point of a lane keeps its tick; controller points move sideways only with Ctrl
 	// held at the press.
 	const bool setTick = index > 0 && (!controllerLane || ctrlAtPress);
@@ -252,7 +240,7 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 	int32 tick = 0;
 	float value = 0;
 	PointToEvent(lane, point.x, point.y, &tick, &value);
-	const ControllerLaneTarget target = TargetOf(lane);
+	const ControllerLaneTarget target = LaneTarget(lane);
 	(void)AddLanePoint(target, tick, value);
 	EnvelopeSweep sweep;
 	sweep.last = SnapTickNearest(tick, snap());
@@ -365,7 +353,7 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 	ControllerRangeSelection& selection = fView->ControllerRange();
 	// Whatever the choice changes of the lane is the track's; the selection changes under the
 	// same lock.
-	LaneMenuEdit edit(TargetOf(lane));
+	LaneMenuEdit edit(LaneTarget(lane));
 	switch (choice->what) {
 		case FourCC('m', 'o', 'd', 'e'):
 			if (choice->FindInt32("mode", &number) == P_OK && number >= kLaneModePoints
