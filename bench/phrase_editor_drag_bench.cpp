@@ -163,7 +163,7 @@ void Measure(UIWindow* window, PhraseEditorElement* element, PlacedPhrase* place
 		element->UpdateNoteRange();
 		window->UnlockHierarchy();
 	}
-	window->InvalidateRect(element->Frame(), 3, element);
+	window->InvalidateRect(element->Frame(), UIInvalidate::kNow, element);
 	Report(name, DragOnce(window, element, placement, steps), worstJudged);
 	window->RootElement()->RemoveChild(element);
 	delete element;

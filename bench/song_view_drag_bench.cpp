@@ -115,7 +115,7 @@ int main(int argc, char** argv)
 		window->UnlockHierarchy();
 	}
 	view->SetComposition(composition.get());
-	window->InvalidateRect(view->Frame(), 3, view);
+	window->InvalidateRect(view->Frame(), UIInvalidate::kNow, view);
 
 	SongViewLane* lane = nullptr;
 	for (int32 i = 0; i < view->CountLanes() && lane == nullptr; i++) {

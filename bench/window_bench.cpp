@@ -167,7 +167,7 @@ double CompositeMicroseconds(PlatWindowBackend backend, const char* display, boo
 				scene.Move(frame++);
 				window->UnlockHierarchy();
 			}
-			window->InvalidateRect(all, 1, nullptr);
+			window->InvalidateRect(all, UIInvalidate::kNow, nullptr);
 			native->Sync();
 		}
 		double us =

@@ -156,7 +156,7 @@ bool UIChordController::_EditFormula(UIWindow* window, char* formula, size_t for
 	PRect box = area;
 	box.InsetBy(2, 2);
 	area.InsetBy(-1, -1);
-	InvalidateRect(area, false, 0);
+	InvalidateRect(area, UIInvalidate::kDeferred);
 
 	// The box starts with the chord's formula, or one 0 per note.
 	char text[kFormulaSize] = {};
@@ -194,7 +194,7 @@ bool UIChordController::_EditFormula(UIWindow* window, char* formula, size_t for
 		StrCopy(formula, text, formulaSize);
 	fEditing = false;
 	AllowHelp(window, true);
-	InvalidateRect(area, false, 0);
+	InvalidateRect(area, UIInvalidate::kDeferred);
 	window->UpdateNow();
 	return true;
 }

@@ -66,7 +66,7 @@ void PhraseEditorElement::RedrawNow(bool elementItself)
 	if (window == nullptr || (fTracker != nullptr && fTracker->WindowClosing()))
 		return;
 	UIElement* shown = elementItself || fHostElement == nullptr ? this : fHostElement;
-	window->InvalidateRect(Frame(), 3, shown);
+	window->InvalidateRect(Frame(), UIInvalidate::kNow, shown);
 }
 
 void PhraseEditorElement::RedrawRectNow(PRect rect)
@@ -77,7 +77,8 @@ void PhraseEditorElement::RedrawRectNow(PRect rect)
 	UIWindow* window = TargetWindow();
 	if (window == nullptr || (fTracker != nullptr && fTracker->WindowClosing()))
 		return;
-	window->InvalidateRect(inside, 3, fHostElement == nullptr ? this : fHostElement);
+	window->InvalidateRect(inside, UIInvalidate::kNow,
+		fHostElement == nullptr ? this : fHostElement);
 }
 
 void PhraseEditorElement::RedrawRectsNow(const std::vector<PRect>& rects)

@@ -212,7 +212,7 @@ private:
 		child->MoveTo(PPoint(left, top), true);
 		child->Layout(width, height, invalidate);
 		if (invalidate && oldFrame.IsValid())
-			child->InvalidateRect(oldFrame, false, 0);
+			child->InvalidateRect(oldFrame, UIInvalidate::kDeferred);
 	}
 };
 

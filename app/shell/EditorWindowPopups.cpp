@@ -249,7 +249,7 @@ void EditorWindow::CloseSplash()
 		const PRect frame =
 			fSplashLayer->element != nullptr ? fSplashLayer->element->Frame() : PRect();
 		fWindow->RemoveLayer(fSplashLayer, true);
-		fWindow->InvalidateRect(frame, 0, nullptr);
+		fWindow->InvalidateRect(frame, UIInvalidate::kDeferred, nullptr);
 		fWindow->UnlockHierarchy();
 	}
 	fSplashLayer = nullptr;

@@ -257,7 +257,7 @@ void ControllerLane::_Redraw()
 {
 	UIWindow* window = fView->Window();
 	if (window != nullptr)
-		window->InvalidateRect(fView->Frame(), 3, fView);
+		window->InvalidateRect(fView->Frame(), UIInvalidate::kNow, fView);
 }
 
 // #pragma mark - The tool drag

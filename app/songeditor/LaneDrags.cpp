@@ -26,7 +26,7 @@ constexpr int32 kCursorSizeAll = 3;
 void RedrawNow(SongView* view)
 {
 	if (view->Window() != nullptr)
-		view->Window()->InvalidateRect(view->Frame(), 3, view);
+		view->Window()->InvalidateRect(view->Frame(), UIInvalidate::kNow, view);
 }
 
 // The height the row keeps, or -1 for a row that keeps none; the phrase row's is the view's.

@@ -644,7 +644,7 @@ void SongEditorContext::UpdateTimeDisplays(int32 tick)
 		return;
 	for (UIButton* display : fControls.timeDisplays) {
 		if (display != nullptr)
-			window->InvalidateRect(display->Frame(), 3, display);
+			window->InvalidateRect(display->Frame(), UIInvalidate::kNow, display);
 	}
 	window->UnlockHierarchy();
 }

@@ -98,7 +98,8 @@ void SongView::SetTimelinePosition(int32 tick, bool immediate, bool quiet)
 	both.right = std::max(both.right, newRect.right);
 	both.bottom = std::max(both.bottom, newRect.bottom);
 	if (Window() != nullptr)
-		Window()->InvalidateRect(both, immediate ? 1 : 0, this);
+		Window()->InvalidateRect(both, immediate ? UIInvalidate::kNow : UIInvalidate::kDeferred,
+			this);
 	if (!immediate) {
 		if (Context* context = dynamic_cast<Context*>(Target()))
 			context->PublishEvent(kTimelinePositionChanged, nullptr, nullptr, TimelinePosition(),
@@ -114,7 +115,7 @@ void SongView::_RepaintTimeDisplays()
 	UIButton* displays[2] = {fTimeDisplay1, fTimeDisplay2};
 	for (UIButton* display : displays) {
 		if (display != nullptr)
-			window->InvalidateRect(display->Frame(), 3, display);
+			window->InvalidateRect(display->Frame(), UIInvalidate::kNow, display);
 	}
 	window->UnlockHierarchy();
 }
@@ -135,10 +136,10 @@ void SongView::_FollowCursor(PRect cursor)
 	UIElement* parent = Parent();
 	if (window == nullptr || parent == nullptr || !window->LockHierarchy())
 		return;
-	window->InvalidateRect(parent->Frame(), 3, parent);
+	window->InvalidateRect(parent->Frame(), UIInvalidate::kNow, parent);
 	for (int32 i = 2; i <= 3; i++) {
 		if (UIElement* child = parent->ChildAt(i))
-			window->InvalidateRect(child->Frame(), 3, child);
+			window->InvalidateRect(child->Frame(), UIInvalidate::kNow, child);
 	}
 	window->UnlockHierarchy();
 }

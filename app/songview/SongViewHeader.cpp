@@ -189,7 +189,7 @@ void SongView::_ToggleMute(int32 trackID, bool invalidateHeader, bool publishToS
 	if (invalidateHeader) {
 		const PRect frame = Frame();
 		InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
-			false, 0);
+			UIInvalidate::kDeferred);
 	}
 	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, publishToSelf);
 }
@@ -200,7 +200,7 @@ void SongView::_ToggleSolo(int32 trackID)
 		return;
 	const PRect frame = Frame();
 	InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
-		false, 0);
+		UIInvalidate::kDeferred);
 	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, true);
 }
 

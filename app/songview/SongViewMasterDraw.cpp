@@ -41,7 +41,7 @@ void SongView::SetLiveChordLabel(const char* text)
 	fLiveChordLabel[sizeof(fLiveChordLabel) - 1] = '\0';
 	const PRect frame = Frame();
 	InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.top + 60),
-		false, 0);
+		UIInvalidate::kDeferred);
 }
 
 void SongView::DrawMasterTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft,

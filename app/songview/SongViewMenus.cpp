@@ -211,7 +211,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 	if (!ArmOnlyTrack(track->ID(), Window()))
 		return;
 	_RememberSelectedTrack(track->ID());
-	InvalidateRect(frame, false, 0);
+	InvalidateRect(frame, UIInvalidate::kDeferred);
 	const float y = std::max(frame.top + (float)lane->y - sy, frame.top);
 	_Publish(kTrackSelectionChanged, track, false);
 	PMessage open(kInspectorOpen);

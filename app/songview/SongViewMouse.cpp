@@ -290,8 +290,8 @@ void SongView::_InvalidateCell(const LaneCell* cell)
 	const PRect frame = Frame();
 	const float left = frame.left - RoundOffset(ScrollOffset().x) + (float)cell->x;
 	const float top = frame.top + (float)cell->y;
-	InvalidateRect(PRect(left, top, left + (float)cell->width, top + (float)cell->height), false,
-		0);
+	InvalidateRect(PRect(left, top, left + (float)cell->width, top + (float)cell->height),
+		UIInvalidate::kDeferred);
 }
 
 // #pragma mark - Shared helpers
@@ -324,9 +324,9 @@ void SongView::_PostToInspector(int32 inspector, PMessage* message)
 void SongView::_RepaintNow(PRect rect)
 {
 	if (UIWindow* window = Window())
-		window->InvalidateRect(rect, 3, this);
+		window->InvalidateRect(rect, UIInvalidate::kNow, this);
 	else
-		InvalidateRect(rect, false, 0);
+		InvalidateRect(rect, UIInvalidate::kDeferred);
 }
 
 void SongView::_RepaintNow()

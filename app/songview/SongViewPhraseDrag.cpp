@@ -581,7 +581,7 @@ void SongView::_MoveDragOutline(SongViewPhraseDrag* drag, PPoint point)
 	SetTimeDisplay(-1, true);
 	outline->Draw(back);
 	window->UnlockHierarchy();
-	window->InvalidateRect(frame, 2, this);
+	window->InvalidateRect(frame, UIInvalidate::kCopyOnly, this);
 }
 
 void SongView::_ShowDragOutline(SongViewPhraseDrag* drag)
@@ -593,7 +593,7 @@ void SongView::_ShowDragOutline(SongViewPhraseDrag* drag)
 	if (window != nullptr && window->BackView() != nullptr && window->LockHierarchy()) {
 		drag->outline->Draw(window->BackView());
 		window->UnlockHierarchy();
-		window->InvalidateRect(drag->frame, 2, this);
+		window->InvalidateRect(drag->frame, UIInvalidate::kCopyOnly, this);
 	}
 }
 

@@ -271,7 +271,7 @@ PRect UIList::_MarkerRect(int32 index, bool after) const
 void UIList::_InvalidateMarker()
 {
 	if (fDropIndex >= 0)
-		InvalidateRect(_MarkerRect(fDropIndex, fDropAfter), false, 0);
+		InvalidateRect(_MarkerRect(fDropIndex, fDropAfter), UIInvalidate::kDeferred);
 }
 
 void UIList::MouseMoved(PPoint point, uint32 transit, PMessage* drag)

@@ -135,7 +135,7 @@ void UIListItem::_RepaintInList()
 	}
 	PRect visible;
 	if (ClipToList(&visible))
-		InvalidateRect(visible, false, 0);
+		InvalidateRect(visible, UIInvalidate::kDeferred);
 }
 
 void UIListItem::Select()

@@ -269,7 +269,7 @@ void UIScrollbar::_RepaintNow()
 	UIWindow* window = Window();
 	if (window == nullptr)
 		return;
-	window->InvalidateRect(Frame(), 1, nullptr);
+	window->InvalidateRect(Frame(), UIInvalidate::kNow, nullptr);
 	if (fTarget != nullptr)
-		window->InvalidateRect(fTarget->Frame(), 1, nullptr);
+		window->InvalidateRect(fTarget->Frame(), UIInvalidate::kNow, nullptr);
 }

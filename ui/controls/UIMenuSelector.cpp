@@ -370,7 +370,7 @@ void UIMenuSelector::_RepeatArrows(PPoint point, float top, float height)
 			else
 				StepDown();
 		}
-		InvalidateRect(Frame(), true, 3);
+		InvalidateRect(Frame(), UIInvalidate::kNow, true);
 		bool held = true;
 		for (int32 waited = 0; waited < d; waited++) {
 			PPoint mouse;
@@ -404,7 +404,7 @@ void UIMenuSelector::_OpenEditBox()
 	UIWindow* window = Window();
 	PRect grown = Frame();
 	grown.InsetBy(-1, -1);
-	InvalidateRect(grown, false, 0);
+	InvalidateRect(grown, UIInvalidate::kDeferred);
 	char* buffer = new char[kEditBufferSize];
 	buffer[0] = '\0';
 	PRect box = Frame();
@@ -436,7 +436,7 @@ void UIMenuSelector::_OpenEditBox()
 	delete[] buffer;
 	fEditOpen = false;
 	fEditRequest = nullptr;
-	InvalidateRect(grown, false, 0);
+	InvalidateRect(grown, UIInvalidate::kDeferred);
 	window->UpdateNow();
 }
 
@@ -543,7 +543,7 @@ void UIMenuSelector::MouseWheel(const UIMouseEvent& event, float delta)
 			UIHierarchyLocker locker(window);
 			SetHighlightedSpinArrow(delta > 0 ? 1 : 2);
 		}
-		InvalidateRect(Frame(), true, 3);
+		InvalidateRect(Frame(), UIInvalidate::kNow, true);
 		UIHierarchyLocker locker(window);
 		if (delta > 0)
 			StepUp();

@@ -354,7 +354,7 @@ void UITextControl::MouseDown(const UIMouseEvent& event)
 	fPressed = true;
 	PRect grown = fField;
 	grown.InsetBy(-1, -1);
-	InvalidateRect(grown, false, 0);
+	InvalidateRect(grown, UIInvalidate::kDeferred);
 	CopyTextUtf8(fBuffer, Text(), kBufferSize);
 	PRect box = fField;
 	box.InsetBy(2, 2);
@@ -384,7 +384,7 @@ void UITextControl::MouseDown(const UIMouseEvent& event)
 		window->RemoveObserver(this);
 		AllowHelp(window, true);
 		fPressed = false;
-		InvalidateRect(grown, false, 0);
+		InvalidateRect(grown, UIInvalidate::kDeferred);
 		window->UpdateNow();
 	}
 }

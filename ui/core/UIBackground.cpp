@@ -111,7 +111,7 @@ void UIBackground::MouseDown(const UIMouseEvent& event)
 				h = h < minHeight ? minHeight : h;
 				h = h > maxHeight ? maxHeight : h;
 				window->ResizeTo(w, h);
-				window->InvalidateRect(window->ClientRect(), 1, nullptr);
+				window->InvalidateRect(window->ClientRect(), UIInvalidate::kNow, nullptr);
 			} else
 				window->MoveTo(
 					PPoint(clientOrigin.x + mouse.x - press.x, clientOrigin.y + mouse.y - press.y));

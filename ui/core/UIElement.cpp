@@ -213,7 +213,7 @@ int32 UIElement::RemoveChild(UIElement* child, bool relayout)
 		window->Relayout(0);
 	if (locked)
 		window->UnlockHierarchy();
-	InvalidateRect(covered, false, 0);
+	InvalidateRect(covered, UIInvalidate::kDeferred);
 	return 0;
 }
 
@@ -462,10 +462,10 @@ void UIElement::MoveTo(PPoint point, bool invalidate)
 		int64 b = newArea.PixelArea();
 		int64 u = both.PixelArea();
 		if (a + b > u) {
-			InvalidateRect(both, false, 0);
+			InvalidateRect(both, UIInvalidate::kDeferred);
 		} else {
-			InvalidateRect(oldArea, false, 0);
-			InvalidateRect(newArea, false, 0);
+			InvalidateRect(oldArea, UIInvalidate::kDeferred);
+			InvalidateRect(newArea, UIInvalidate::kDeferred);
 		}
 	}
 }
@@ -485,7 +485,7 @@ void UIElement::ResizeTo(float width, float height, bool invalidate)
 	if (fContentRect.IsValid())
 		ScrollTo(fScrollOffset);
 	if (invalidate && fWindow != nullptr && (fFlags & UI_FLAG_DRAWS))
-		InvalidateRect(oldFrame | fFrame, false, 0);
+		InvalidateRect(oldFrame | fFrame, UIInvalidate::kDeferred);
 }
 
 void UIElement::CollapseFrameWidth()
@@ -495,7 +495,7 @@ void UIElement::CollapseFrameWidth()
 
 // #pragma mark - invalidation
 
-void UIElement::InvalidateRect(PRect rect, bool flush, int32 mode)
+void UIElement::InvalidateRect(PRect rect, UIInvalidate mode, bool flush)
 {
 	UIWindow* window = fWindow;
 	if (window == nullptr)
@@ -510,7 +510,7 @@ void UIElement::Invalidate(bool now)
 	UIWindow* window = fWindow;
 	if (window == nullptr)
 		return;
-	window->InvalidateRect(fFrame, now ? 1 : 0, nullptr);
+	window->InvalidateRect(fFrame, now ? UIInvalidate::kNow : UIInvalidate::kDeferred, nullptr);
 }
 
 // #pragma mark - visibility

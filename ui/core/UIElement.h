@@ -9,6 +9,7 @@
 #include "platform/PlatDebug.h"
 
 #include "UIInputEvent.h"
+#include "UIInvalidate.h"
 
 class PBitmap;
 class PHandler;
@@ -194,7 +195,8 @@ public:
 	void CollapseFrameWidth();
 
 	// Invalidation: nothing without a window.
-	void InvalidateRect(PRect rect, bool flush, int32 mode);
+	// With flush the window's pending updates are drawn too.
+	void InvalidateRect(PRect rect, UIInvalidate mode, bool flush = false);
 	void Invalidate(bool now = false);
 
 	// Visibility and enabling.

@@ -237,7 +237,7 @@ void UIElement::_PlaceLayoutChildren(double w, double h, double spacing, bool in
 		if (child->fLayoutMode != UI_LAYOUT_NONE)
 			child->Layout((float)(right - left), (float)(bottom - top), invalidate);
 		if (invalidate && oldFrame.IsValid())
-			child->InvalidateRect(oldFrame, false, 0);
+			child->InvalidateRect(oldFrame, UIInvalidate::kDeferred);
 		child->ResizeTo((float)resizeWidth, (float)resizeHeight, invalidate);
 		child->MoveTo(PPoint((float)left, (float)top), true);
 		position += extent + spacing;

@@ -129,7 +129,7 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	}
 	void InvalidateEditBox(UIEditBox*, PRect rect) override
 	{
-		window->InvalidateRect(rect, 0, nullptr);
+		window->InvalidateRect(rect, UIInvalidate::kDeferred, nullptr);
 	}
 	PPoint ScreenToHost(PPoint screen) override { return window->ConvertFromScreen(screen); }
 	void AnswerIdleRequest(int32 code) override
@@ -249,16 +249,16 @@ bool UILayerAnimation::Step(void* cookie, int64 elapsed)
 			// The window's removal drops this animation's entry and releases this record with
 			// it: nothing of the record is touched afterwards.
 			window->RemoveLayerOf(element, deleteElement);
-			window->InvalidateRect(dirty, 1, nullptr);
+			window->InvalidateRect(dirty, UIInvalidate::kNow, nullptr);
 			window->UnlockHierarchy();
 			return false;
 		}
 		layer->animating = false;
 		delete record;
-		window->InvalidateRect(dirty, 1, nullptr);
+		window->InvalidateRect(dirty, UIInvalidate::kNow, nullptr);
 		return false;
 	}
-	window->InvalidateRect(dirty, 1, nullptr);
+	window->InvalidateRect(dirty, UIInvalidate::kNow, nullptr);
 	return true;
 }
 

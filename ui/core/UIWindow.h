@@ -17,6 +17,7 @@
 
 #include "UIDragData.h"
 #include "UIInputEvent.h"
+#include "UIInvalidate.h"
 
 class PMessage;
 class PPreferenceFile;
@@ -301,9 +302,8 @@ public:
 	void BeginPressThread();
 	void EndPressThread();
 
-	// Invalidation and compositing. Mode 0 deferred, 1 and 3 immediate, 2 and above 3 copy only.
-	// Any thread; hierarchy lock taken inside.
-	void InvalidateRect(PRect rect, int32 mode, UIElement* element);
+	// Invalidation and compositing, as mode says. Any thread; hierarchy lock taken inside.
+	void InvalidateRect(PRect rect, UIInvalidate mode, UIElement* element);
 	// Composites each of count rects at once and then copies them all to the screen together:
 	// the immediate invalidation of each, in one exchange with the display.
 	void InvalidateRects(const PRect* rects, int32 count);

@@ -81,11 +81,11 @@ UIElement* UIWindow::KeyFocus() const
 void UIWindow::_SetKeyFocus(UILayer* layer, UIElement* element)
 {
 	if (UIElement* old = KeyFocus())
-		InvalidateRect(RingRect(old), 0, nullptr);
+		InvalidateRect(RingRect(old), UIInvalidate::kDeferred, nullptr);
 	fKeyFocusLayer = element != nullptr ? layer : nullptr;
 	fKeyFocus = element;
 	if (element != nullptr)
-		InvalidateRect(RingRect(element), 0, nullptr);
+		InvalidateRect(RingRect(element), UIInvalidate::kDeferred, nullptr);
 }
 
 bool UIWindow::_KeyFocusKey(const PlatEvent& event)

@@ -101,7 +101,7 @@ UILayer* UIWindow::AddLayer(UIElement* element, PPoint position, float alpha, ui
 		false);
 	InvalidateRect(PRect(position.x, position.y, position.x + element->Frame().Width(),
 					   position.y + element->Frame().Height()),
-		0, nullptr);
+		UIInvalidate::kDeferred, nullptr);
 	UnlockHierarchy();
 	return layer;
 }
@@ -128,7 +128,7 @@ void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
 		const PRect frame = layer->element->Frame();
 		InvalidateRect(PRect(std::floor(frame.left) - 1, std::floor(frame.top) - 1,
 						   std::ceil(frame.right) + 1, std::ceil(frame.bottom) + 1),
-			0, nullptr);
+			UIInvalidate::kDeferred, nullptr);
 		ClearTargetsIn(layer->element);
 		if (deleteElement)
 			delete layer->element;
@@ -429,7 +429,7 @@ void UIWindow::MoveLayerTo(UILayer* layer, PPoint position)
 		return;
 	PRect old = layer->element->Frame();
 	layer->element->MoveTo(position, false);
-	InvalidateRect(old | layer->element->Frame(), 1, nullptr);
+	InvalidateRect(old | layer->element->Frame(), UIInvalidate::kNow, nullptr);
 }
 
 void UIWindow::ResizeLayerTo(UILayer* layer, float width, float height)
@@ -441,7 +441,7 @@ void UIWindow::ResizeLayerTo(UILayer* layer, float width, float height)
 		return;
 	PRect old = layer->element->Frame();
 	layer->element->ResizeTo(width, height, false);
-	InvalidateRect(old | layer->element->Frame(), 1, nullptr);
+	InvalidateRect(old | layer->element->Frame(), UIInvalidate::kNow, nullptr);
 	window->UnlockHierarchy();
 }
 
@@ -565,7 +565,7 @@ void UIWindow::_BringPanelForward(int32 index)
 	if (changed.IsValid())
 		InvalidateRect(PRect(std::floor(changed.left), std::floor(changed.top),
 						   std::ceil(changed.right), std::ceil(changed.bottom)),
-			0, nullptr);
+			UIInvalidate::kDeferred, nullptr);
 }
 
 void UIWindow::_DragLayer(UILayer* layer)

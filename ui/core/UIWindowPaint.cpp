@@ -22,21 +22,21 @@ void JoinRect(PRect* dirty, PRect rect)
 
 }  // namespace
 
-void UIWindow::InvalidateRect(PRect rect, int32 mode, UIElement*)
+void UIWindow::InvalidateRect(PRect rect, UIInvalidate mode, UIElement*)
 {
 	if (fUpdateCounter.load() < 0 || fNative == nullptr)
 		return;
 	if (!LockHierarchy())
 		return;
 	if (fUpdateCounter.load() >= 0) {
-		if (mode <= 0) {
+		if (mode == UIInvalidate::kDeferred) {
 			fCompositeNeeded = true;
 			JoinRect(&fDirtyRect, rect);
 			if (fDirtyRect.IsValid()) {
 				fNative->InvalidateNative((int32)fDirtyRect.left, (int32)fDirtyRect.top,
 					(int32)std::ceil(fDirtyRect.right), (int32)std::ceil(fDirtyRect.bottom));
 			}
-		} else if (mode == 1 || mode == 3) {
+		} else if (mode == UIInvalidate::kNow) {
 			fCompositeNeeded = true;
 			JoinRect(&fDirtyRect, rect);
 			Composite(rect);

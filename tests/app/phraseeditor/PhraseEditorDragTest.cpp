@@ -97,7 +97,7 @@ protected:
 		ResetView();
 		lane->SelectNote(placement, note);
 		window->UnlockHierarchy();
-		window->InvalidateRect(lane->Frame(), 3, lane.get());
+		window->InvalidateRect(lane->Frame(), UIInvalidate::kNow, lane.get());
 	}
 	// The drag from press, the steps scripted; the lane leaves the window after it.
 	bool DragInWindow(UIWindow* window, PPoint press)
@@ -118,7 +118,7 @@ protected:
 		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
 			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
 				stepped.push_back(back->GetPixel(x, y));
-		window->InvalidateRect(frame, 3, lane.get());
+		window->InvalidateRect(frame, UIInvalidate::kNow, lane.get());
 		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
 			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
 				whole.push_back(back->GetPixel(x, y));

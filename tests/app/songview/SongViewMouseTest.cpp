@@ -433,7 +433,7 @@ TEST(SongViewMouseTest, ADragRepaintsWhatAFullDrawOfTheViewShows)
 		window->UnlockHierarchy();
 		view->SetComposition(composition.get());
 		window->Show();
-		window->InvalidateRect(view->Frame(), 3, view);
+		window->InvalidateRect(view->Frame(), UIInvalidate::kNow, view);
 
 		SongViewLane* lane = view->LaneRecordAt(3);
 		ASSERT_EQ(lane->track, track);
@@ -463,7 +463,7 @@ TEST(SongViewMouseTest, ADragRepaintsWhatAFullDrawOfTheViewShows)
 		std::vector<uint32> dragged(back->Pixels(), back->Pixels() + size);
 		window->UnlockHierarchy();
 		// Everything drawn again from the model.
-		window->InvalidateRect(view->Frame(), 1, nullptr);
+		window->InvalidateRect(view->Frame(), UIInvalidate::kNow, nullptr);
 		ASSERT_TRUE(window->LockHierarchy());
 		int32 differences = 0;
 		for (size_t i = 0; i < size; i++)

@@ -187,7 +187,7 @@ TEST(ScrollGroup, ARepaintedPartMatchesTheWholeRedraw)
 	for (const PRect& part : parts) {
 		window.Locked([&] {
 			FillRect(window->BackView(), part, 0, 0xFFFF00FF);
-			window->InvalidateRect(part, 1, nullptr);
+			window->InvalidateRect(part, UIInvalidate::kNow, nullptr);
 		});
 		const std::vector<uint32> repainted = BackPixels(window.Get(), 300, 200);
 		int32 differences = 0;

@@ -60,8 +60,8 @@ TEST(UIWindowPaint, DeferredInvalidationsMergeIntoOneComposite)
 	int32 paints = window.Native()->PaintCount();
 	a->fColour = kBlue;
 	b->fColour = kBlue;
-	window->InvalidateRect(PRect(0, 0, 10, 10), 0, nullptr);
-	window->InvalidateRect(PRect(20, 20, 30, 30), 0, nullptr);
+	window->InvalidateRect(PRect(0, 0, 10, 10), UIInvalidate::kDeferred, nullptr);
+	window->InvalidateRect(PRect(20, 20, 30, 30), UIInvalidate::kDeferred, nullptr);
 	EXPECT_EQ(window->DirtyRect(), PRect(0, 0, 30, 30));
 	EXPECT_EQ(BackPixel(window.Get(), 5, 5), kRed);
 	window.Native()->HoldPaints(false);
@@ -82,8 +82,8 @@ TEST(UIWindowPaint, ImmediateCompositesAllDirtyButCopiesOnlyItsRect)
 	window.Native()->HoldPaints(true);
 	a->fColour = kBlue;
 	b->fColour = kBlue;
-	window->InvalidateRect(PRect(50, 50, 60, 60), 0, nullptr);
-	window->InvalidateRect(PRect(0, 0, 10, 10), 1, nullptr);
+	window->InvalidateRect(PRect(50, 50, 60, 60), UIInvalidate::kDeferred, nullptr);
+	window->InvalidateRect(PRect(0, 0, 10, 10), UIInvalidate::kNow, nullptr);
 	EXPECT_EQ(BackPixel(window.Get(), 55, 55), kBlue);
 	EXPECT_EQ(window.Native()->ScreenPixel(5, 5), kBlue);
 	EXPECT_EQ(window.Native()->ScreenPixel(55, 55), kRed);
@@ -93,10 +93,10 @@ TEST(UIWindowPaint, ImmediateCompositesAllDirtyButCopiesOnlyItsRect)
 
 	// Copy only: a change not yet composited does not show.
 	a->fColour = kRed;
-	window->InvalidateRect(PRect(0, 0, 10, 10), 2, nullptr);
+	window->InvalidateRect(PRect(0, 0, 10, 10), UIInvalidate::kCopyOnly, nullptr);
 	EXPECT_EQ(window.Native()->ScreenPixel(5, 5), kBlue);
 	// Mode 3 is immediate.
-	window->InvalidateRect(PRect(0, 0, 10, 10), 3, a);
+	window->InvalidateRect(PRect(0, 0, 10, 10), UIInvalidate::kNow, a);
 	EXPECT_EQ(window.Native()->ScreenPixel(5, 5), kRed);
 }
 
@@ -131,7 +131,7 @@ TEST(UIWindowPaint, SuspendedUpdatesDropInvalidationsAndRedrawOnResume)
 	window.Idle();
 	window->EnableUpdates(false, false, false);
 	a->fColour = kBlue;
-	window->InvalidateRect(PRect(0, 0, 10, 10), 1, nullptr);
+	window->InvalidateRect(PRect(0, 0, 10, 10), UIInvalidate::kNow, nullptr);
 	EXPECT_EQ(BackPixel(window.Get(), 5, 5), kRed);
 	window->EnableUpdates(true, false, true);
 	window.Idle();

@@ -333,11 +333,11 @@ TEST(UIWindowX11, TheScreenShowsWhatWasCopiedNotWhatWasDrawnAfter)
 		ASSERT_TRUE(window->LockHierarchy());
 		waiting->fColour = copied;
 		immediate->fColour = copied;
-		window->InvalidateRect(window->ClientRect(), 1, nullptr);
+		window->InvalidateRect(window->ClientRect(), UIInvalidate::kNow, nullptr);
 		waiting->fColour = kDrawnAfter;
 		immediate->fColour = kDrawnAfter;
-		window->InvalidateRect(waiting->Frame(), 0, nullptr);
-		window->InvalidateRect(immediate->Frame(), 1, nullptr);
+		window->InvalidateRect(waiting->Frame(), UIInvalidate::kDeferred, nullptr);
+		window->InvalidateRect(immediate->Frame(), UIInvalidate::kNow, nullptr);
 		const uint32 left = ScreenPixel(connection, window, 30, 200);
 		const uint32 right = ScreenPixel(connection, window, 280, 30);
 		window->UnlockHierarchy();
