@@ -94,6 +94,21 @@ void RemoveFrom(Composition* song, const FoundLane& found, int32 param, int32 in
 	}
 }
 
+// The lane's controller changed by change in an edit of its own (or the caller's); false when
+// the edit could not be opened or the song no longer has the lane.
+template <typename Change>
+bool ChangeController(const ControllerLaneTarget& lane, Change change)
+{
+	SongEdit edit;
+	if (!edit.IsOpen())
+		return false;
+	MIDIController* controller = Find(edit.Song(), lane).controller;
+	if (controller == nullptr)
+		return false;
+	change(controller);
+	return true;
+}
+
 }  // namespace
 
 void RecordLaneEdit(int32 trackID, const char* text)
@@ -191,53 +206,41 @@ bool SweepEnvelope(const ControllerLaneTarget& lane, EnvelopeSweep* sweep, int32
 bool ScaleLaneValues(const ControllerLaneTarget& lane, const ControllerSpan& span,
 	float previousFactor, float factor)
 {
-	SongEdit edit;
-	if (!edit.IsOpen())
-		return false;
-	MIDIController* controller = Find(edit.Song(), lane).controller;
-	if (controller == nullptr)
-		return false;
-	const int32* t = span.ticks;
-	if (span.points != nullptr) {
-		controller->UnscaleSelectedValues(span.points, previousFactor, span.centre, t[0], t[1],
-			t[2], t[3]);
-		controller->ScaleSelectedValues(span.points, factor, span.centre, t[0], t[1], t[2], t[3]);
-	} else {
-		controller->UnscaleValues(previousFactor, t[0], t[1], t[2], t[3]);
-		controller->ScaleValues(factor, t[0], t[1], t[2], t[3]);
-	}
-	return true;
+	return ChangeController(lane, [&](MIDIController* controller) {
+		const int32* t = span.ticks;
+		if (span.points != nullptr) {
+			controller->UnscaleSelectedValues(span.points, previousFactor, span.centre, t[0], t[1],
+				t[2], t[3]);
+			controller->ScaleSelectedValues(span.points, factor, span.centre, t[0], t[1], t[2],
+				t[3]);
+		} else {
+			controller->UnscaleValues(previousFactor, t[0], t[1], t[2], t[3]);
+			controller->ScaleValues(factor, t[0], t[1], t[2], t[3]);
+		}
+	});
 }
 
 bool OffsetLaneValues(const ControllerLaneTarget& lane, const ControllerSpan& span,
 	float previousDelta, float delta)
 {
-	SongEdit edit;
-	if (!edit.IsOpen())
-		return false;
-	MIDIController* controller = Find(edit.Song(), lane).controller;
-	if (controller == nullptr)
-		return false;
-	const int32* t = span.ticks;
-	if (span.points != nullptr) {
-		controller->OffsetSelectedValues(span.points, -previousDelta, t[0], t[1], t[2], t[3]);
-		controller->OffsetSelectedValues(span.points, delta, t[0], t[1], t[2], t[3]);
-	} else {
-		controller->OffsetValues(-previousDelta, t[0], t[1], t[2], t[3]);
-		controller->OffsetValues(delta, t[0], t[1], t[2], t[3]);
-	}
-	return true;
+	return ChangeController(lane, [&](MIDIController* controller) {
+		const int32* t = span.ticks;
+		if (span.points != nullptr) {
+			controller->OffsetSelectedValues(span.points, -previousDelta, t[0], t[1], t[2], t[3]);
+			controller->OffsetSelectedValues(span.points, delta, t[0], t[1], t[2], t[3]);
+		} else {
+			controller->OffsetValues(-previousDelta, t[0], t[1], t[2], t[3]);
+			controller->OffsetValues(delta, t[0], t[1], t[2], t[3]);
+		}
+	});
 }
 
 void ClampLaneValues(const ControllerLaneTarget& lane, int32 firstTick, int32 lastTick)
 {
-	SongEdit edit;
-	if (!edit.IsOpen())
-		return;
-	MIDIController* controller = Find(edit.Song(), lane).controller;
-	if (controller != nullptr)
+	(void)ChangeController(lane, [&](MIDIController* controller) {
 		controller->ClampValues(firstTick, lastTick, controller->fDefinition.fMinimum,
 			controller->fDefinition.fMaximum);
+	});
 }
 
 void WriteBackVelocityLane(int32 trackID, int32 firstTick, int32 lastTick)
