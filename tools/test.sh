@@ -247,7 +247,6 @@ check_edit_path() {
     case "$file" in
       app/controls/UIInstrumentController.cpp) ;;
       app/inspectors/ParameterListMessages.cpp) ;;
-      app/phraseeditor/PhraseEditorGesture.cpp | app/phraseeditor/PhraseEditorMouse.cpp) ;;
       app/songview/SongViewMouse.cpp | app/songview/SongViewPhraseDrag.cpp) ;;
       *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
     esac

@@ -7,7 +7,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/NoteGestureCommands.h"
 #include "framework/PMessage.h"
 #include "phrases/NoteResolution.h"
 #include "ui/core/UIWindow.h"
@@ -100,10 +100,8 @@ void PhraseEditorElement::RedrawRectsNow(const std::vector<PRect>& rects)
 void PhraseEditorElement::_RecordNoteEdit(int32 kind)
 {
 	// Within the press's edit, which stores it when the press ends.
-	if (fLaneHost != nullptr) {
-		SongEdit edit;
-		edit.Record(NoteEditHistoryText(kind));
-	}
+	if (fLaneHost != nullptr)
+		RecordNoteEdit(NoteEditHistoryText(kind));
 }
 
 void PhraseEditorElement::_PostToSongEditor(uint32 what)

@@ -1,6 +1,6 @@
 // The piano roll's mouse input: each press goes to exactly one handler, chosen by the edit mode
 // and the button; moves switch the cursor over the handles a press would grab.
-#include "app/controls/SongEdit.h"
+#include "app/edits/NoteGestureCommands.h"
 #include "ui/core/UICursor.h"
 
 #include "PhraseEditorElement.h"
@@ -13,7 +13,7 @@ void PhraseEditorElement::MouseDown(const UIMouseEvent& event)
 		return;
 	// One edit for the whole press: nothing else edits the song meanwhile, what it holds stays
 	// alive, and what it changed is one version at its end.
-	SongEdit edit;
+	NoteGesturePress press;
 	const bool right = event.IsSecondary();
 	switch (fEditMode) {
 		case kPEModeSongPhrases:
