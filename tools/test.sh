@@ -286,7 +286,7 @@ check_input_names() {
 # A broken contract stops a debug build through one mechanism, P_VERIFY (platform/PlatDebug.h),
 # which names the check and prints the stack: no assert of the C library beside it.
 check_codes() {
-  step "codes: each message code defined once"
+  step "codes: each message code defined once, each event named by SongEvents.h"
   # A four-character code is defined in one header and used by name; two definitions of one
   # value either name one message (define it once) or two messages that share a value because
   # they reach different handlers. These are the latter:
@@ -298,10 +298,15 @@ check_codes() {
     sort | awk -v shared="$shared" '
       BEGIN { n = split(shared, list, " "); for (i = 1; i <= n; i++) allowed[list[i]] = 1 }
       { count[$1]++; where[$1] = where[$1] " " $2 " (" $3 ")" }
-      END { for (code in count) if (count[code] > 1 && !(code in allowed)) print code ":" where[code] }')
+      END { for (code in count) if (count[code] > 1 && !(code in allowed)) print "defined twice: " code ":" where[code] }')
+  # An event's name is one of SongEvents.h's, never a text written at the call.
+  local events
+  events=$(git grep -nE '(PublishEvent|PublishEventAsync|SubscribeEvent|UnsubscribeEvent|_Publish)\( *"' \
+    -- app ui)
+  [ -z "$events" ] || hits+="${hits:+$'\n'}$(printf '%s\n' "$events" | sed 's/^/an event named in place: /')"
   if [ -n "$hits" ]; then
-    printf '%s\n' "$hits" | sed 's/^/  defined twice: /'
-    failed "a message code defined in more than one place"
+    printf '%s\n' "$hits" | sed 's/^/  /'
+    failed "a message code defined in more than one place, or an event named outside SongEvents.h"
   else
     record ok "codes"
     echo "codes: each defined once"

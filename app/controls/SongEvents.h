@@ -10,6 +10,8 @@ constexpr const char* kSongStructureChanged = "SongStructureChanged";
 constexpr const char* kTrackContentsChanged = "TrackContentsChanged";
 // A track's properties changed (its name, instrument, mute, ...).
 constexpr const char* kTrackPropertiesChanged = "TrackPropertiesChanged";
+// A track's mute or solo changed from the song view's header: TrackPropertiesChanged, narrowed.
+constexpr const char* kTrackMuteSoloChanged = "TrackPropertiesChanged/MuteSoloChanged";
 // Another track is the selected (armed) one.
 constexpr const char* kTrackSelectionChanged = "TrackSelectionChanged";
 // A structure unit's data changed (its chord, scale, name, ...).
