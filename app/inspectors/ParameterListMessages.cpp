@@ -2,59 +2,13 @@
 #include "ParameterListMessages.h"
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
 #include "app/controls/UISliderControl.h"
-#include "composition/Composition.h"
-#include "composition/Track.h"
-#include "framework/PLocker.h"
+#include "app/edits/ParameterListCommands.h"
 #include "framework/PMessage.h"
-#include "phrases/MIDIController.h"
-#include "phrases/Modificator.h"
-#include "phrases/PlacedPhrase.h"
-#include "phrases/PlacementServices.h"
 
 #include "PanelControls.h"
-#include "ParameterRows.h"
 
 namespace {
-
-// A parameter whose envelope the song view draws in a lane.
-constexpr uint32 kEnvelopeShown = kParamRecordArmed;
-
-// The undo texts of the two owners.
-struct UndoTexts {
-	const char* modeChanged;
-	const char* valueDragged;
-	const char* valueChosen;
-};
-
-const UndoTexts kTrackTexts = {"Track controller envelope mode changed",
-	"*Track controller parameter changed", "Track controller changed"};
-const UndoTexts kPhraseTexts = {"Phrase variation envelope mode changed",
-	"*Phrase variation parameter changed", "*Phrase variation parameter changed"};
-
-// The variations' owner: the track rendered again after a change (none for a phrase outside a
-// track) and its undo texts.
-struct VariationOwner {
-	PlacementTrack* track;
-	const UndoTexts* texts;
-};
-
-void Invalidate(const VariationOwner& owner)
-{
-	if (owner.track != nullptr)
-		owner.track->InvalidateAll();
-}
-
-bool IsTrackOfOpenComposition(const Track* track)
-{
-	Composition* composition = Editor() != nullptr ? Editor()->CurrentComposition() : nullptr;
-	for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
-		if (composition->TrackAt(i) == track)
-			return true;
-	}
-	return false;
-}
 
 // The slider a toggle's message names, when a rebuild has not deleted it since.
 UISliderControl* LiveSlider(const PMessage* message)
@@ -78,130 +32,38 @@ void ShowMode(UISliderControl* slider, bool envelope, float value)
 	slider->SetEnabled(!envelope);
 }
 
-ListMessageOutcome HandleLaneMessage(const PMessage* message, Track* track)
+// The message's fields the change reads.
+ListRowChange RowChangeOf(const PMessage* message)
 {
-	ListMessageOutcome outcome;
-	outcome.handled = true;
-	const char* undo = nullptr;
-	float sent = 0;
-	bool send = false;
-	{
-		SongEdit edit;
-		int32 index = -1;
-		if (!edit.IsOpen() || !IsTrackOfOpenComposition(track)
-			|| message->FindInt32("midictrl", &index) != P_OK)
-			return outcome;
-		MIDIController* lane = track->ControllerLaneAt(index);
-		if (lane == nullptr)
-			return outcome;
-		// The lane's points and flags are written with its track.
-		track->MarkContentChanged();
-		const int32 state = message->GetInt32("state");
-		uint32& flags = lane->fDefinition.fFlags;
-		switch (message->what) {
-			case FourCC('m', 'c', '!', '!'):
-				sent = message->GetFloat("value");
-				if (lane->CountPoints() > 0)
-					lane->fEnvelope.fPoints[0].fValue = sent;
-				else
-					(void)lane->AddPoint(0, sent, 0, 0);
-				send = true;
-				if (message->GetInt32("event") != 0)
-					undo = "*Midi controller parameter changed";
-				break;
-			case FourCC('m', 'c', 't', 'e'): {
-				const bool envelope = state > 0;
-				flags = envelope ? (flags & ~(uint32)kParamConstant) | kEnvelopeShown
-								 : (flags & ~kEnvelopeShown) | kParamConstant;
-				int32 tick = 0;
-				float value = 0;
-				(void)lane->GetPoint(0, &tick, &value);
-				ShowMode(LiveSlider(message), envelope, value);
-				track->InvalidateAll();
-				outcome.structureChangedToAll = true;
-				undo = "Midi controller envelope mode changed";
-				break;
-			}
-			case FourCC('m', 'c', 'S', '!'):
-				// Shown or not, kept with the song without a version.
-				flags = state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
-				outcome.structureChangedToOthers = true;
-				edit.MarkChanged();
-				break;
-			default:
-				break;
-		}
-		if (send)
-			Editor()->SendControllerValue(track, lane, sent);
-		if (undo != nullptr)
-			edit.Record(undo);
-	}
-	return outcome;
+	ListRowChange change;
+	change.what = message->what;
+	change.state = message->GetInt32("state");
+	change.value = message->GetFloat("value");
+	change.choice = message->GetFloat("val");
+	change.event = message->GetInt32("event") != 0;
+	if (message->FindInt32("cont", &change.parameter) != P_OK)
+		change.parameter = -1;
+	return change;
 }
 
-ListMessageOutcome HandleVariationMessage(SongEdit& edit, const PMessage* message,
-	Modificator* variation, const VariationOwner& owner)
+// The row's own steps: the mode switch's slider, when still there, and the function displays.
+ListRowSteps RowSteps(const PMessage* message)
+{
+	ListRowSteps steps;
+	steps.showMode = [message](bool envelope, float value) {
+		ShowMode(LiveSlider(message), envelope, value);
+	};
+	steps.redrawDisplays = [](Modificator* variation) { RedrawFunctionDisplays(variation); };
+	return steps;
+}
+
+ListMessageOutcome OutcomeOf(const ListRowEffects& effects)
 {
 	ListMessageOutcome outcome;
-	outcome.handled = true;
-	int32 parameter = -1;
-	if (variation == nullptr || message->FindInt32("cont", &parameter) != P_OK || parameter < 0
-		|| parameter >= variation->fCount || parameter >= kModificatorMaxParams)
-		return outcome;
-	const ModificatorParam definition = variation->GetParam(parameter);
-	uint32& flags = variation->fParams[parameter].fFlags;
-	const bool rerenders = (flags & kParamPublishTrackChange) != 0;
-	const int32 state = message->GetInt32("state");
-	const char* undo = nullptr;
-	switch (message->what) {
-		case FourCC('p', 'c', 't', 'e'): {
-			const bool envelope = state > 0;
-			if (envelope)
-				flags = (flags & ~(uint32)kParamConstant) | kEnvelopeShown;
-			else {
-				flags &= ~kEnvelopeShown;
-				if ((definition.fStyle & kParamStyleSetConstant) != 0)
-					flags |= kParamConstant;
-			}
-			ShowMode(LiveSlider(message), envelope, ParameterPointValue(variation, parameter, 0));
-			Invalidate(owner);
-			outcome.structureChangedToAll = true;
-			undo = owner.texts->modeChanged;
-			break;
-		}
-		case FourCC('p', 'c', 'S', '!'):
-			// Shown or not, kept with the song without a version.
-			flags = state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
-			outcome.structureChangedToOthers = true;
-			edit.MarkChanged();
-			break;
-		case FourCC('p', 'c', '!', '!'):
-			SetParameterPointValue(variation, parameter, 0, message->GetFloat("value"));
-			flags |= kParamChangedByUser;
-			Invalidate(owner);
-			if (rerenders) {
-				outcome.trackContentsChanged = true;
-				RedrawFunctionDisplays(variation);
-			}
-			if (message->GetInt32("event") != 0)
-				undo = owner.texts->valueDragged;
-			break;
-		case FourCC('p', 'c', 't', 'c'):
-		case FourCC('p', 'c', 't', 'm'):
-			SetParameterPointValue(variation, parameter, 0,
-				message->what == FourCC('p', 'c', 't', 'm')
-					? message->GetFloat("val")
-					: (state != 0 ? definition.fMaximum : definition.fMinimum));
-			Invalidate(owner);
-			outcome.trackContentsChanged = rerenders;
-			undo = owner.texts->valueChosen;
-			break;
-		default:
-			outcome.handled = false;
-			break;
-	}
-	if (undo != nullptr)
-		edit.Record(undo);
+	outcome.handled = effects.known;
+	outcome.structureChangedToAll = effects.structureChangedToAll;
+	outcome.structureChangedToOthers = effects.structureChangedToOthers;
+	outcome.trackContentsChanged = effects.trackContentsChanged;
 	return outcome;
 }
 
@@ -228,15 +90,18 @@ ListMessageOutcome HandleTrackListMessage(const PMessage* message)
 	Track* track = nullptr;
 	if (Editor() == nullptr || message->FindPointer("track", &track) != P_OK)
 		return outcome;
-	if (lane)
-		return HandleLaneMessage(message, track);
-
-	SongEdit edit;
 	int32 index = -1;
-	if (!edit.IsOpen() || !IsTrackOfOpenComposition(track)
-		|| message->FindInt32("ctrl", &index) != P_OK)
+	if (message->FindInt32(lane ? "midictrl" : "ctrl", &index) != P_OK)
 		return outcome;
-	return HandleVariationMessage(edit, message, track->EnvelopeAt(index), {track, &kTrackTexts});
+	// The track is only compared with the song's by the command.
+	if (lane) {
+		outcome =
+			OutcomeOf(ChangeControllerLane(track, index, RowChangeOf(message), RowSteps(message)));
+	} else {
+		outcome =
+			OutcomeOf(ChangeTrackVariation(track, index, RowChangeOf(message), RowSteps(message)));
+	}
+	return outcome;
 }
 
 ListMessageOutcome HandlePhraseVariationMessage(const PMessage* message, PlacedPhrase* current)
@@ -249,7 +114,6 @@ ListMessageOutcome HandlePhraseVariationMessage(const PMessage* message, PlacedP
 	if (current == nullptr || message->FindInt32("ctrl", &index) != P_OK)
 		return outcome;
 	// Within the caller's edit, which found the placement in the song.
-	SongEdit edit;
-	return HandleVariationMessage(edit, message, current->GetVariation(index),
-		{current->GetTrack(), &kPhraseTexts});
+	return OutcomeOf(
+		ChangePhraseVariation(current, index, RowChangeOf(message), RowSteps(message)));
 }

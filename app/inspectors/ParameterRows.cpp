@@ -60,28 +60,6 @@ uint32 ParameterRowCode(const ParameterRowCodes& codes, int32 kind)
 	}
 }
 
-float ParameterPointValue(const Modificator* modificator, int32 parameter, int32 index)
-{
-	int32 tick = 0;
-	float value = 0;
-	if (modificator == nullptr
-		|| modificator->GetEnvelopePoint(parameter, index, &tick, &value) != P_OK)
-		return 0;
-	return value;
-}
-
-void SetParameterPointValue(Modificator* modificator, int32 parameter, int32 index, float value)
-{
-	ParamEnvelope* envelope =
-		modificator != nullptr ? modificator->EditEnvelope(parameter) : nullptr;
-	if (envelope == nullptr || index < 0)
-		return;
-	if (index < envelope->fCount)
-		envelope->fPoints[index].fValue = value;
-	else if (index == envelope->fCount)
-		(void)modificator->AppendEnvelopePoint(parameter, index, value);
-}
-
 int32 ParameterBits(float value)
 {
 	return value >= 0.0f && value < 2147483648.0f ? (int32)value : 0;

@@ -4,6 +4,7 @@
 // first points of the parameter's envelope and posting a copy of the row's message when changed.
 #pragma once
 
+#include "app/edits/ParameterListCommands.h"
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
 
@@ -34,12 +35,8 @@ extern const ParameterRowCodes kRhythmRowCodes;
 // The code of a kind in a family, 0 for the kinds that post nothing (1, 7, 8 and above).
 uint32 ParameterRowCode(const ParameterRowCodes& codes, int32 kind);
 
-// The value of envelope point index of the parameter (0.0 when it has no such point).
-float ParameterPointValue(const Modificator* modificator, int32 parameter, int32 index);
-// Sets the value of envelope point index in place; the other points stay. An envelope that ends
-// just before the index gets the point, at tick index (a constant's point 0 at tick 0, a three-way
-// split's points at ticks 0, 1 and 2); a point further away is not made.
-void SetParameterPointValue(Modificator* modificator, int32 parameter, int32 index, float value);
+// ParameterPointValue and SetParameterPointValue, the rows' reading and setting of a parameter's
+// envelope points, are declared with the list commands that set them too.
 
 // The row controls. Each copies the message (a menu item copies it with its own "val"), carries
 // the description as help tip and shows the parameter's envelope without posting.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/ControllerTestSupport.h"
+#include "app/controls/SongEdit.h"
 #include "app/inspectors/ParameterListMessages.h"
 #include "app/inspectors/ParameterRows.h"
 #include "app/inspectors/RetiredRows.h"
@@ -203,6 +204,82 @@ TEST_F(ListMessagesTest, VariationCodesStoreFlagAndRecordAsTheirOwnerSays)
 		"Phrase variation envelope mode changed"};
 	const std::vector<std::string> all = editor.Texts();
 	EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()), phraseTexts);
+}
+
+TEST_F(ListMessagesTest, ATrackTakenOutOfTheSongIsNeitherChangedNorHeardNorRecorded)
+{
+	Modificator* expression = track->EnvelopeAt(0);
+	ASSERT_NE(expression, nullptr);
+	const float laneValue = lane->CountPoints() > 0 ? lane->fEnvelope.fPoints[0].fValue : -1;
+	const float expressionValue = ParameterPointValue(expression, 0, 0);
+	std::unique_ptr<Track> removed;
+	{
+		SongEdit edit(SongEdit::kStructure);
+		removed.reset(editor.composition->RemoveTrackByID(track->ID()));
+	}
+	ASSERT_EQ(removed.get(), track);
+	const std::vector<std::string> before = editor.Texts();
+
+	PMessage value(FourCC('m', 'c', '!', '!'));
+	value.AddPointer("track", track);
+	value.AddInt32("midictrl", 0);
+	value.AddFloat("value", 90);
+	value.AddInt32("event", 2);
+	PMessage variationValue(FourCC('p', 'c', '!', '!'));
+	variationValue.AddPointer("track", track);
+	variationValue.AddInt32("ctrl", 0);
+	variationValue.AddInt32("cont", 0);
+	variationValue.AddFloat("value", expressionValue + 1);
+	variationValue.AddInt32("event", 2);
+	PMessage mode(FourCC('p', 'c', 't', 'e'));
+	mode.AddPointer("track", track);
+	mode.AddInt32("ctrl", 0);
+	mode.AddInt32("cont", 0);
+	mode.AddInt32("state", 1);
+	const uint32 flags = expression->fParams[0].fFlags;
+	for (PMessage* message : {&value, &variationValue, &mode}) {
+		const ListMessageOutcome outcome = HandleTrackListMessage(message);
+		EXPECT_TRUE(outcome.handled);
+		EXPECT_FALSE(outcome.structureChangedToAll || outcome.structureChangedToOthers
+			|| outcome.trackContentsChanged);
+	}
+	EXPECT_EQ(lane->CountPoints() > 0 ? lane->fEnvelope.fPoints[0].fValue : -1, laneValue);
+	EXPECT_EQ(ParameterPointValue(expression, 0, 0), expressionValue);
+	EXPECT_EQ(expression->fParams[0].fFlags, flags);
+	EXPECT_TRUE(editor.sentValues.empty());
+	EXPECT_EQ(editor.Texts(), before);
+}
+
+TEST_F(ListMessagesTest, PhraseVariationChangesInsideAnOpenEditAreThatEditsOneVersion)
+{
+	Modificator* variation = NewVariation("Test", {{kParamKindSlider, kParamConstant}});
+	Phrase phrase;
+	PlacedPhrase current(&phrase);
+	(void)current.AddVariation(*variation, 0);
+	delete variation;
+	PMessage value(FourCC('p', 'c', '!', '!'));
+	value.AddInt32("ctrl", 0);
+	value.AddInt32("cont", 0);
+	value.AddFloat("value", 4);
+	value.AddInt32("event", 1);
+	PMessage mode(FourCC('p', 'c', 't', 'e'));
+	mode.AddInt32("ctrl", 0);
+	mode.AddInt32("cont", 0);
+	mode.AddInt32("state", 1);
+	const size_t before = editor.Texts().size();
+	{
+		SongEdit outer;
+		ASSERT_TRUE(outer.IsOpen());
+		(void)HandlePhraseVariationMessage(&value, &current);
+		(void)HandlePhraseVariationMessage(&mode, &current);
+		// Nothing is stored while the caller's edit is open.
+		EXPECT_EQ(editor.Texts().size(), before);
+	}
+	EXPECT_EQ(ParameterPointValue(current.GetVariation(0), 0, 0), 4);
+	const std::vector<std::string> texts = editor.Texts();
+	// The outer edit keeps the first text handed to it.
+	ASSERT_EQ(texts.size(), before + 1);
+	EXPECT_EQ(texts.back(), "*Phrase variation parameter changed");
 }
 
 class ListRebuildDragTest : public ControllerTest {
