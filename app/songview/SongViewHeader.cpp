@@ -191,7 +191,7 @@ void SongView::_ToggleMute(int32 trackID, bool invalidateHeader, bool publishToS
 		InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
 			UIInvalidate::kDeferred);
 	}
-	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, publishToSelf);
+	_Publish(kTrackMuteSoloChanged, nullptr, publishToSelf);
 }
 
 void SongView::_ToggleSolo(int32 trackID)
@@ -201,7 +201,7 @@ void SongView::_ToggleSolo(int32 trackID)
 	const PRect frame = Frame();
 	InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
 		UIInvalidate::kDeferred);
-	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, true);
+	_Publish(kTrackMuteSoloChanged, nullptr, true);
 }
 
 void SongView::_RenameTrack(int32 trackID, PRect field, bool publishTrack)
