@@ -254,3 +254,18 @@ void PlacementResizeDrag::Finish()
 		fEdit.Record("Phrases resized");
 	fEdit.End();
 }
+
+// #pragma mark - PlacementEditorOpen
+
+PlacementEditorOpen::PlacementEditorOpen(UIWindow* window) : fEdit(0, window)
+{
+}
+
+bool PlacementEditorOpen::UnitAt(int32 tick, StructureUnit** unit)
+{
+	if (fEdit.Song() == nullptr || !fEdit.LockStructure())
+		return false;
+	*unit = fEdit.Song()->UnitAtClamped(tick, -1);
+	fEdit.UnlockStructure();
+	return true;
+}

@@ -13,6 +13,7 @@
 class Composition;
 class Phrase;
 class PlacedPhrase;
+class StructureUnit;
 class Track;
 class UIWindow;
 
@@ -86,4 +87,25 @@ private:
 	SongEdit fEdit;
 	std::vector<Resized> fResized;
 	int32 fPosition = 0;
+};
+
+// The song held while a double click opens a placement in the phrase editor. An edit rather than
+// a read: finding the unit at a tick may bring the structure's layout up to date first, and with
+// the window its "ViewHier" is taken before the song lock, the order the phrase editor's loading
+// keeps. The view finds the placement and hands it on before the end. Window thread.
+class PlacementEditorOpen {
+public:
+	explicit PlacementEditorOpen(UIWindow* window);
+
+	PlacementEditorOpen(const PlacementEditorOpen&) = delete;
+	PlacementEditorOpen& operator=(const PlacementEditorOpen&) = delete;
+
+	// The song to find the placement in; null when the edit could not be opened.
+	Composition* Song() const { return fEdit.Song(); }
+	// The deepest structure unit at the tick (clamped to the song), found under the structure
+	// lock and let go again; false when that lock could not be had.
+	bool UnitAt(int32 tick, StructureUnit** unit);
+
+private:
+	SongEdit fEdit;
 };

@@ -10,6 +10,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/controls/SongEdit.h"
+#include "app/edits/PlacementCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -190,16 +191,15 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, const U
 		return;
 	}
 	if (press.clicks > 1) {
-		SongEdit edit(0, Window());
+		PlacementEditorOpen open(Window());
 		PlacedPhrase* placement = nullptr;
-		if (edit.IsOpen() && editor->FindHitAt(p, &placement)) {
+		StructureUnit* unit = nullptr;
+		if (open.Song() != nullptr && editor->FindHitAt(p, &placement)) {
 			Track* track = static_cast<Track*>(placement->GetTrack());
-			if (track != nullptr && track->Kind() != kTrackKindPercussion && edit.LockStructure()) {
-				StructureUnit* unit = edit.Song()->UnitAtClamped(placement->GetPosition(), -1);
-				edit.UnlockStructure();
+			if (track != nullptr && track->Kind() != kTrackKindPercussion
+				&& open.UnitAt(placement->GetPosition(), &unit))
 				SongViewHost()->EditPhrase(placement, lane->track != nullptr ? lane->track : track,
 					unit);
-			}
 		}
 		return;
 	}

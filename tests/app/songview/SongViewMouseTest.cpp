@@ -321,6 +321,51 @@ TEST(SongViewMouseTest, APressReleasedBeforeTheHoldStartsNoDrag)
 	EXPECT_EQ(OnlyPlacement(track)->GetMark(), 1);
 }
 
+// A double click on a placement hands it to the phrase editor with its track and the deepest
+// section at its start; a percussion track's placements are not opened there, and the song
+// keeps no version of either.
+TEST(SongViewMouseTest, ADoubleClickOpensAPlacementInThePhraseEditorWithItsSection)
+{
+	struct OpenedHost : TestHost {
+		void EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit) override
+		{
+			opened++;
+			openedPlacement = placement;
+			openedTrack = track;
+			openedUnit = unit;
+		}
+		int32 opened = 0;
+		PlacedPhrase* openedPlacement = nullptr;
+		Track* openedTrack = nullptr;
+		StructureUnit* openedUnit = nullptr;
+	};
+	for (const bool percussion : {false, true}) {
+		SongFixture song(4);
+		OpenedHost host;
+		Track* track = song.composition->AddTrack(nullptr);
+		track->SetName("Lead");
+		if (percussion)
+			track->SetKind(kTrackKindPercussion);
+		PlacedPhrase* placement = PlaceNotes(track, kBar, kBar, {{0, 256, 60}, {512, 256, 64}});
+		ASSERT_NE(placement, nullptr);
+		song.Show();
+		SongView* view = song.view.get();
+		view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, kBar + 100), kTrackY),
+			UIMouseButton::kPrimary, 2, UIModifier::kNone));
+		EXPECT_TRUE(song.editor.history.empty()) << percussion;
+		if (percussion) {
+			EXPECT_EQ(host.opened, 0);
+			continue;
+		}
+		ASSERT_EQ(host.opened, 1);
+		EXPECT_EQ(host.openedPlacement, placement);
+		EXPECT_EQ(host.openedTrack, track);
+		ASSERT_NE(host.openedUnit, nullptr);
+		EXPECT_EQ(host.openedUnit, song.composition->UnitAt(kBar, -1));
+		EXPECT_EQ(host.openedUnit->fStart, kBar);
+	}
+}
+
 TEST(SongViewMouseTest, AResizeSnapsTheChangeToTheSongGrid)
 {
 	struct Case {
