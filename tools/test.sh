@@ -246,7 +246,6 @@ check_edit_path() {
     ':!app/edits' ':!app/shell' ':!app/controls/SongEdit.cpp' | while read -r file; do
     case "$file" in
       app/controls/UIInstrumentController.cpp) ;;
-      app/songview/SongViewPhraseDrag.cpp) ;;
       *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
     esac
   done)

@@ -304,6 +304,55 @@ TEST(SongViewMouseTest, APhraseDragMovesCopiesGhostsOrPutsBack)
 	}
 }
 
+// The drags that take placements off their tracks: the other move mode places the selection
+// again within its lane, and a drag into another track's lane makes the phrase anew there. Each
+// is one version, and nothing is left on the track the phrase left.
+TEST(SongViewMouseTest, APhraseDragPlacesAgainOrMovesIntoAnotherTrack)
+{
+	struct Case {
+		const char* name;
+		int32 moveMode;
+		bool intoSecond;  // released in the second track's lane
+	} cases[] = {
+		{"placed again", 1, false},
+		{"into another track", 0, true},
+		{"into another track, placed again", 1, true},
+	};
+	for (const Case& c : cases) {
+		SongFixture song(4);
+		song.editor.Set("move_mode", c.moveMode);
+		Track* first = song.composition->AddTrack(nullptr);
+		first->SetName("Lead");
+		Track* second = song.composition->AddTrack(nullptr);
+		second->SetName("Bass");
+		ASSERT_NE(PlaceNotes(first, 0, 1024, {{0, 256, 60}, {512, 256, 64}}), nullptr);
+		song.Show();
+		SongView* view = song.view.get();
+		float secondY = -1;
+		for (int32 i = 0; i < view->CountLanes(); i++) {
+			const SongViewLane* lane = view->LaneRecordAt(i);
+			if (lane->kind == kLaneTrack && lane->track == second)
+				secondY = (float)(lane->y + lane->height / 2);
+		}
+		ASSERT_GT(secondY, kTrackY) << c.name;
+		const float releaseY = c.intoSecond ? secondY : kTrackY;
+		ScriptedInput input;
+		const PPoint press(XOfTick(*view, 100), kTrackY);
+		HoldAt(input, press);
+		input.Drag({PPoint(XOfTick(*view, 350), kTrackY), PPoint(XOfTick(*view, 612), kTrackY),
+			PPoint(XOfTick(*view, 612), releaseY), PPoint(XOfTick(*view, 612), releaseY)});
+		view->MouseDown(UIMouseEvent(press, UIMouseButton::kPrimary, 1, UIModifier::kNone));
+		Track* home = c.intoSecond ? second : first;
+		Track* left = c.intoSecond ? first : second;
+		EXPECT_EQ(left->CountPhrases(), 0) << c.name;
+		PlacedPhrase* moved = OnlyPlacement(home);
+		ASSERT_NE(moved, nullptr) << c.name;
+		EXPECT_EQ(moved->GetPosition(), 512) << c.name;
+		EXPECT_NE(moved->GetMark(), 0) << c.name;
+		EXPECT_EQ(song.editor.history, (std::vector<std::string>{"Phrases moved"})) << c.name;
+	}
+}
+
 TEST(SongViewMouseTest, APressReleasedBeforeTheHoldStartsNoDrag)
 {
 	SongFixture song(4);
