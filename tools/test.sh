@@ -240,7 +240,8 @@ check_edit_path() {
     app/shell/EditorHistoryPage.cpp app/shell/EditorWindowExport.cpp
   only_in '(^|[^A-Za-z0-9_])(SongViewEdit|SongLocker|SongEditLock|RecordVersion)([^A-Za-z0-9_]|$)'
   # The edits are commands of app/edits and of the editor window's components, not of the views:
-  # the views below still open their own, and no other one begins to.
+  # the instrument chooser below (a control of app/controls, below app/edits) still opens its
+  # own, and no other one begins to.
   local view_edits
   view_edits=$(git grep -lE '(^|[^A-Za-z0-9_])SongEdit [A-Za-z_]+ *(\(|;|\{)' -- app \
     ':!app/edits' ':!app/shell' ':!app/controls/SongEdit.cpp' | while read -r file; do
