@@ -243,7 +243,7 @@ check_edit_path() {
   # the instrument chooser below (a control of app/controls, below app/edits) still opens its
   # own, and no other one begins to.
   local view_edits
-  view_edits=$(git grep -lE '(^|[^A-Za-z0-9_])SongEdit [A-Za-z_]+ *(\(|;|\{)' -- app \
+  view_edits=$(git grep -lE '(^|[^A-Za-z0-9_])SongEdit [A-Za-z_]+ *(\(|;|\{)|new SongEdit([^A-Za-z0-9_]|$)|<SongEdit>' -- app \
     ':!app/edits' ':!app/shell' ':!app/controls/SongEdit.cpp' | while read -r file; do
     case "$file" in
       app/controls/UIInstrumentController.cpp) ;;
