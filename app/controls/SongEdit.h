@@ -28,7 +28,9 @@ class UIWindow;
 // generate without that lock. Then the locks go, the history page and the song player follow.
 //
 // Edits nest on one thread: an inner edit hands what it did to the outermost, which alone
-// stores, so that one command is one version. The composition asserts in a debug build that an
+// stores, so that one command is one version. An inner edit's text names the version only while
+// the outer edit has none: the first inner text wins, and a Record on the outer edit itself
+// replaces it. The composition asserts in a debug build that an
 // edit is open on the thread that changes it (SongStructure::WillChange).
 class SongEdit {
 public:
