@@ -308,7 +308,7 @@ check_codes() {
     failed "a message code defined in more than one place, or an event named outside SongEvents.h"
   else
     record ok "codes"
-    echo "codes: each defined once"
+    echo "codes: each defined once, every event by its name"
   fi
 }
 
