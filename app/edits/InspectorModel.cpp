@@ -1,4 +1,4 @@
-// The lookups that find the model's objects again, the selection and the browser's phrase.
+// Finding the song's tracks, placements and units again, the selection, and the phrase to place.
 #include "InspectorModel.h"
 
 #include <cstring>

@@ -32,8 +32,8 @@ bool IsLiveUnit(Composition* composition, const StructureUnit* unit);
 constexpr size_t kUnitPathSize = 256;
 StructureUnit* FindUnitAtPath(Composition* composition, const void* unit, const char* path);
 
-// Every placement whose selected mark is set and that is not an automatic repeat copy, tracks in
-// composition order, placements in track order: the selection the song view shows.
+// The placements the song view shows as selected, in the order of the tracks and, within one,
+// of the placements; the repeat copies the song makes by itself are left out.
 void CollectSelectedPlacements(Composition* composition, std::vector<PlacedPhrase*>* out);
 // The same over the tracks of a lane only (ghost copies included, repeat copies left out).
 void CollectLaneSelection(Composition* composition, const std::vector<int32>& laneTracks,
@@ -42,12 +42,12 @@ void CollectLaneSelection(Composition* composition, const std::vector<int32>& la
 // of 0 or more only of that track when the lane shows it. True when a mark changed.
 bool MarkLanePlacements(Composition* composition, const std::vector<int32>& laneTracks,
 	int32 onlyTrackID, bool selected);
-// The first track whose MIDI input is armed, null for none.
+// The first track set to take MIDI input, null for none.
 Track* FirstArmedTrack(Composition* composition);
 
-// The phrase a placement command places: the phrase browser's selected one, else the phrase
-// database's "Chord Generator", else its "Chord", else its first record; null for none. Owned
-// by the database.
+// The phrase a placement command places: the one selected in the phrase browser, else a chord
+// phrase of the phrase database (its first record when it has none); null for an empty
+// database. Owned by the database.
 const Phrase* ChooseBrowserPhrase();
 // The browser's selected phrase only (no fallback): the name the insert and fill entries show.
 const Phrase* SelectedBrowserPhraseOnly();
@@ -57,8 +57,7 @@ constexpr int32 kInspectorBeat = 256;
 // The end of every whole-song range.
 constexpr int32 kWholeSongEnd = 0x7FFFFF;
 
-// Sends all-notes-off at once to the instrument of every track of the composition (song lock
-// held).
+// Silences every track's instrument at once (song lock held).
 void SilenceTracks(Composition* composition);
 void SilenceTrack(Track* track);
 

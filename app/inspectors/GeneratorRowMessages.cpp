@@ -50,8 +50,8 @@ void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
 	RegenerateGeneratorPreview(preview, seedsFixed);
 }
 
-// Writes the row's value into its parameter. True when the caller should record a version: a
-// slider asks for one when it is pressed and when it is let go, not at each step between.
+// Writes the row's value into its parameter. True when a version is due: a slider's drag is
+// kept as one change, so only its first and last messages ask for one.
 bool Store(RowKind kind, const PMessage* message, Modificator* modificator, int32 parameter)
 {
 	switch (kind) {
@@ -112,7 +112,7 @@ bool HandleGeneratorRowMessage(const PMessage* message, PhraseEditorElement* pre
 
 	const RowKind kind = rhythm ? rhythmKind : generatorKind;
 	const bool record = Store(kind, message, modificator, parameter);
-	// A rhythm slider whose parameter asks for it draws new random choices.
+	// Some rhythm parameters make the generator roll its dice again when they move.
 	const bool newSeeds = rhythm && message->what == kRhythmRowCodes.slider
 		&& (modificator->fParams[parameter].fFlags & kParamReleaseSeedsOnChange) != 0;
 	Regenerate(preview, !newSeeds);

@@ -22,7 +22,8 @@ UISliderControl* LiveSlider(const PMessage* message)
 	return static_cast<UISliderControl*>(slider);
 }
 
-// Envelope mode on: the slider is disabled; off: enabled and showing the first point again.
+// While an envelope drives the value the slider cannot be moved; back to one value, it shows
+// that value again.
 void ShowMode(UISliderControl* slider, bool envelope, float value)
 {
 	if (slider == nullptr)

@@ -92,7 +92,7 @@ void AddSliderFields(PMessage* message, const UISliderControl* slider)
 	message->AddInt32("sliderserial", PanelControlSerial(slider));
 }
 
-// The text of a list slider: "%s:" of the label.
+// A list slider's label, with a colon after the name.
 void SliderText(const char* label, char* out, size_t size)
 {
 	snprintf(out, size, "%s:", label);
@@ -180,7 +180,7 @@ void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane, UILi
 	}
 }
 
-// Where a variation's messages come from: the owner field and the two indexes.
+// What a variation's messages name: who owns the variation, and which variation and parameter.
 struct VariationOwner {
 	const char* field;
 	void* owner;
