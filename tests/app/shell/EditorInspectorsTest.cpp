@@ -52,6 +52,7 @@
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
+#include "MasterTrackHeaderPress.h"
 #include "ShellTestSupport.h"
 #include "SoundTestSupport.h"
 
@@ -579,15 +580,7 @@ TEST_F(EditorInspectorsTest, TheMasterTracksChordOverrideSwitchShowsTheInputNote
 	auto pressSwitch = [&] {
 		OnWindow([&] {
 			UIHierarchyLocker locker(fEditor->Window());
-			for (int32 i = 0; i < view->CountLanes(); i++) {
-				SongViewLane* lane = view->LaneRecordAt(i);
-				if (lane->kind == kLaneMasterTrack) {
-					// The header reads the press less the view's vertical scroll.
-					const float y = (float)lane->y + 8 + std::round(view->ScrollOffset().y);
-					view->HeaderMouseDown(lane, PPoint(6, y), 1);
-					break;
-				}
-			}
+			PressChordOverrideSwitch(view);
 		});
 	};
 	ASSERT_FALSE(fEditor->ShowsInputNotes());

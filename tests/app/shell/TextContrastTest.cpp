@@ -31,6 +31,7 @@
 #include "ui/core/UITheme.h"
 #include "ui/core/UIWindow.h"
 
+#include "MasterTrackHeaderPress.h"
 #include "ShellTestSupport.h"
 #include "SoundTestSupport.h"
 
@@ -356,15 +357,7 @@ protected:
 		ASSERT_NE(view, nullptr);
 		RunOnLooper(fEditor->Window(), [&] {
 			UIHierarchyLocker locker(fEditor->Window());
-			for (int32 i = 0; i < view->CountLanes(); i++) {
-				SongViewLane* lane = view->LaneRecordAt(i);
-				if (lane->kind == kLaneMasterTrack) {
-					// The header reads the press less the view's vertical scroll.
-					const float y = (float)lane->y + 8 + std::round(view->ScrollOffset().y);
-					view->HeaderMouseDown(lane, PPoint(6, y), 1);
-					break;
-				}
-			}
+			::PressChordOverrideSwitch(view);
 		});
 	}
 
