@@ -49,13 +49,14 @@ struct ListRowSteps {
 
 // Window looper thread. A lane, variation or parameter that no longer exists changes nothing.
 
-// 'mc!!', 'mcte', 'mcS!' for the controller lane at laneIndex of the track (a pointer only
-// compared with the open composition's tracks; another changes nothing). A new value is sent to
-// the track's instrument; a shown or hidden lane is kept without a version.
+// A row of the controller lane list changed the lane at laneIndex of the track (a pointer only
+// compared with the open composition's tracks; another changes nothing): its value, its envelope
+// switch or its lane's showing. A new value is heard at once on the track's instrument; showing
+// or hiding the lane stores no version, it only marks the song changed.
 ListRowEffects ChangeControllerLane(const Track* track, int32 laneIndex,
 	const ListRowChange& change, const ListRowSteps& steps);
-// 'pc!!', 'pcte', 'pcS!', 'pctc', 'pctm' for the variation at variationIndex of the track
-// (compared as above), with the track's version texts.
+// The same for a row of the track's variation list (the variation at variationIndex, the track
+// compared as above), with the track's version texts.
 ListRowEffects ChangeTrackVariation(const Track* track, int32 variationIndex,
 	const ListRowChange& change, const ListRowSteps& steps);
 // The same codes for a variation of the placement, with the phrase's texts. The caller holds

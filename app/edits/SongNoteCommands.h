@@ -64,8 +64,8 @@ typedef std::function<void()> NotesUpdated;
 typedef std::function<LaneTracks()> NoteLaneTracks;
 
 // The single-note changes; nothing at all when the song holds no such note. Each records "Notes
-// changed" after the note's track was committed and regenerated. The 8-bit fields take the low
-// 8 bits of the value. ChangeNoteKind fills display (may be null) for the toolbar.
+// changed" after the note's track was committed and regenerated. Fields stored in a byte keep
+// only the value's low byte. ChangeNoteKind fills display (may be null) for the toolbar.
 void ChangeNoteKind(const SongNoteRef& note, int32 kind, NoteKindDisplay* display,
 	const NotesUpdated& updated);
 void ChangeNoteIndex(const SongNoteRef& note, int32 index, const NotesUpdated& updated);
