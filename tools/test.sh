@@ -230,26 +230,19 @@ check_edit_path() {
     done)
     [ -z "$hits" ] || found+="$hits"$'\n'
   }
-  only_in '(^|[^A-Za-z0-9_])AddHistory[A-Za-z]*\(' app/controls/SongEdit.cpp \
-    app/controls/EditorServices.h app/shell/EditorWindow.h app/shell/EditorWindowHistory.cpp
-  only_in '(^|[^A-Za-z0-9_])SongLock\(\)' app/controls/SongEdit.cpp app/controls/EditorServices.h \
+  only_in '(^|[^A-Za-z0-9_])AddHistory[A-Za-z]*\(' app/edits/SongEdit.cpp \
+    app/edits/EditorServices.h app/shell/EditorWindow.h app/shell/EditorWindowHistory.cpp
+  only_in '(^|[^A-Za-z0-9_])SongLock\(\)' app/edits/SongEdit.cpp app/edits/EditorServices.h \
     app/shell/EditorWindow.h
   only_in '(^|[^A-Za-z0-9_])(Unlock|Lock)Song\(\)' app/shell/EditorWindow.h \
     app/shell/EditorWindowComposition.cpp app/shell/EditorWindowFile.cpp \
     app/shell/EditorWindowUndo.cpp app/shell/EditorWindowHistory.cpp \
     app/shell/EditorHistoryPage.cpp app/shell/EditorWindowExport.cpp
   only_in '(^|[^A-Za-z0-9_])(SongViewEdit|SongLocker|SongEditLock|RecordVersion)([^A-Za-z0-9_]|$)'
-  # The edits are commands of app/edits and of the editor window's components, not of the views:
-  # the instrument chooser below (a control of app/controls, below app/edits) still opens its
-  # own, and no other one begins to.
+  # The edits are commands of app/edits and of the editor window's components, not of the views.
   local view_edits
   view_edits=$(git grep -lE '(^|[^A-Za-z0-9_])SongEdit [A-Za-z_]+ *(\(|;|\{)|new SongEdit([^A-Za-z0-9_]|$)|<SongEdit>' -- app \
-    ':!app/edits' ':!app/shell' ':!app/controls/SongEdit.cpp' | while read -r file; do
-    case "$file" in
-      app/controls/UIInstrumentController.cpp) ;;
-      *) echo "$file: a view opens its own SongEdit (make it a command of app/edits)" ;;
-    esac
-  done)
+    ':!app/edits' ':!app/shell' | sed 's/$/: a view opens its own SongEdit (make it a command of app\/edits)/')
   [ -z "$view_edits" ] || found+="$view_edits"$'\n'
   if [ -n "$found" ]; then
     printf '%s' "$found" | sed 's/^/  outside the edit path: /'
@@ -395,7 +388,7 @@ fi
 # with its window, press and looper threads, and the program's own folders, whose editor window,
 # pages and inspectors run on all of them. The benchmarks are left out.
 if build tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=thread \
-  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback;graphics;ui/core;ui/controls;ui/containers;app/controls;app/panels;app/edits;app/chordpalette;app/phraseeditor;app/browser;app/songview;app/inspectors;app/songeditor;app/shell" \
+  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback;graphics;ui/core;ui/controls;ui/containers;app/edits;app/controls;app/panels;app/chordpalette;app/phraseeditor;app/browser;app/songview;app/inspectors;app/songeditor;app/shell" \
   -DMELVANTA_BENCH=OFF; then
   run_tests tsan build/tsan
 fi

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/GlyphImages.h"
 #include "app/controls/UIKeyboard.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PList.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "app/controls/EditorCodes.h"
-#include "app/controls/EditorServices.h"
 #include "app/controls/LiveControls.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/controls/SongEvents.h"
 #include "app/controls/UIKeyboard.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "framework/PStringUtils.h"
 #include "music/AttributeList.h"

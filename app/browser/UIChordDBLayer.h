@@ -4,7 +4,7 @@
 // "Add/Change". Chords leave it as 'DRch' drags with a keyboard picture fitted to their span.
 #pragma once
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 
 #include "UIEditorDBLayer.h"
 

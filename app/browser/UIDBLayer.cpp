@@ -7,7 +7,7 @@
 
 #include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 #include "app/panels/UIInspector.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UIButton.h"

@@ -5,8 +5,8 @@
 // program with "BrowserOpened" and "BrowserClosed".
 #pragma once
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PPoint.h"

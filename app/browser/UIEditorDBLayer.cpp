@@ -1,7 +1,7 @@
 // The scale, chord and instrument panels' view, selection and "More..." editor.
 #include "UIEditorDBLayer.h"
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PStringUtils.h"
 #include "music/AttributeList.h"
 #include "music/Database.h"

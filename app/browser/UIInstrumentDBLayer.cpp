@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/controls/LiveControls.h"
-#include "app/controls/SongEvents.h"
 #include "app/controls/UITagMenu.h"
+#include "app/edits/SongEvents.h"
 #include "framework/PMenu.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"

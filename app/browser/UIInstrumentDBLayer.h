@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 
 #include "UIEditorDBLayer.h"
 

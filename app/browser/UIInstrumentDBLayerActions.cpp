@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/controls/SongEdit.h"
 #include "app/controls/UITagMenu.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"

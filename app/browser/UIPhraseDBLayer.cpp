@@ -6,8 +6,8 @@
 
 #include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"

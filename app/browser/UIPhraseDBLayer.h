@@ -4,7 +4,7 @@
 // selection with the composition's.
 #pragma once
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 
 #include "BrowserPreview.h"
 #include "UIDBLayer.h"

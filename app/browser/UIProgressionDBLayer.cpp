@@ -5,8 +5,8 @@
 
 #include "app/chordpalette/ProgressionEditor.h"
 #include "app/controls/LiveControls.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"
 #include "framework/PPreferenceFile.h"

@@ -3,7 +3,7 @@
 // removed, and previewed with a chosen instrument.
 #pragma once
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 
 #include "BrowserPreview.h"
 #include "UIDBLayer.h"

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/controls/SongEvents.h"
 #include "app/controls/UIKeyboard.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "framework/PList.h"
 #include "framework/PStringUtils.h"

@@ -4,7 +4,7 @@
 // 'DRsc' drags with a keyboard picture.
 #pragma once
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 
 #include "UIEditorDBLayer.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/SongEvents.h"
 #include "app/controls/UISlider3Control.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/ProcessorCommands.h"
+#include "app/edits/SongEvents.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "music/ModificatorDB.h"

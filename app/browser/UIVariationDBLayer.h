@@ -4,7 +4,7 @@
 // clears every variation from the selected phrases; rows leave as 'DRmo' drags.
 #pragma once
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 
 #include "UIDBLayer.h"
 

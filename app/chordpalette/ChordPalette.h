@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstddef>
 
-#include "app/controls/SongEdit.h"
 #include "app/edits/InspectorModel.h"
+#include "app/edits/SongEdit.h"
 #include "framework/PList.h"
 #include "framework/PMessage.h"
 #include "framework/PPoint.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "playback/MidiDevices.h"
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/StructureCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

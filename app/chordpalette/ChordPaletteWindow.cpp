@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/GlyphImages.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PTypes.h"
 
 class Chord;

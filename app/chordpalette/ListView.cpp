@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/controls/EditorCodes.h"
-#include "app/controls/EditorServices.h"
 #include "app/controls/UIScaleController.h"
+#include "app/edits/EditorServices.h"
 #include "graphics/PFontManager.h"
 #include "music/ChordDB.h"
 #include "music/NoteNames.h"

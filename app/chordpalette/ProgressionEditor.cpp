@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "app/controls/EditorCodes.h"
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
 #include "app/controls/UIButtonList2.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"

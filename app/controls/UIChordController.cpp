@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/controls/DragCodes.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PLooper.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
@@ -20,7 +21,6 @@
 #include "ui/core/EditBox.h"
 #include "ui/core/UIWindow.h"
 
-#include "EditorServices.h"
 #include "KeyboardFace.h"
 #include "UIKeyboard.h"
 

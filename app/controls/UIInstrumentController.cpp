@@ -8,6 +8,9 @@
 #include <mutex>
 
 #include "app/controls/DragCodes.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/InstrumentCommands.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PList.h"
@@ -28,9 +31,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "ChooserDrops.h"
-#include "EditorServices.h"
 #include "ElementLocks.h"
-#include "SongEdit.h"
 
 namespace {
 
@@ -43,10 +44,6 @@ constexpr float kCaptionWidth = 72;
 // The controllers that exist, so that a message naming one is acted on only while it lives.
 std::mutex sLiveLock;
 PList sLiveControllers;
-
-// The channel byte a SoundFont instrument is loaded on so that no program is selected. Shared
-// by every controller; set again before each use.
-uint8 sNoChannel = kInstrumentNoChannel;
 
 UIString* Caption(const char* text)
 {
@@ -369,54 +366,33 @@ void UIInstrumentController::RebuildInstanceMenu()
 
 // #pragma mark - Loading
 
+InstrumentTarget UIInstrumentController::_Target() const
+{
+	if (fTrackID >= 0)
+		return {fTrackID, nullptr, nullptr, -1};
+	return {-1, fInstrument, fOwnerComposition, fOwnerSlot};
+}
+
 void UIInstrumentController::LoadPreset(const ::Instrument* preset)
 {
-	const char* error;
-	{
-		// A track's instrument is part of the song: an edit, whose version the command that
-		// asked names.
-		std::unique_ptr<SongEdit> edit(_EditsSong() ? new SongEdit : nullptr);
-		if (!_Resolve())
-			return;
-		if (fInstrument->fKind == kInstrumentKindSoundFont) {
-			sNoChannel = kInstrumentNoChannel;
-			fInstrument->SetChannelPointer(&sNoChannel);
-		}
-		error = fInstrument->Load(preset, fOwnerComposition, fOwnerSlot);
-		_FallBackIfFailed(error);
-	}
-	_AfterLoad(error);
+	const char* error = nullptr;
+	if (LoadInstrumentPreset(_Target(), preset, &error))
+		_AfterLoad(error);
 }
 
 void UIInstrumentController::LoadVstiSource(bool newInstance, const char* fileName,
 	VstInstance* instance)
 {
-	const char* error;
-	{
-		std::unique_ptr<SongEdit> edit(_EditsSong() ? new SongEdit : nullptr);
-		if (!_Resolve())
-			return;
-		if (newInstance)
-			error = fInstrument->LoadVstPlugin(fileName, fOwnerComposition, fOwnerSlot, nullptr);
-		else
-			error = fInstrument->AttachVstInstance(instance, fOwnerComposition, fOwnerSlot);
-		_FallBackIfFailed(error);
-	}
-	_AfterLoad(error);
+	const char* error = nullptr;
+	if (LoadInstrumentPlugin(_Target(), fileName, newInstance ? nullptr : instance, &error))
+		_AfterLoad(error);
 }
 
-void UIInstrumentController::_FallBackIfFailed(const char* error)
+void UIInstrumentController::LoadDroppedPreset(const ::Instrument* preset)
 {
-	if (error == nullptr)
-		return;
-	// The default, as a description: whatever the failed load left loaded is given back.
-	uint8* channel = fInstrument->ChannelPointer();
-	fInstrument->Unload();
-	if (gInstrumentDB != nullptr)
-		gInstrumentDB->CopyDefaultInstrument(fInstrument);
-	fInstrument->fVstInstance = nullptr;
-	fInstrument->fSoundFontId = -1;
-	fInstrument->SetChannelPointer(channel);
+	const char* error = nullptr;
+	if (DropInstrumentPreset(_Target(), preset, &error))
+		_AfterLoad(error);
 }
 
 void UIInstrumentController::_AfterLoad(const char* error)
@@ -647,11 +623,6 @@ bool DropInstrumentOnController(UIElement* element, const PMessage* drop)
 		ClearDropFeedback(controller);
 		return false;
 	}
-	// One edit: the load and its version.
-	SongEdit edit;
-	char name[kInstrumentNameSize];
-	StrCopy(name, instrument->fName);
-	controller->LoadPreset(instrument);
-	edit.RecordFormat("Instrument '%s' selected", name);
+	controller->LoadDroppedPreset(instrument);
 	return true;
 }

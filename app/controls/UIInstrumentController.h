@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/edits/InstrumentCommands.h"
 #include "ui/core/UIBackground.h"
 
 class Instrument;
@@ -73,6 +74,9 @@ public:
 	void LoadPreset(const ::Instrument* preset);
 	// A new instance of the plug-in file, or the live instance given.
 	void LoadVstiSource(bool newInstance, const char* fileName, VstInstance* instance);
+	// A preset of the instrument database dropped on the chooser: the load and its version
+	// "Instrument '%s' selected", one edit. Posts the load.
+	void LoadDroppedPreset(const ::Instrument* preset);
 	// Makes an instrument of its own when none is shown, then loads the preset into it.
 	void AdoptPreset(const ::Instrument* preset);
 	// Fills the source menu again (plug-ins or SoundFonts came or went).
@@ -100,10 +104,8 @@ private:
 	// nothing to show.
 	bool _Resolve();
 	const char* _TopGroup(char* out, size_t size) const;
-	// Whether a load changes the song (a track's instrument): it is then an edit.
-	bool _EditsSong() const { return fTrackID >= 0 || fOwnerComposition != nullptr; }
-	// After a failed load: the default instrument, as a description, in place of what it left.
-	void _FallBackIfFailed(const char* error);
+	// Where a load goes: the track, found again by the command, or the instrument shown.
+	InstrumentTarget _Target() const;
 	void _AfterLoad(const char* error);
 	void _Relayout();
 	void _OpenEditor();

@@ -2,6 +2,7 @@
 // the tempo from the rhythm of the user's clicks.
 #pragma once
 
+#include "app/edits/StructureCommands.h"
 #include "framework/PMessage.h"
 #include "ui/core/UIBackground.h"
 
@@ -15,8 +16,8 @@ public:
 	static constexpr int32 kTapCount = 5;
 	// A pause longer than this starts a new run of taps.
 	static constexpr ptime_t kTapPause = 3000000;
-	static constexpr float kMinimumTempo = 20;
-	static constexpr float kMaximumTempo = 1200;
+	static constexpr float kMinimumTempo = kLowestUnitTempo;
+	static constexpr float kMaximumTempo = kHighestUnitTempo;
 
 	// Posts what to its target on every change; the callback, when given, is installed on each
 	// posted message.

@@ -3,7 +3,7 @@
 // written back into the notes and the version a press or a drag stores at its end.
 #pragma once
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "framework/PTypes.h"
 
 class Composition;

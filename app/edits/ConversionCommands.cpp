@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PList.h"

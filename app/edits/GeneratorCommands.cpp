@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "framework/PTypes.h"
 
 class Composition;

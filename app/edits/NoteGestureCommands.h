@@ -2,7 +2,7 @@
 // its release, and the version text of a note edit.
 #pragma once
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 
 // Window thread, for the press's length. The edit is open from the press to the release, so that
 // no other thread's edit changes the song while the gesture holds its placements and notes, and

@@ -1,8 +1,8 @@
 // The list rows' changes of the controller lanes and variations.
 #include "ParameterListCommands.h"
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "phrases/MIDIController.h"

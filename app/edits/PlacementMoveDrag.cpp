@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "phrases/Modificator.h"

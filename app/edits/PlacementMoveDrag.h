@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "framework/PTypes.h"
 
 class Composition;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PStringUtils.h"

@@ -1,7 +1,7 @@
 // The song view's drops on the harmony and on the tracks' instruments.
 #include "SongDropCommands.h"
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"

@@ -1,8 +1,8 @@
 // The song editor's editing modes' commands on the song.
 #include "SongEditorCommands.h"
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 
 bool SetPhraseEnvelopeModeOfEditingMode(int32 mode)

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
-#include "app/controls/UITempoController.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
@@ -330,7 +329,7 @@ bool SetTempoOverride(StructureUnit* unit, bool on)
 bool SetUnitTempo(StructureUnit* unit, float tempo)
 {
 	// A tempo the field refused (no number, out of range) leaves the song as it is.
-	if (!(tempo >= UITempoController::kMinimumTempo && tempo <= UITempoController::kMaximumTempo))
+	if (!(tempo >= kLowestUnitTempo && tempo <= kHighestUnitTempo))
 		return false;
 	{
 		SongEdit edit(SongEdit::kStructure);

@@ -14,6 +14,10 @@ class PMessage;
 class Scale;
 class StructureUnit;
 
+// The tempi a unit takes, in beats per minute; the tempo field offers the same range.
+constexpr float kLowestUnitTempo = 20;
+constexpr float kHighestUnitTempo = 1200;
+
 // Window looper thread, no lock held; every command takes the locks it needs.
 
 // 'Chrd': the root's chord naming becomes naming (0 absolute, 1 scale degrees, 2 traditional,

@@ -1,7 +1,7 @@
 // The structure inspector's drops and row commands.
 #include "StructureListCommands.h"
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"

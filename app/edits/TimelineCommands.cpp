@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"

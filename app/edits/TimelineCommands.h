@@ -3,7 +3,7 @@
 // position, and insert beats or measures.
 #pragma once
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "framework/PTypes.h"
 
 class StructureUnit;

@@ -1,7 +1,7 @@
 // The generator page's preview element over its working copy.
 #include "GeneratorPreview.h"
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/edits/InspectorModel.h"
 #include "app/phraseeditor/PhraseEditorElement.h"

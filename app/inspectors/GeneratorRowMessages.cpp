@@ -1,7 +1,7 @@
 // What the phrase inspector does with a message from a row of a generator's panel.
 #include "GeneratorRowMessages.h"
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PMessage.h"

@@ -1,8 +1,8 @@
 // The receivers of the list rows' messages.
 #include "ParameterListMessages.h"
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/ParameterListCommands.h"
 #include "framework/PMessage.h"
 

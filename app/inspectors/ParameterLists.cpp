@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/ProcessorCommands.h"
 #include "composition/Track.h"
 #include "framework/PList.h"

@@ -1,8 +1,8 @@
 // The manual rhythm editor: its build, its snap selector and its preview.
 #include "RhythmEditorPanel.h"
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"

@@ -1,6 +1,6 @@
 // The transport panel's pages: the playback speed, the MIDI recording options and the panic
 // action, and the options' messages.
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "ui/controls/UIButton.h"

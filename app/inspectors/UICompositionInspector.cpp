@@ -2,7 +2,7 @@
 #include "UICompositionInspector.h"
 
 #include "app/browser/RecentFilesPanel.h"
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PMessage.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"

@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UITempoController.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/MasterTrackCommands.h"
+#include "app/edits/SongEvents.h"
 #include "app/edits/StructureCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/StructureTracks.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"

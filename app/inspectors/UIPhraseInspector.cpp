@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
 #include "app/edits/ConversionCommands.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/PhrasePropertyCommands.h"
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/ProcessorCommands.h"
+#include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

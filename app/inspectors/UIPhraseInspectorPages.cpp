@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/PhrasePropertyCommands.h"
+#include "app/edits/SongEvents.h"
 #include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"

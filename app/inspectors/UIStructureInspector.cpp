@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/controls/DragCodes.h"
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
+#include "app/edits/SongEvents.h"
 #include "app/edits/StructureListCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
 #include "composition/StructureUnit.h"

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/InspectorModel.h"
+#include "app/edits/SongEvents.h"
 #include "app/edits/TimelineCommands.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 #include "app/panels/UIInspector.h"
 #include "framework/PPoint.h"
 

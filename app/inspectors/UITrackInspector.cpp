@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "app/controls/EditorCodes.h"
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/ProcessorCommands.h"
+#include "app/edits/SongEvents.h"
 #include "app/edits/TrackCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"

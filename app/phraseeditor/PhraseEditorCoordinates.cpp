@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/TickGrid.h"
 #include "ui/core/UIWindow.h"

@@ -2,7 +2,7 @@
 // overlays, the chord and scale copies, its settings and the window its messages go to.
 #include "PhraseEditorElement.h"
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PApplication.h"
 #include "graphics/PText2.h"
 #include "phrases/PlacedPhrase.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/NoteGestureCommands.h"
 #include "framework/PMessage.h"
 #include "phrases/NoteResolution.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"

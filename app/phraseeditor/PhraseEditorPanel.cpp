@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"

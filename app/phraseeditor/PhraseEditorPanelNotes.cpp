@@ -2,8 +2,8 @@
 // options of the one selected note, shown and enabled while a note is selected.
 #include "PhraseEditorPanel.h"
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "music/NoteNames.h"

@@ -1,6 +1,6 @@
 // The single-row rhythm editor: every press adds, removes, drags or re-accents one rhythm event,
 // hands the rhythm to the rhythm generator, regenerates the phrase and redraws.
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PMessage.h"
 #include "generators/PseudoGenerators.h"
 #include "phrases/NoteResolution.h"

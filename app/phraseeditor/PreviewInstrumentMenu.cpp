@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PLocker.h"

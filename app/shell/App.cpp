@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/LanguageTable.h"

@@ -3,8 +3,8 @@
 
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/controls/SongEdit.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/SongEdit.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "framework/PSystem.h"

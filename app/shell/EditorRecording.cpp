@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
 #include "app/controls/UIChordController.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"

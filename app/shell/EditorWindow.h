@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PRect.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PApplication.h"

@@ -11,7 +11,7 @@
 #include "app/chordpalette/ChordPaletteSettings.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/chordpalette/ProgressionEditor.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "framework/PMessage.h"
 #include "ui/containers/UITabGroup.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/controls/MidiRecording.h"
-#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
+#include "app/edits/SongEdit.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

@@ -11,10 +11,10 @@
 
 #include "app/controls/DragCodes.h"
 #include "app/controls/EditorCodes.h"
-#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
+#include "app/edits/SongEdit.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"

@@ -10,7 +10,7 @@
 
 #include <strings.h>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/Composition.h"

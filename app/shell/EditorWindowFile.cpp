@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"

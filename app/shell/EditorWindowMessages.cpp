@@ -9,7 +9,7 @@
 
 #include <sys/utsname.h>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PApplication.h"

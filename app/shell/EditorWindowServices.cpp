@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

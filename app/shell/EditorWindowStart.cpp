@@ -11,7 +11,7 @@
 
 #include "app/browser/BrowserPanels.h"
 #include "app/chordpalette/ChordPalette.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"

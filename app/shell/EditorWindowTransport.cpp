@@ -3,9 +3,9 @@
 // the editor answers itself while no transport inspector takes them.
 #include "EditorWindow.h"
 
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
 #include "app/controls/UIInstrumentController.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/inspectors/UIMetronomeInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PFile.h"
 #include "framework/PMessage.h"
 #include "platform/PlatFile.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/edits/ControllerLaneCommands.h"
+#include "app/edits/EditorServices.h"
 #include "app/songview/SongView.h"
 #include "framework/PList.h"
 #include "framework/PMenu.h"

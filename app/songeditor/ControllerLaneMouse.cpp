@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/edits/ControllerLaneCommands.h"
+#include "app/edits/EditorServices.h"
 #include "app/inspectors/PanelControls.h"
 #include "app/songview/SongView.h"
 #include "framework/PMenu.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"

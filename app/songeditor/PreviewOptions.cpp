@@ -1,5 +1,5 @@
 // The "Preview" field: phrase and note previews switched on and off as a whole and per action.
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PMenu.h"
 #include "ui/controls/UIMenuField.h"
 

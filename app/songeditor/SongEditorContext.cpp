@@ -9,10 +9,10 @@
 
 #include "app/browser/UIDBLayer.h"
 #include "app/controls/DragCodes.h"
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/PlacementCommands.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UIStructureInspector.h"
 #include "app/inspectors/UITimelineInspector.h"

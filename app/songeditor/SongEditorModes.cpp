@@ -1,8 +1,8 @@
 // The editing modes: the menu the ENV button opens, the change of mode and the mode's icon and
 // the group track's button on the toolbar.
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/SongEditorCommands.h"
+#include "app/edits/SongEvents.h"
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/songview/SongView.h"
 #include "framework/PLocker.h"

@@ -2,9 +2,9 @@
 #include "SongEditorServices.h"
 
 #include "app/chordpalette/PaletteMessages.h"
-#include "app/controls/EditorServices.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/InspectorModel.h"
+#include "app/edits/SongEdit.h"
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "app/inspectors/InspectedView.h"
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/inspectors/UIMetronomeInspector.h"

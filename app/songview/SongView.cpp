@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/LiveControls.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "app/controls/EditorCodes.h"
-#include "app/controls/EditorServices.h"
 #include "app/controls/LiveControls.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"

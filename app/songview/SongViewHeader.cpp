@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
 #include "app/edits/InspectorModel.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

@@ -1,7 +1,7 @@
 // The song view as the host of its lanes' piano rolls.
 #include "SongViewLaneHost.h"
 
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/edits/TimelineCommands.h"
 #include "app/panels/UIInspector.h"
 #include "composition/Composition.h"

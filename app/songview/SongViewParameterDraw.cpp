@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Track.h"
 #include "graphics/PAlphaRampSpans.h"
 #include "graphics/PBitmapDraw.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/PlacementMoveDrag.h"
+#include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Track.h"
 #include "phrases/Phrase.h"

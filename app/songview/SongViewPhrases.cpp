@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
 #include "app/edits/PlacementCommands.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/panels/UIInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"

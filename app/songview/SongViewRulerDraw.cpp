@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "graphics/PBitmapDraw.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/controls/EditorCodes.h"
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/controls/SongEdit.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "app/edits/TimelineCommands.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "app/panels/UIInspector.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

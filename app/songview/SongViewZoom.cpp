@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"

@@ -2,7 +2,7 @@
 // beyond what a test overrides does nothing and answers null.
 #pragma once
 
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 
 class StubEditorServices : public EditorServices {
 public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/chordpalette/ProgressionEditor.h"
-#include "app/controls/SongEvents.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Track.h"
 #include "music/ChordProgressionDB.h"
 #include "phrases/PlacedPhrase.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/StubEditorServices.h"
-#include "app/controls/EditorServices.h"
 #include "app/controls/UIChordController.h"
+#include "app/edits/EditorServices.h"
 #include "framework/PLooper.h"
 #include "platform/PlatJackMidi.h"
 #include "playback/MidiDevices.h"

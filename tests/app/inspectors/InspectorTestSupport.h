@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/StubEditorServices.h"
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/PHandler.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/ControllerTestSupport.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "app/inspectors/ParameterListMessages.h"
 #include "app/inspectors/ParameterRows.h"
 #include "app/inspectors/RetiredRows.h"

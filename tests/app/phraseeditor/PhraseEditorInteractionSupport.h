@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/StubEditorServices.h"
-#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/EditorServices.h"
 #include "app/phraseeditor/PhraseLaneHost.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/MidiRecording.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "app/inspectors/UIMetronomeInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"

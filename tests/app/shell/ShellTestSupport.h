@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
-#include "app/controls/SongEdit.h"
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/PApplication.h"

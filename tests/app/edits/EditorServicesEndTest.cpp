@@ -1,6 +1,6 @@
 // The end of the installed editor services: a handler of the shared context looper that found
 // them has ended before the call returns, and other services installed meanwhile stay.
-#include "app/controls/EditorServices.h"
+#include "app/edits/EditorServices.h"
 
 #include <atomic>
 #include <chrono>
