@@ -283,7 +283,7 @@ check_codes() {
   # value either name one message (define it once) or two messages that share a value because
   # they reach different handlers. These are the latter:
   local shared="'Done' 'Del!' 'Prev' 'New!' 'Sele' 'clos' 'Add!' 'Rem!' 'open' 'more' 'Open'"
-  shared+=" 'CASc' 'CAco' 'Upda' 'ModE'"
+  shared+=" 'CASc' 'CAco' 'Upda' 'ModE' 'Save' 'Fil!' 'Remo'"
   local hits
   hits=$(git grep -nE 'constexpr uint32 [A-Za-z0-9_]+ *= *FourCC\(' -- ui app | sed -nE \
     "s/^([^:]+):[0-9]+:.*constexpr uint32 ([A-Za-z0-9_]+) *= *FourCC\('(.)', *'(.)', *'(.)', *'(.)'\).*/'\3\4\5\6' \2 \1/p" |
@@ -302,6 +302,94 @@ check_codes() {
   else
     record ok "codes"
     echo "codes: each defined once, every event by its name"
+  fi
+}
+
+# A message code is a named constant of a header and every source uses its name: no four
+# character code is written in place, and none is defined in a source file.
+check_code_names() {
+  step "codes: every message code by its name, defined in a header"
+  # The files whose codes are still written in place.
+  local pending=(
+    app/browser/BrowserPreview.cpp
+    app/browser/UIInstrumentDBLayer.cpp
+    app/chordpalette/PaletteHandlers.cpp
+    app/chordpalette/PaletteMessages.cpp
+    app/chordpalette/ProgressionEditor.cpp
+    app/controls/UIButtonList.cpp
+    app/controls/UIButtonList2.cpp
+    app/controls/UIChordArray.cpp
+    app/controls/UIInstrumentController.cpp
+    app/controls/UIVSTiOptionWindow.cpp
+    app/edits/ParameterListCommands.cpp
+    app/edits/TrackHeaderCommands.cpp
+    app/inspectors/ParameterListMessages.cpp
+    app/inspectors/ParameterLists.cpp
+    app/inspectors/ParameterRows.cpp
+    app/inspectors/ProcessorListPanel.cpp
+    app/inspectors/TransportPages.cpp
+    app/inspectors/UICompositionInspector.cpp
+    app/inspectors/UIMasterTrackInspector.cpp
+    app/inspectors/UIMasterTrackInspectorPages.cpp
+    app/inspectors/UIMetronomeInspector.cpp
+    app/inspectors/UIPhraseInspector.cpp
+    app/inspectors/UIPhraseInspectorGenerator.cpp
+    app/inspectors/UIPhraseInspectorPages.cpp
+    app/inspectors/UIStructureInspector.cpp
+    app/inspectors/UITimelineInspector.cpp
+    app/inspectors/UITrackInspector.cpp
+    app/inspectors/UITrackInspectorPages.cpp
+    app/phraseeditor/PhraseEditorElement.cpp
+    app/phraseeditor/PhraseEditorMenus.cpp
+    app/phraseeditor/PhraseEditorNoteEdits.cpp
+    app/shell/EditorBrowserPanels.cpp
+    app/shell/EditorInspectorHost.cpp
+    app/shell/EditorLibraries.cpp
+    app/shell/EditorMixer.cpp
+    app/shell/EditorPreviews.cpp
+    app/shell/EditorWindowAudioFiles.cpp
+    app/shell/EditorWindowDevices.cpp
+    app/shell/EditorWindowFile.cpp
+    app/shell/EditorWindowKeys.cpp
+    app/shell/EditorWindowMessages.cpp
+    app/shell/EditorWindowPhraseEditor.cpp
+    app/shell/EditorWindowStart.cpp
+    app/shell/EditorWindowValues.cpp
+    app/shell/MidiImportContext.cpp
+    app/songeditor/ControllerLaneMouse.cpp
+    app/songeditor/ModeToolbar.cpp
+    app/songeditor/SongEditorContext.cpp
+    app/songview/SongViewCursor.cpp
+    app/songview/SongViewMenus.cpp
+    ui/containers/UIListDragDrop.cpp
+    ui/core/UIAlert.cpp
+    ui/core/UIDragData.cpp
+    ui/core/UITheme.cpp
+  )
+  local hits
+  hits=$(git ls-files -- 'app/*.cpp' 'app/*.h' 'ui/*.cpp' 'ui/*.h' | grep -vxF -f <(printf '%s\n' "${pending[@]}") |
+    xargs awk '
+      FNR == 1 { prev = "" }
+      {
+        code = $0
+        gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
+        sub(/\/\/.*/, "", code)
+        header = FILENAME ~ /\.h$/
+        defines = code ~ /^[ \t]*(static )?(inline )?constexpr (const )?uint32 [A-Za-z0-9_]+ *= *FourCC\(/ ||
+          code ~ /^[ \t]*[A-Za-z0-9_]+ *= *FourCC\([^)]*\) *,? *$/ ||
+          (prev ~ /constexpr (const )?uint32 [A-Za-z0-9_]+ *= *$/ && code ~ /^[ \t]*FourCC\(/)
+        if (code ~ /FourCC\(/ && !(header && defines))
+          print FILENAME ":" FNR ": " (header ? "a code written in place" : "a code in a source file")
+        else if (code ~ /\047[^\047\\]{2,4}\047/)
+          print FILENAME ":" FNR ": a code written as a character literal"
+        prev = code
+      }')
+  if [ -n "$hits" ]; then
+    printf '%s\n' "$hits" | sed 's/^/  /'
+    failed "a message code written in place or defined outside a header (name it in its header)"
+  else
+    record ok "code names"
+    echo "code names: every code by its name"
   fi
 }
 
@@ -370,6 +458,7 @@ check_format
 check_edit_path
 check_input_names
 check_codes
+check_code_names
 check_verify
 
 . tools/test-services.sh

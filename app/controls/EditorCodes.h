@@ -27,3 +27,26 @@ constexpr uint32 kChordPaletteScalePreview = FourCC('C', 'A', 'S', 'p');
 constexpr uint32 kPreviewFinished = FourCC('P', 'v', 'E', 'n');
 // A preview of the preview players ended by itself (int32 "slot"), to whoever started it.
 constexpr uint32 kPreviewEnded = FourCC('P', 'r', 'v', 'E');
+
+// Composition files, posted by the composition inspector, the overview and the keys to the
+// editor window.
+constexpr uint32 kNewComposition = FourCC('N', 'e', 'w', '!');
+constexpr uint32 kOpenComposition = FourCC('O', 'p', 'e', 'n');  // "file" (optional)
+constexpr uint32 kSaveComposition = FourCC('S', 'a', 'v', 'e');
+constexpr uint32 kSaveCompositionAs = FourCC('S', 'a', 'v', 'A');
+constexpr uint32 kExportMidi = FourCC('M', 'i', 'E', 'x');
+constexpr uint32 kImportMidi = FourCC('M', 'i', 'I', 'm');
+constexpr uint32 kExportWav = FourCC('W', 'a', 'E', 'x');
+constexpr uint32 kExportAiff = FourCC('A', 'i', 'E', 'x');
+
+// The song view's insert of the browser's phrase at the pointer, to the phrase inspector (also
+// its key).
+constexpr uint32 kInsertBrowserPhrase = FourCC('A', 'd', 'X', '!');
+
+// The song editor's browser buttons, to the editor window: the browser each opens.
+constexpr uint32 kOpenScaleBrowser = FourCC('d', 'b', '!', 'S');
+constexpr uint32 kOpenChordBrowser = FourCC('d', 'b', '!', 'C');
+constexpr uint32 kOpenProgressionBrowser = FourCC('d', 'b', '!', 'p');
+constexpr uint32 kOpenPhraseBrowser = FourCC('d', 'b', '!', 'P');
+constexpr uint32 kOpenVariationBrowser = FourCC('d', 'b', '!', 'V');
+constexpr uint32 kOpenInstrumentBrowser = FourCC('d', 'b', '!', 'I');

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr uint32 kLabelColour = 0x00DEAA00;
-constexpr uint32 kAddVariationCode = FourCC('T', 'C', 'o', 'n');
 constexpr uint32 kChannelCode = FourCC('C', 'h', 'a', 'n');
 
 const char* const kPercussionNames[] = {"Bass Drum 2", "Bass Drum 1", "Side Stick", "Snare Drum 1",
@@ -120,7 +119,7 @@ void BuildVariationAddMenu(PMenu* menu, const Track* track)
 		if (track != nullptr ? audio != (track->Kind() == kTrackKindAudio)
 							 : (audio || (variation->fFlags & kModificatorTracksOnly) != 0))
 			continue;
-		PMessage message(kAddVariationCode);
+		PMessage message(kAddVariation);
 		message.AddString("name", variation->GetName());
 		auto* item = new PMenuItem(variation->GetName(), &message);
 		if (strcmp(variation->GetName(), "Expression") == 0)

@@ -23,6 +23,13 @@ struct ProcessorListPanel {
 	UIMenuField* add = nullptr;
 };
 
+// The variations lists' codes of the track and phrase inspectors: the Add menu's entries
+// ("name"), Remove, Up and Down.
+constexpr uint32 kAddVariation = FourCC('T', 'C', 'o', 'n');
+constexpr uint32 kRemoveVariation = FourCC('R', 'e', 'T', 'V');
+constexpr uint32 kMoveVariationUp = FourCC('M', 'U', 'T', 'V');
+constexpr uint32 kMoveVariationDown = FourCC('M', 'D', 'T', 'V');
+
 struct ProcessorListTexts {
 	const char* title;
 	const char* listHelp;

@@ -23,6 +23,18 @@ class UIMenuSelector;
 class UITextControl;
 
 // The context is "Phrase". Window looper thread; events arrive inside their publication.
+// Phrase commands of the actions page that the editor's keys post too: the clipboard of the
+// selected phrases, and the selection's chords made absolute or relative to the mapping 1 to 4.
+constexpr uint32 kCopyPhrases = FourCC('c', 'o', 'p', 'y');
+constexpr uint32 kCutPhrases = FourCC('c', 'u', 't', ' ');
+constexpr uint32 kPastePhrases = FourCC('p', 'a', 's', 't');
+constexpr uint32 kPastePhrasesToSelectedTrack = FourCC('p', 'a', 's', 'p');
+constexpr uint32 kConvertSelectionToAbsolute = FourCC('K', 'e', 'y', '0');
+constexpr uint32 kConvertSelectionToRelative1 = FourCC('K', 'e', 'y', '1');
+constexpr uint32 kConvertSelectionToRelative2 = FourCC('K', 'e', 'y', '2');
+constexpr uint32 kConvertSelectionToRelative3 = FourCC('K', 'e', 'y', '3');
+constexpr uint32 kConvertSelectionToRelative4 = FourCC('K', 'e', 'y', '4');
+
 class UIPhraseInspector : public UIInspector {
 public:
 	explicit UIPhraseInspector(Context* parent);

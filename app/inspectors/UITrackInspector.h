@@ -18,6 +18,15 @@ class UITextControl;
 
 // The context is "Track". Window looper thread; events arrive on the publisher's thread inside
 // the publication.
+// Track commands of the actions page that the editor's keys post too: the lanes' zoom (passed
+// on to the editor window) and the fills of the selected track.
+constexpr uint32 kZoomOutAllTracks = FourCC('M', 'i', 'n', '!');
+constexpr uint32 kZoomOutAllButSelection = FourCC('M', 'i', 'n', 'X');
+constexpr uint32 kZoomAllTracksToWorkspace = FourCC('M', 'a', 'x', '!');
+constexpr uint32 kZoomSelectionToWorkspace = FourCC('M', 'a', 'x', 'X');
+constexpr uint32 kFillWithMasterTrackChords = FourCC('F', 'i', 'l', 'l');
+constexpr uint32 kFillWithMetronomeClicks = FourCC('F', 'i', 'l', 'M');
+
 class UITrackInspector : public UIInspector {
 public:
 	explicit UITrackInspector(Context* parent);

@@ -5,15 +5,7 @@
 #include "app/inspectors/UITransportInspector.h"
 #include "framework/PTypes.h"
 
-// Composition files.
-constexpr uint32 kNewComposition = FourCC('N', 'e', 'w', '!');
-constexpr uint32 kOpenComposition = FourCC('O', 'p', 'e', 'n');  // "file" (optional)
-constexpr uint32 kSaveComposition = FourCC('S', 'a', 'v', 'e');
-constexpr uint32 kSaveCompositionAs = FourCC('S', 'a', 'v', 'A');
-constexpr uint32 kExportMidi = FourCC('M', 'i', 'E', 'x');
-constexpr uint32 kImportMidi = FourCC('M', 'i', 'I', 'm');
-constexpr uint32 kExportWav = FourCC('W', 'a', 'E', 'x');
-constexpr uint32 kExportAiff = FourCC('A', 'i', 'E', 'x');
+// Composition files: those the composition inspector posts are EditorCodes.h's.
 constexpr uint32 kImportedComposition = FourCC('N', 'e', 'w', 'C');  // "song"
 
 // History.

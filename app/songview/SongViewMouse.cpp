@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/controls/MouseTracking.h"
+#include "app/controls/EditorCodes.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/SongEdit.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr uint32 kInsertPhraseWhat = FourCC('A', 'd', 'X', '!');
 // The lane corner that resizes a lane, and the zones of the hover cursors.
 constexpr int32 kCornerSize = 6;
 constexpr int32 kSongEndZone = 8;
@@ -168,7 +168,7 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, const U
 		Context* inspector = SongViewHost()->InspectorContext(kInspectPhrase);
 		if (inspector == nullptr)
 			return;
-		PMessage insert(kInsertPhraseWhat);
+		PMessage insert(kInsertBrowserPhrase);
 		const int32 tick =
 			SnapTickNearest(PixelsToTicks(points.x - fHeaderWidth - kLaneIndent), _SongSnap())
 			+ lane->startTick;
