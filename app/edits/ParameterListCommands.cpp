@@ -63,7 +63,7 @@ ListRowEffects ChangeVariation(SongEdit& edit, Modificator* variation, const Var
 	const bool rerenders = (flags & kParamPublishTrackChange) != 0;
 	const char* text = nullptr;
 	switch (change.what) {
-		case FourCC('p', 'c', 't', 'e'): {
+		case kVariationEnvelopeMode: {
 			const bool envelope = change.state > 0;
 			if (envelope)
 				flags = (flags & ~(uint32)kParamConstant) | kEnvelopeShown;
@@ -79,13 +79,13 @@ ListRowEffects ChangeVariation(SongEdit& edit, Modificator* variation, const Var
 			text = owner.texts->modeChanged;
 			break;
 		}
-		case FourCC('p', 'c', 'S', '!'):
+		case kVariationEnvelopeShown:
 			// Shown or not, kept with the song without a version.
 			flags = change.state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 			effects.structureChangedToOthers = true;
 			edit.MarkChanged();
 			break;
-		case FourCC('p', 'c', '!', '!'):
+		case kVariationValue:
 			SetParameterPointValue(variation, parameter, 0, change.value);
 			flags |= kParamChangedByUser;
 			Invalidate(owner);
@@ -97,10 +97,10 @@ ListRowEffects ChangeVariation(SongEdit& edit, Modificator* variation, const Var
 			if (change.event)
 				text = owner.texts->valueDragged;
 			break;
-		case FourCC('p', 'c', 't', 'c'):
-		case FourCC('p', 'c', 't', 'm'):
+		case kVariationCheckBox:
+		case kVariationChoice:
 			SetParameterPointValue(variation, parameter, 0,
-				change.what == FourCC('p', 'c', 't', 'm')
+				change.what == kVariationChoice
 					? change.choice
 					: (change.state != 0 ? definition.fMaximum : definition.fMinimum));
 			Invalidate(owner);
@@ -134,7 +134,7 @@ ListRowEffects ChangeControllerLane(const Track* trackPointer, int32 laneIndex,
 	float sent = 0;
 	bool send = false;
 	switch (change.what) {
-		case FourCC('m', 'c', '!', '!'):
+		case kLaneValue:
 			sent = change.value;
 			if (lane->CountPoints() > 0)
 				lane->fEnvelope.fPoints[0].fValue = sent;
@@ -144,7 +144,7 @@ ListRowEffects ChangeControllerLane(const Track* trackPointer, int32 laneIndex,
 			if (change.event)
 				text = "*Midi controller parameter changed";
 			break;
-		case FourCC('m', 'c', 't', 'e'): {
+		case kLaneEnvelopeMode: {
 			const bool envelope = change.state > 0;
 			flags = envelope ? (flags & ~(uint32)kParamConstant) | kEnvelopeShown
 							 : (flags & ~kEnvelopeShown) | kParamConstant;
@@ -158,7 +158,7 @@ ListRowEffects ChangeControllerLane(const Track* trackPointer, int32 laneIndex,
 			text = "Midi controller envelope mode changed";
 			break;
 		}
-		case FourCC('m', 'c', 'S', '!'):
+		case kLaneEnvelopeShown:
 			// Shown or not, kept with the song without a version.
 			flags = change.state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 			effects.structureChangedToOthers = true;

@@ -24,18 +24,18 @@ void ApplyOption(Composition* composition, Track* track, uint32 what)
 {
 	const int32 value = (int32)(what & 0xFF) - '0';
 	switch (what >> 8) {
-		case FourCC(0, 'C', 'o', 'l'):
+		case kViewColouringOptions:
 			track != nullptr ? track->SetNoteColouring(value)
 							 : composition->SetNoteColouring(value);
 			return;
-		case FourCC(0, 'N', 'a', 'm'):
+		case kViewPhraseNamesOptions:
 			track != nullptr ? track->SetPhraseNames(value) : composition->SetPhraseNames(value);
 			return;
-		case FourCC(0, 'P', 'h', 'S'):
+		case kViewPhraseShadingOptions:
 			track != nullptr ? track->SetPhraseShading(value)
 							 : composition->SetPhraseShading(value);
 			return;
-		case FourCC(0, 'C', 'h', 'o'):
+		case kViewChordNotesOptions:
 			if (track == nullptr) {
 				composition->SetChordNotes(value);
 				return;
@@ -45,18 +45,18 @@ void ApplyOption(Composition* composition, Track* track, uint32 what)
 			if (value != 0)
 				track->SetChordNotesEditable(value == 2);
 			return;
-		case FourCC(0, 'S', 'h', 'a'):
+		case kViewNoteShadingOptions:
 			track != nullptr ? track->SetNoteShading(value) : composition->SetNoteShading(value);
 			return;
 		default:
 			break;
 	}
-	if (what == FourCC('N', 'o', 'P', 'a')) {
+	if (what == kViewToggleNoteParameters) {
 		if (track != nullptr)
 			track->SetShowNoteParameters(!track->ShowNoteParameters());
 		else
 			composition->SetShowNoteParameters(composition->ShowNoteParameters() == 0 ? 1 : 0);
-	} else if (what == FourCC('C', 'P', 'E', '!') && track != nullptr)
+	} else if (what == kViewTogglePhraseEnvelope && track != nullptr)
 		track->SetShowPhraseEnvelope(!track->ShowPhraseEnvelope());
 }
 

@@ -85,6 +85,33 @@ TrackFileResult ExportTrackAsMidiFile(int32 trackID, const char* path, UIWindow*
 
 // The track ID that names the group track's view options: the composition's own.
 constexpr int32 kGroupTrackOptions = -1;
+// The view-options menu's entries, which the song view's header column passes to
+// ApplyLaneViewOption. In each of the five families the last character is the option's value
+// ('0' to '3'); the rest, the code shifted right by 8 bits, names the family.
+constexpr uint32 kViewColouringOff = FourCC('C', 'o', 'l', '0');
+constexpr uint32 kViewColouringByHarmony = FourCC('C', 'o', 'l', '1');
+constexpr uint32 kViewColouringByVelocity = FourCC('C', 'o', 'l', '2');
+constexpr uint32 kViewPhraseNamesHidden = FourCC('N', 'a', 'm', '0');
+constexpr uint32 kViewPhraseNamesShown = FourCC('N', 'a', 'm', '1');
+constexpr uint32 kViewPhraseShadingNone = FourCC('P', 'h', 'S', '0');
+constexpr uint32 kViewPhraseShadingSelected = FourCC('P', 'h', 'S', '1');
+constexpr uint32 kViewPhraseShadingAll = FourCC('P', 'h', 'S', '2');
+constexpr uint32 kViewChordNotesHidden = FourCC('C', 'h', 'o', '0');
+constexpr uint32 kViewChordNotesShown = FourCC('C', 'h', 'o', '1');
+constexpr uint32 kViewChordNotesEditable = FourCC('C', 'h', 'o', '2');
+constexpr uint32 kViewNoteShadingNone = FourCC('S', 'h', 'a', '0');
+constexpr uint32 kViewNoteShadingBlackKeys = FourCC('S', 'h', 'a', '1');
+constexpr uint32 kViewNoteShadingScale = FourCC('S', 'h', 'a', '2');
+constexpr uint32 kViewNoteShadingOutOfScale = FourCC('S', 'h', 'a', '3');
+// The two switches: the note parameters shown, the phrase envelope shown (a track's only).
+constexpr uint32 kViewToggleNoteParameters = FourCC('N', 'o', 'P', 'a');
+constexpr uint32 kViewTogglePhraseEnvelope = FourCC('C', 'P', 'E', '!');
+// The families: an entry's code shifted right by 8 bits.
+constexpr uint32 kViewColouringOptions = FourCC(0, 'C', 'o', 'l');
+constexpr uint32 kViewPhraseNamesOptions = FourCC(0, 'N', 'a', 'm');
+constexpr uint32 kViewPhraseShadingOptions = FourCC(0, 'P', 'h', 'S');
+constexpr uint32 kViewChordNotesOptions = FourCC(0, 'C', 'h', 'o');
+constexpr uint32 kViewNoteShadingOptions = FourCC(0, 'S', 'h', 'a');
 // The view-options menu's entry what ('Col0' to 'Col2', 'Nam0', 'Nam1', 'PhS0' to 'PhS2', 'Cho0'
 // to 'Cho2', 'Sha0' to 'Sha3', 'NoPa', 'CPE!') on the track's options, or the composition's for
 // kGroupTrackOptions. Records no version. False when the track is gone.

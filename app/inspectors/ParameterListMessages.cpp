@@ -70,9 +70,9 @@ ListMessageOutcome OutcomeOf(const ListRowEffects& effects)
 
 bool IsVariationCode(uint32 what)
 {
-	return what == FourCC('p', 'c', '!', '!') || what == FourCC('p', 'c', 't', 'e')
-		|| what == FourCC('p', 'c', 'S', '!') || what == FourCC('p', 'c', 't', 'c')
-		|| what == FourCC('p', 'c', 't', 'm');
+	return what == kVariationValue || what == kVariationEnvelopeMode
+		|| what == kVariationEnvelopeShown || what == kVariationCheckBox
+		|| what == kVariationChoice;
 }
 
 }  // namespace
@@ -82,9 +82,8 @@ ListMessageOutcome HandleTrackListMessage(const PMessage* message)
 	ListMessageOutcome outcome;
 	if (message == nullptr)
 		return outcome;
-	const bool lane = message->what == FourCC('m', 'c', '!', '!')
-		|| message->what == FourCC('m', 'c', 't', 'e')
-		|| message->what == FourCC('m', 'c', 'S', '!');
+	const bool lane = message->what == kLaneValue || message->what == kLaneEnvelopeMode
+		|| message->what == kLaneEnvelopeShown;
 	if (!lane && !IsVariationCode(message->what))
 		return outcome;
 	outcome.handled = true;

@@ -33,12 +33,10 @@ enum {
 
 }  // namespace
 
-const ParameterRowCodes kGeneratorRowCodes = {FourCC('g', 'e', '!', '!'),
-	FourCC('g', 'e', 'C', '!'), FourCC('g', 'e', 'M', '!'), FourCC('g', 'e', '3', '!'),
-	FourCC('g', 'e', '2', '!'), FourCC('g', 'e', 'M', 'M')};
-const ParameterRowCodes kRhythmRowCodes = {FourCC('G', 'e', '!', '!'), FourCC('G', 'e', 'C', '!'),
-	FourCC('G', 'e', 'M', '!'), FourCC('G', 'e', '3', '!'), FourCC('G', 'e', '2', '!'),
-	FourCC('G', 'e', 'M', 'M')};
+const ParameterRowCodes kGeneratorRowCodes = {kGeneratorSliderRow, kGeneratorCheckBoxRow,
+	kGeneratorChoiceRow, kGeneratorSplitRow, kGeneratorTwoTextsRow, kGeneratorBitSetRow};
+const ParameterRowCodes kRhythmRowCodes = {kRhythmSliderRow, kRhythmCheckBoxRow, kRhythmChoiceRow,
+	kRhythmSplitRow, kRhythmTwoTextsRow, kRhythmBitSetRow};
 
 uint32 ParameterRowCode(const ParameterRowCodes& codes, int32 kind)
 {

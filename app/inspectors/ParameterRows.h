@@ -28,6 +28,22 @@ struct ParameterRowCodes {
 	uint32 bitSet;    // kind 6
 };
 
+// The rows' codes of the generator panel (the source phrase's generator) and of the
+// rhythm-generator panel, by row kind; the panels' rows post them to the phrase inspector, whose
+// generator row messages handle them ("cont": the parameter, with the row's value).
+constexpr uint32 kGeneratorSliderRow = FourCC('g', 'e', '!', '!');
+constexpr uint32 kGeneratorCheckBoxRow = FourCC('g', 'e', 'C', '!');
+constexpr uint32 kGeneratorChoiceRow = FourCC('g', 'e', 'M', '!');  // "val"
+constexpr uint32 kGeneratorSplitRow = FourCC('g', 'e', '3', '!');
+constexpr uint32 kGeneratorTwoTextsRow = FourCC('g', 'e', '2', '!');
+constexpr uint32 kGeneratorBitSetRow = FourCC('g', 'e', 'M', 'M');  // "val"
+constexpr uint32 kRhythmSliderRow = FourCC('G', 'e', '!', '!');
+constexpr uint32 kRhythmCheckBoxRow = FourCC('G', 'e', 'C', '!');
+constexpr uint32 kRhythmChoiceRow = FourCC('G', 'e', 'M', '!');  // "val"
+constexpr uint32 kRhythmSplitRow = FourCC('G', 'e', '3', '!');
+constexpr uint32 kRhythmTwoTextsRow = FourCC('G', 'e', '2', '!');
+constexpr uint32 kRhythmBitSetRow = FourCC('G', 'e', 'M', 'M');  // "val"
+
 // The generator panel's codes and the rhythm-generator panel's.
 extern const ParameterRowCodes kGeneratorRowCodes;
 extern const ParameterRowCodes kRhythmRowCodes;

@@ -14,6 +14,7 @@
 #include "app/edits/StructureCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
+#include "framework/PContextEvents.h"
 #include "framework/PList.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
@@ -117,17 +118,17 @@ void UIMasterTrackInspector::_Reopen()
 
 bool UIMasterTrackInspector::_HandleRegion(PMessage* message)
 {
-	if (message->what != FourCC('T', 'i', 'm', 'R') && message->what != FourCC('T', 'i', 'm', 'P'))
+	if (message->what != kMasterTrackSetRegion && message->what != kMasterTrackSetRegionAndPlay)
 		return false;
 	int32 start = 0, end = 0;
 	bool sections = false;
 	if (SelectionRegion(&start, &end, &sections)) {
 		Inspectors()->SetTimelineRegion(start, end);
-		if (message->what == FourCC('T', 'i', 'm', 'P') && sections)
+		if (message->what == kMasterTrackSetRegionAndPlay && sections)
 			Inspectors()->StartPlayback(true);
-		else if (message->what == FourCC('T', 'i', 'm', 'P'))
+		else if (message->what == kMasterTrackSetRegionAndPlay)
 			Inspectors()->StartPlayback(false);
-	} else if (message->what == FourCC('T', 'i', 'm', 'P'))
+	} else if (message->what == kMasterTrackSetRegionAndPlay)
 		Inspectors()->StartPlayback(false);
 	CloseIfOptionSet();
 	return true;
@@ -138,7 +139,7 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 	if (message == nullptr)
 		return false;
 	switch (message->what) {
-		case FourCC('E', 'v', 'n', 't'): {
+		case P_CONTEXT_EVENT: {
 			const char* name = message->GetString("name");
 			auto* object = static_cast<StructureUnit*>(message->GetPointer("object"));
 			if (name == nullptr)
@@ -170,13 +171,13 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 				message->GetPoint("pos"), 25);
 			return true;
 		}
-		case FourCC('o', 'p', 'n', '!'):
+		case kMasterTrackOpenBrowserOption:
 			fOpenBrowser = message->GetInt32("state") != 0;
 			return true;
-		case FourCC('r', 'e', 'm', '!'):
+		case kMasterTrackRemoveRepeatedOption:
 			fRemoveRepeated = message->GetInt32("state") != 0;
 			return true;
-		case FourCC('S', 'a', 'C', 'h'): {
+		case kMasterTrackSaveProgression: {
 			char name[256];
 			if (SaveSelectedChordsAsProgression(fRemoveRepeated, name, sizeof(name))
 				&& fOpenBrowser)
@@ -187,9 +188,9 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			if (_HandleRegion(message))
 				return true;
 			if (_HandleProperty(message)) {
-				if (message->what == FourCC('S', 'S', 'n', 'a')
-					|| message->what == FourCC('S', 'o', 'C', 'o')
-					|| message->what == FourCC('S', 'S', 'b', 'p'))
+				if (message->what == kMasterTrackRenameUnit
+					|| message->what == kMasterTrackSetComposer
+					|| message->what == kMasterTrackSetTempo)
 					break;
 				return true;
 			}

@@ -9,6 +9,33 @@
 
 #include "app/panels/UIInspector.h"
 
+// The codes of the inspector's own controls, which post them to the inspector. The unit page:
+// the unit's name and the composer typed ("enterpressed"), the chord naming chosen ("naming"),
+// the chord and the scale chosen (pointers "chordcontroller", "scalecontroller"; bool
+// "constrain"), the switches that override the higher level's chord, scale, tempo and signature
+// ("state"), the harmonize switch (read from its check box, not handled), the tempo (pointer
+// "tempocontroller") and the signature's beats ("sig").
+constexpr uint32 kMasterTrackRenameUnit = FourCC('S', 'S', 'n', 'a');
+constexpr uint32 kMasterTrackSetComposer = FourCC('S', 'o', 'C', 'o');
+constexpr uint32 kMasterTrackSetChordNaming = FourCC('C', 'h', 'r', 'd');
+constexpr uint32 kMasterTrackSetChord = FourCC('f', 'r', 'C', 'h');
+constexpr uint32 kMasterTrackSetScale = FourCC('f', 'r', 'S', 'c');
+constexpr uint32 kMasterTrackOverrideChord = FourCC('f', 'r', 'C', 'o');
+constexpr uint32 kMasterTrackOverrideScale = FourCC('f', 'r', 'S', 'o');
+constexpr uint32 kMasterTrackOverrideTempo = FourCC('f', 'r', 'B', 'o');
+constexpr uint32 kMasterTrackOverrideSignature = FourCC('f', 'r', 'G', 'o');
+constexpr uint32 kMasterTrackHarmonizeOption = FourCC('C', 'h', 'C', 'o');
+constexpr uint32 kMasterTrackSetTempo = FourCC('S', 'S', 'b', 'p');
+constexpr uint32 kMasterTrackSetSignature = FourCC('f', 'r', 's', 'G');
+// The actions page: the selected chords saved as a progression, the two switches of that save
+// ("state": open the progression browser, remove repeated chords), and the selected sections
+// made the timeline region, with playback started or not.
+constexpr uint32 kMasterTrackSaveProgression = FourCC('S', 'a', 'C', 'h');
+constexpr uint32 kMasterTrackOpenBrowserOption = FourCC('o', 'p', 'n', '!');
+constexpr uint32 kMasterTrackRemoveRepeatedOption = FourCC('r', 'e', 'm', '!');
+constexpr uint32 kMasterTrackSetRegion = FourCC('T', 'i', 'm', 'R');
+constexpr uint32 kMasterTrackSetRegionAndPlay = FourCC('T', 'i', 'm', 'P');
+
 class Chord;
 class PMenuItem;
 class Scale;

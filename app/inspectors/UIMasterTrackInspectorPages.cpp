@@ -76,12 +76,12 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	fProperties = new UIElement(2, nullptr, 0, 0);
 	fMultiple = new UIString("Multiple selection!", nullptr, kLabelColour);
 	fMultiple->SetFlags(fMultiple->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
-	PMessage name(FourCC('S', 'S', 'n', 'a'));
+	PMessage name(kMasterTrackRenameUnit);
 	fNameField = new UITextControl(PRect(0, 0, 300, 0), "SSname", "Name:", 70, 0, &name);
 	fNameField->SetEnabled(false);
 	fNameField->SetHelpText("Name of this structural unit");
 	fNameField->SetFlags(fNameField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
-	PMessage composer(FourCC('S', 'o', 'C', 'o'));
+	PMessage composer(kMasterTrackSetComposer);
 	fComposerField =
 		new UITextControl(PRect(0, 0, 300, 0), "SongComposer", "Composer:", 70, 0, &composer);
 	fComposerField->SetHelpText("Name of composer");
@@ -91,7 +91,7 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	const char* entries[] = {"Absolute Chords", "Relative Chords - Scale Degree",
 		"Relative Chords - Traditional Notation", "Relative Chords - Harmonic Function Notation"};
 	for (int32 i = 0; i < 4; i++) {
-		PMessage message(FourCC('C', 'h', 'r', 'd'));
+		PMessage message(kMasterTrackSetChordNaming);
 		message.AddInt32("naming", i);
 		fNamingField->Menu()->AddItem(new PMenuItem(entries[i], &message));
 	}
@@ -110,28 +110,28 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	fLengthLabel->SetEnabled(false);
 	fLengthRow = Row(fLengthLabel, fLength);
 	fChordBox =
-		OverrideBox(FourCC('f', 'r', 'C', 'o'), "Check to override higher level chord setting.");
-	fChord = new UIChordController(PRect(0, 0, 0, 0), "frchord", 0,
-		"Chord:", FourCC('f', 'r', 'C', 'h'), kStructureChordPreview);
+		OverrideBox(kMasterTrackOverrideChord, "Check to override higher level chord setting.");
+	fChord = new UIChordController(PRect(0, 0, 0, 0), "frchord", 0, "Chord:", kMasterTrackSetChord,
+		kStructureChordPreview);
 	fChord->SetMenuWidth(170);
 	fChord->SetHelpText("Select the chord for this structural unit.");
 	fChord->SetEnabled(false);
 	fChordRow = Row(fChordBox, fChord);
 	fScaleBox =
-		OverrideBox(FourCC('f', 'r', 'S', 'o'), "Check to override higher level scale setting.");
-	fScale = new UIScaleController(PRect(0, 0, 0, 0), "frscale", "Scale:", 0,
-		FourCC('f', 'r', 'S', 'c'), kStructureScalePreview, nullptr, nullptr);
+		OverrideBox(kMasterTrackOverrideScale, "Check to override higher level scale setting.");
+	fScale = new UIScaleController(PRect(0, 0, 0, 0), "frscale", "Scale:", 0, kMasterTrackSetScale,
+		kStructureScalePreview, nullptr, nullptr);
 	fScale->SetHelpText("Select the scale for this structural unit.");
 	fScale->SetEnabled(false);
-	fHarmonize = new UICheckBox("Harmonize Chords to Match Scale", FourCC('C', 'h', 'C', 'o'));
+	fHarmonize = new UICheckBox("Harmonize Chords to Match Scale", kMasterTrackHarmonizeOption);
 	fHarmonize->SetEnabled(false);
 	fHarmonize->SetHelpText("Check to reharmonize chords when the scale changes.");
-	fTempoBox = OverrideBox(FourCC('f', 'r', 'B', 'o'), nullptr);
+	fTempoBox = OverrideBox(kMasterTrackOverrideTempo, nullptr);
 	fTempoBox->Hide();
-	fTempo = new UITempoController(PRect(0, 0, 0, 0), "SSbpm",
-		"Tempo (BPM):", FourCC('S', 'S', 'b', 'p'), nullptr, nullptr);
+	fTempo = new UITempoController(PRect(0, 0, 0, 0), "SSbpm", "Tempo (BPM):", kMasterTrackSetTempo,
+		nullptr, nullptr);
 	fTempoRow = Row(fTempoBox, fTempo);
-	fBeatsBox = OverrideBox(FourCC('f', 'r', 'G', 'o'),
+	fBeatsBox = OverrideBox(kMasterTrackOverrideSignature,
 		"Check to override higher level time signature setting.");
 	fBeatsBox->Hide();
 	fBeats = new UIMenuField(PRect(0, 0, 0, 0), "SSsig", "Beats Per Measure:", "Select", -1,
@@ -139,7 +139,7 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	for (int32 beats = 2; beats <= 11; beats++) {
 		char label[8];
 		snprintf(label, sizeof(label), "%d", beats);
-		PMessage message(FourCC('f', 'r', 's', 'G'));
+		PMessage message(kMasterTrackSetSignature);
 		message.AddInt32("sig", beats);
 		fBeats->Menu()->AddItem(new PMenuItem(label, &message));
 	}
@@ -293,13 +293,13 @@ void UIMasterTrackInspector::_RebuildActionsPage()
 		fActions->AddChild(field);
 	} else if (fSelectedCount >= 2) {
 		UIButton* save = CreateActionButton("Save Selected Chords As Progression",
-			FourCC('S', 'a', 'C', 'h'), 240);
+			kMasterTrackSaveProgression, 240);
 		save->SetHelpText("Saves the selected chords as a chord progression.");
 		fActions->AddChild(save);
-		auto* open = new UICheckBox("Open Progressions Browser", FourCC('o', 'p', 'n', '!'));
+		auto* open = new UICheckBox("Open Progressions Browser", kMasterTrackOpenBrowserOption);
 		open->SetValue(fOpenBrowser ? 1 : 0);
 		open->SetHelpText("Check to open the progression browser\nwhen the progression is saved.");
-		auto* remove = new UICheckBox("Remove Repeated Chords", FourCC('r', 'e', 'm', '!'));
+		auto* remove = new UICheckBox("Remove Repeated Chords", kMasterTrackRemoveRepeatedOption);
 		remove->SetValue(fRemoveRepeated ? 1 : 0);
 		remove->SetHelpText("Check to remove repeated chords, for example C - C - G is saved as C "
 							"- G.");
@@ -309,12 +309,11 @@ void UIMasterTrackInspector::_RebuildActionsPage()
 			Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), remove));
 	}
 	if (fSelectedCount >= 1) {
-		UIButton* region =
-			CreateActionButton("Set As Timeline Region", FourCC('T', 'i', 'm', 'R'), 240);
+		UIButton* region = CreateActionButton("Set As Timeline Region", kMasterTrackSetRegion, 240);
 		region->SetHelpText("Automatically adjust the timeline region selection\nto match the "
 							"selected chord sections.");
 		UIButton* play = CreateActionButton("Set As Timeline Region and Start Playback",
-			FourCC('T', 'i', 'm', 'P'), 240);
+			kMasterTrackSetRegionAndPlay, 240);
 		play->SetHelpText("Automatically adjust the timeline region selection\nto match the "
 						  "selected chord sections and starts playback.");
 		fActions->AddChildren(region, play, AddCloseAfterSelectionOption());
@@ -360,37 +359,37 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 {
 	bool state = message->GetInt32("state") != 0;
 	switch (message->what) {
-		case FourCC('C', 'h', 'r', 'd'):
+		case kMasterTrackSetChordNaming:
 			_SetChordNaming(message);
 			return true;
-		case FourCC('S', 'S', 'n', 'a'):
+		case kMasterTrackRenameUnit:
 			if (message->GetBool("enterpressed") && RenameUnit(fUnit, fNameField->Text()))
 				_Publish(kFragmentDataChanged, true, false);
 			return true;
-		case FourCC('S', 'o', 'C', 'o'):
+		case kMasterTrackSetComposer:
 			if (message->GetBool("enterpressed"))
 				SetComposerName(fComposerField->Text());
 			return true;
-		case FourCC('f', 'r', 'C', 'h'):
+		case kMasterTrackSetChord:
 			_ChangeChord(message);
 			return true;
-		case FourCC('f', 'r', 'S', 'c'):
+		case kMasterTrackSetScale:
 			_ChangeScale(message);
 			return true;
-		case FourCC('f', 'r', 'S', 'o'):
-		case FourCC('f', 'r', 'C', 'o'):
-		case FourCC('f', 'r', 'G', 'o'):
-		case FourCC('f', 'r', 'B', 'o'):
+		case kMasterTrackOverrideScale:
+		case kMasterTrackOverrideChord:
+		case kMasterTrackOverrideSignature:
+		case kMasterTrackOverrideTempo:
 			_SetOverride(message->what, state);
 			return true;
-		case FourCC('S', 'S', 'b', 'p'): {
+		case kMasterTrackSetTempo: {
 			auto* controller =
 				static_cast<UITempoController*>(message->GetPointer("tempocontroller"));
 			if (controller == fTempo && SetUnitTempo(fUnit, controller->Tempo()))
 				_Publish(kFragmentDataChanged, true, false);
 			return true;
 		}
-		case FourCC('f', 'r', 's', 'G'): {
+		case kMasterTrackSetSignature: {
 			const int32 beats = message->GetInt32("sig");
 			if (beats >= 1 && beats <= 64 && SetUnitSignature(fUnit, beats))
 				_Publish(kFragmentDataChanged, true, false);
@@ -455,11 +454,11 @@ void UIMasterTrackInspector::_ChangeScale(PMessage* message)
 void UIMasterTrackInspector::_SetOverride(uint32 what, bool state)
 {
 	bool done = false;
-	if (what == FourCC('f', 'r', 'S', 'o'))
+	if (what == kMasterTrackOverrideScale)
 		done = SetScaleOverride(fUnit, state);
-	else if (what == FourCC('f', 'r', 'C', 'o'))
+	else if (what == kMasterTrackOverrideChord)
 		done = SetChordOverride(fUnit, state);
-	else if (what == FourCC('f', 'r', 'G', 'o'))
+	else if (what == kMasterTrackOverrideSignature)
 		done = SetSignatureOverride(fUnit, state);
 	else
 		done = SetTempoOverride(fUnit, state);
@@ -468,14 +467,14 @@ void UIMasterTrackInspector::_SetOverride(uint32 what, bool state)
 	Scale scale;
 	Chord chord;
 	const UnitValues values = ReadUnitValues(fUnit, &scale, &chord);
-	if (what == FourCC('f', 'r', 'S', 'o')) {
+	if (what == kMasterTrackOverrideScale) {
 		fScale->SetScale(values.hasScale ? &scale : nullptr);
 		fScale->SetEnabled(state);
 		fHarmonize->SetEnabled(state);
-	} else if (what == FourCC('f', 'r', 'C', 'o')) {
+	} else if (what == kMasterTrackOverrideChord) {
 		fChord->SetChord(values.hasChord ? &chord : nullptr);
 		fChord->SetEnabled(state);
-	} else if (what == FourCC('f', 'r', 'G', 'o'))
+	} else if (what == kMasterTrackOverrideSignature)
 		fBeats->SetEnabled(state);
 	else {
 		fTempo->SetEnabled(state);

@@ -48,6 +48,17 @@ ControllerLaneTarget LaneTarget(const SongViewLane& lane);
 // The controller lane whose label marks the velocity lane.
 constexpr const char* kVelocityLaneLabel = "Note On Velocity";
 
+// The lane context menu's items, which BuildContextMenu makes and ApplyContextChoice carries out:
+// the tool ("mode": a LaneEditMode), the whole controller lane selected or no selection, the grid
+// ("q": ticks), the point nearest the press removed, and every point (those of the selection on a
+// controller lane with one) removed.
+constexpr uint32 kLaneMenuTool = FourCC('m', 'o', 'd', 'e');
+constexpr uint32 kLaneMenuSelectAll = FourCC('s', 'e', 'a', 'l');
+constexpr uint32 kLaneMenuDeselectAll = FourCC('d', 'e', 's', 'e');
+constexpr uint32 kLaneMenuSnap = FourCC('q', 'u', 'a', 'n');
+constexpr uint32 kLaneMenuRemovePoint = FourCC('R', 'e', 'm', 'o');
+constexpr uint32 kLaneMenuRemoveAll = FourCC('R', 'e', 'm', 'A');
+
 // One per song view, on the window's thread. It keeps the tool and the grid; the entry points
 // take a copy of the lane record, since an update of the view during a drag rebuilds the table.
 class ControllerLane {

@@ -298,14 +298,14 @@ PMenu* ControllerLane::BuildContextMenu(const SongViewLane& lane, PPoint point)
 			const bool replace = mode > 0 && mode < kLaneModeScaleSelection && mode % 2 == 0;
 			if (fixed && replace)
 				continue;
-			PMessage message(FourCC('m', 'o', 'd', 'e'));
+			PMessage message(kLaneMenuTool);
 			message.AddInt32("mode", mode);
 			const char* label = mode == 0 && fixed ? "Adjust Events Mode" : kModeLabels[mode];
 			menu->AddItem((new PMenuItem(label, &message))->SetMarked(fEditMode == mode));
 		}
 		menu->AddSeparator();
-		menu->AddItem(new PMenuItem("Select All", FourCC('s', 'e', 'a', 'l')));
-		menu->AddItem(new PMenuItem("Deselect All", FourCC('d', 'e', 's', 'e')));
+		menu->AddItem(new PMenuItem("Select All", kLaneMenuSelectAll));
+		menu->AddItem(new PMenuItem("Deselect All", kLaneMenuDeselectAll));
 		menu->AddItem(
 			(new PMenuItem("Select Range By Shift+drag, ...", nullptr))->SetEnabled(false));
 		menu->AddItem((new PMenuItem("...Release/repress Shift To Make Smooth Transition", nullptr))
@@ -315,7 +315,7 @@ PMenu* ControllerLane::BuildContextMenu(const SongViewLane& lane, PPoint point)
 		PMenu* snap = fSnapMenu.get();
 		const char* marked = "";
 		for (const SnapEntry& entry : kSnapEntries) {
-			PMessage message(FourCC('q', 'u', 'a', 'n'));
+			PMessage message(kLaneMenuSnap);
 			message.AddInt32("q", entry.ticks);
 			snap->AddItem(
 				(new PMenuItem(entry.label, &message))->SetMarked(fSnapTicks == entry.ticks));
@@ -331,12 +331,12 @@ PMenu* ControllerLane::BuildContextMenu(const SongViewLane& lane, PPoint point)
 		if (hit.index > 0 && hit.distance <= kHitDistance)
 			menu->AddItem(new PMenuItem(controllerLane ? "Remove Controller Event"
 													   : "Remove Point  [double-click]",
-				FourCC('R', 'e', 'm', 'o')));
+				kLaneMenuRemovePoint));
 		const char* all = !controllerLane ? "Remove All Envelope Points"
 			: fView->ControllerRange().lane == lane.controller
 			? "Remove Controller Events In Selection"
 			: "Remove All Controller Events";
-		menu->AddItem(new PMenuItem(all, FourCC('R', 'e', 'm', 'A')));
+		menu->AddItem(new PMenuItem(all, kLaneMenuRemoveAll));
 	}
 	const int32 count = menu->CountItems();
 	if (count > 0 && menu->ItemAt(count - 1)->IsSeparator())
@@ -355,16 +355,16 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 	// same lock.
 	LaneMenuEdit edit(LaneTarget(lane));
 	switch (choice->what) {
-		case FourCC('m', 'o', 'd', 'e'):
+		case kLaneMenuTool:
 			if (choice->FindInt32("mode", &number) == P_OK && number >= kLaneModePoints
 				&& number <= kLaneModeOffsetSelection)
 				fEditMode = number;
 			return;
-		case FourCC('q', 'u', 'a', 'n'):
+		case kLaneMenuSnap:
 			if (choice->FindInt32("q", &number) == P_OK && number >= 1 && number <= 256)
 				fSnapTicks = number;
 			return;
-		case FourCC('s', 'e', 'a', 'l'):
+		case kLaneMenuSelectAll:
 			if (!IsControllerLane(lane))
 				return;
 			selection.lane = lane.controller;
@@ -373,10 +373,10 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 			selection.valueA = lane.controller->fDefinition.fMinimum;
 			selection.valueB = lane.controller->fDefinition.fMaximum;
 			break;
-		case FourCC('d', 'e', 's', 'e'):
+		case kLaneMenuDeselectAll:
 			selection.lane = nullptr;
 			break;
-		case FourCC('R', 'e', 'm', 'o'): {
+		case kLaneMenuRemovePoint: {
 			const LanePointHit hit = FindNearestPoint(lane, point.x, point.y);
 			if (hit.index <= 0 || hit.distance > kHitDistance)
 				return;
@@ -385,7 +385,7 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 			edit.Record(kControllerEdited);
 			break;
 		}
-		case FourCC('R', 'e', 'm', 'A'):
+		case kLaneMenuRemoveAll:
 			if (IsControllerLane(lane) && selection.lane == lane.controller)
 				edit.RemovePointsBetween(std::min(selection.anchorTick, selection.endTick),
 					std::max(selection.anchorTick, selection.endTick));

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr uint32 kMappingWhat = FourCC('A', 'l', 'g', 'P');
-constexpr uint32 kClosePhraseInspector = FourCC('c', 'l', 'o', 's');
 constexpr int32 kNoteEditing = 1;
 constexpr int32 kTrackEnvelopes = 3;
 constexpr int32 kPercussionKind = 1;

@@ -6,6 +6,12 @@
 
 #include "framework/PTypes.h"
 
+// The mode toolbar's own codes: the note mapping field's items ("value": the mapping, 0 to 3),
+// whose choice OnNoteMappingChosen reads; and the close that leaving note editing posts to the
+// phrase inspector (the context "Phrase").
+constexpr uint32 kMappingWhat = FourCC('A', 'l', 'g', 'P');
+constexpr uint32 kClosePhraseInspector = FourCC('c', 'l', 'o', 's');
+
 class PMenuItem;
 class PhraseEditorElement;
 class PlacedPhrase;

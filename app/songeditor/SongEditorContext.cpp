@@ -9,6 +9,7 @@
 
 #include "app/browser/UIDBLayer.h"
 #include "app/controls/DragCodes.h"
+#include "app/controls/EditorCodes.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/SongEdit.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-constexpr uint32 kSelectionData = FourCC('d', 'a', 't', 'a');
 constexpr int32 kPreviewForSelection = 0x1;
 constexpr int32 kPreviewForReplacing = 0x4;
 constexpr int32 kTimeTextSize = 256;
@@ -60,12 +60,12 @@ struct BrowserEntry {
 	uint32 what;
 };
 const BrowserEntry kBrowsers[kBrowserCount] = {
-	{"ChordDB", FourCC('d', 'b', '!', 'C')},
-	{"ProgressionDB", FourCC('d', 'b', '!', 'p')},
-	{"ScaleDB", FourCC('d', 'b', '!', 'S')},
-	{"PhraseDB", FourCC('d', 'b', '!', 'P')},
-	{"VariationDB", FourCC('d', 'b', '!', 'V')},
-	{"InstrumentDB", FourCC('d', 'b', '!', 'I')},
+	{"ChordDB", kOpenChordBrowser},
+	{"ProgressionDB", kOpenProgressionBrowser},
+	{"ScaleDB", kOpenScaleBrowser},
+	{"PhraseDB", kOpenPhraseBrowser},
+	{"VariationDB", kOpenVariationBrowser},
+	{"InstrumentDB", kOpenInstrumentBrowser},
 };
 
 bool IsAudio(const PlacedPhrase* placement)
@@ -118,7 +118,7 @@ SongEditorContext::SongEditorContext(Context* parent) :
 	// Shared as the pointer it holds: the atomic is laid out as one.
 	static_assert(sizeof(fActiveUnit) == sizeof(std::uintptr_t)
 		&& std::atomic<StructureUnit*>::is_always_lock_free);
-	fActiveViewData.Bind(this, "active_view", FourCC('P', 'N', 'T', 'R'), &fActiveUnit);
+	fActiveViewData.Bind(this, "active_view", P_POINTER_TYPE, &fActiveUnit);
 	for (const char* name : kSubscriptions)
 		SubscribeEvent(name, nullptr, nullptr);
 	RegisterEvent(kPhraseSelectionChanged);

@@ -535,6 +535,9 @@ private:
 	void _ZoomSteps(int32 targetBeatWidth, const std::function<void(int32)>& step);
 
 	// Play cursor (SongViewCursor.cpp)
+	// The code of the request that _PostCursorTick queues to the window's looper, which hands it
+	// to _CursorTickMessage.
+	static constexpr uint32 kCursorTickWhat = FourCC('S', 'V', 'c', 't');
 	void _TimelineRound();
 	void _PostPendingStop();
 	// Timeline thread: asks the window's looper to move the cursor to tick. One request waits

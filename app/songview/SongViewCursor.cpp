@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint32 kCursorTickWhat = FourCC('S', 'V', 'c', 't');
 constexpr ptime_t kTimelinePeriod = 25000;
 constexpr int32 kBeatTicks = 256;
 // The end of playback snaps only this close to a beat unless "snapcursor" is set.

@@ -38,28 +38,28 @@ struct ViewOption {
 };
 
 constexpr ViewOption kViewOptions[] = {
-	{"Disable Note Coloring", FourCC('C', 'o', 'l', '0')},
-	{"Color Notes According To Chord/Scale/Out-of-scale", FourCC('C', 'o', 'l', '1')},
-	{"Color Notes According To Note On Velocity", FourCC('C', 'o', 'l', '2')},
+	{"Disable Note Coloring", kViewColouringOff},
+	{"Color Notes According To Chord/Scale/Out-of-scale", kViewColouringByHarmony},
+	{"Color Notes According To Note On Velocity", kViewColouringByVelocity},
 	{nullptr, 0},
-	{"Hide Phrase Names", FourCC('N', 'a', 'm', '0')},
-	{"Show Phrase Names", FourCC('N', 'a', 'm', '1')},
+	{"Hide Phrase Names", kViewPhraseNamesHidden},
+	{"Show Phrase Names", kViewPhraseNamesShown},
 	{nullptr, 0},
-	{"Hide Shading Under Phrases", FourCC('P', 'h', 'S', '0')},
-	{"Show Shading Under Selected Phrases", FourCC('P', 'h', 'S', '1')},
-	{"Show Shading Under All Phrases", FourCC('P', 'h', 'S', '2')},
+	{"Hide Shading Under Phrases", kViewPhraseShadingNone},
+	{"Show Shading Under Selected Phrases", kViewPhraseShadingSelected},
+	{"Show Shading Under All Phrases", kViewPhraseShadingAll},
 	{nullptr, 0},
-	{"Hide Chord Notes", FourCC('C', 'h', 'o', '0')},
-	{"Show Chord Notes", FourCC('C', 'h', 'o', '1')},
-	{"Show&Edit Chord Notes", FourCC('C', 'h', 'o', '2')},
+	{"Hide Chord Notes", kViewChordNotesHidden},
+	{"Show Chord Notes", kViewChordNotesShown},
+	{"Show&Edit Chord Notes", kViewChordNotesEditable},
 	{nullptr, 0},
-	{"Hide Note Shading", FourCC('S', 'h', 'a', '0')},
-	{"Shade Black Piano Keys", FourCC('S', 'h', 'a', '1')},
-	{"Shade Scale Notes", FourCC('S', 'h', 'a', '2')},
-	{"Shade Out-Of-Scale Notes", FourCC('S', 'h', 'a', '3')},
+	{"Hide Note Shading", kViewNoteShadingNone},
+	{"Shade Black Piano Keys", kViewNoteShadingBlackKeys},
+	{"Shade Scale Notes", kViewNoteShadingScale},
+	{"Shade Out-Of-Scale Notes", kViewNoteShadingOutOfScale},
 	{nullptr, 0},
-	{"Show Note Parameters (Original, Not Transposed)", FourCC('N', 'o', 'P', 'a')},
-	{"Show Phrase Envelope", FourCC('C', 'P', 'E', '!')},
+	{"Show Note Parameters (Original, Not Transposed)", kViewToggleNoteParameters},
+	{"Show Phrase Envelope", kViewTogglePhraseEnvelope},
 };
 
 // The options of one menu: a track's, or the composition's group-track options.
@@ -89,22 +89,22 @@ bool IsChecked(const LaneOptions& options, uint32 what)
 {
 	const int32 value = (int32)(what & 0xFF) - '0';
 	switch (what >> 8) {
-		case FourCC(0, 'C', 'o', 'l'):
+		case kViewColouringOptions:
 			return options.colouring == value;
-		case FourCC(0, 'N', 'a', 'm'):
+		case kViewPhraseNamesOptions:
 			return options.names == value;
-		case FourCC(0, 'P', 'h', 'S'):
+		case kViewPhraseShadingOptions:
 			return options.phraseShading == value;
-		case FourCC(0, 'C', 'h', 'o'):
+		case kViewChordNotesOptions:
 			return options.chordNotes == value;
-		case FourCC(0, 'S', 'h', 'a'):
+		case kViewNoteShadingOptions:
 			return options.noteShading == value;
 		default:
 			break;
 	}
-	if (what == FourCC('N', 'o', 'P', 'a'))
+	if (what == kViewToggleNoteParameters)
 		return options.parameters;
-	return what == FourCC('C', 'P', 'E', '!') && options.envelope;
+	return what == kViewTogglePhraseEnvelope && options.envelope;
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 				menu.AddSeparator();
 				continue;
 			}
-			if (option.what == FourCC('C', 'P', 'E', '!') && track == nullptr)
+			if (option.what == kViewTogglePhraseEnvelope && track == nullptr)
 				continue;
 			PMenuItem* item = new PMenuItem(option.label, option.what);
 			item->SetMarked(IsChecked(options, option.what));
