@@ -50,3 +50,7 @@ constexpr uint32 kOpenProgressionBrowser = FourCC('d', 'b', '!', 'p');
 constexpr uint32 kOpenPhraseBrowser = FourCC('d', 'b', '!', 'P');
 constexpr uint32 kOpenVariationBrowser = FourCC('d', 'b', '!', 'V');
 constexpr uint32 kOpenInstrumentBrowser = FourCC('d', 'b', '!', 'I');
+
+// A recent MIDI file the composition inspector opens in the MIDI import, to the MIDI import's
+// context (string "path").
+constexpr uint32 kMidiImportOpenRecent = FourCC('O', 'p', 'R', 'e');

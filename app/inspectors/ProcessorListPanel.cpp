@@ -22,10 +22,11 @@
 #include "ui/core/UIBorder.h"
 #include "ui/core/UIElement.h"
 
+#include "UITrackInspector.h"
+
 namespace {
 
 constexpr uint32 kLabelColour = 0x00DEAA00;
-constexpr uint32 kChannelCode = FourCC('C', 'h', 'a', 'n');
 
 const char* const kPercussionNames[] = {"Bass Drum 2", "Bass Drum 1", "Side Stick", "Snare Drum 1",
 	"Hand Clap", "Snare Drum 2", "Low Tom 2", "Closed Hi-hat", "Low Tom 1", "Pedal Hi-hat",
@@ -141,7 +142,7 @@ void BuildChannelMenu(PMenu* menu, int32 channel)
 			snprintf(label, sizeof(label), "Auto Assigned (%d)", channel);
 		else
 			snprintf(label, sizeof(label), "Auto Assigned");
-		PMessage message(kChannelCode);
+		PMessage message(UITrackInspector::kChannelCode);
 		message.AddInt32("channel", c);
 		menu->AddItem(new PMenuItem(label, &message));
 	}

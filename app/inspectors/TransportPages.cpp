@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr uint32 kMappingChosen = FourCC('A', 'l', 'g', 'o');     // int32 "value"
-constexpr uint32 kReplaceChords = FourCC('r', 'E', 'm', 'c');     // int32 "state"
-constexpr uint32 kConvertRecording = FourCC('c', 'o', '2', 'r');  // int32 "state"
 constexpr const char* kConvertKey = "MRECConvert2Par";
 constexpr const char* kMappingKey = "MRECAlgo";
 constexpr const char* kReplaceKey = "MRECreplmtc";

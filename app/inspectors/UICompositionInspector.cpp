@@ -2,6 +2,7 @@
 #include "UICompositionInspector.h"
 
 #include "app/browser/RecentFilesPanel.h"
+#include "app/controls/EditorCodes.h"
 #include "app/edits/EditorServices.h"
 #include "framework/PMessage.h"
 #include "ui/containers/UITabGroup.h"
@@ -30,20 +31,18 @@ struct FileButton {
 };
 
 const FileButton kFileButtons[] = {
-	{"Create New Composition", FourCC('N', 'e', 'w', '!'), 180, "Create a new composition"},
-	{"Open Composition...", FourCC('O', 'p', 'e', 'n'), 120, "Open a composition file (*.mvCOMP)"},
-	{"Recents", FourCC('O', 'p', 'n', 'R'), 58, "Open a recently loaded composition file"},
-	{"Save Composition", FourCC('S', 'a', 'v', 'e'), 180,
-		"Save the composition\nShortcut: S, Ctrl-S"},
-	{"Save Composition As...", FourCC('S', 'a', 'v', 'A'), 180,
+	{"Create New Composition", kNewComposition, 180, "Create a new composition"},
+	{"Open Composition...", kOpenComposition, 120, "Open a composition file (*.mvCOMP)"},
+	{"Recents", kShowRecentCompositions, 58, "Open a recently loaded composition file"},
+	{"Save Composition", kSaveComposition, 180, "Save the composition\nShortcut: S, Ctrl-S"},
+	{"Save Composition As...", kSaveCompositionAs, 180,
 		"Save the composition with a new name\nShortcut: Shift-S, Ctrl-Shift-S"},
-	{"Import MIDI File", FourCC('M', 'i', 'I', 'm'), 120,
-		"Open the MIDI Import panel to specify import settings"},
-	{"Recents", FourCC('O', 'p', 'M', 'R'), 58, "Import a recently loaded MIDI file"},
-	{"Export MIDI File", FourCC('M', 'i', 'E', 'x'), 180,
+	{"Import MIDI File", kImportMidi, 120, "Open the MIDI Import panel to specify import settings"},
+	{"Recents", kShowRecentMidiFiles, 58, "Import a recently loaded MIDI file"},
+	{"Export MIDI File", kExportMidi, 180,
 		"Export the composition as MIDI file\nfor importing it to a DAW.\nShortcut: E, Ctrl-E"},
-	{"Export As WAV...", FourCC('W', 'a', 'E', 'x'), 180, "Export the composition as .WAV file"},
-	{"Export As AIFF...", FourCC('A', 'i', 'E', 'x'), 180, "Export the composition as .AIFF file."},
+	{"Export As WAV...", kExportWav, 180, "Export the composition as .WAV file"},
+	{"Export As AIFF...", kExportAiff, 180, "Export the composition as .AIFF file."},
 };
 
 }  // namespace
@@ -71,13 +70,12 @@ UIElement* UICompositionInspector::_BuildFilePage()
 		button->SetHelpText(entry.help);
 		button->SetFlags(button->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
 		const bool recents =
-			entry.what == FourCC('O', 'p', 'n', 'R') || entry.what == FourCC('O', 'p', 'M', 'R');
+			entry.what == kShowRecentCompositions || entry.what == kShowRecentMidiFiles;
 		if (recents) {
 			button->SetStyle(button->Style() | 0x8000);
-			(entry.what == FourCC('O', 'p', 'n', 'R') ? fCompositionRecents : fMidiRecents) =
-				button;
+			(entry.what == kShowRecentCompositions ? fCompositionRecents : fMidiRecents) = button;
 		}
-		if (entry.what == FourCC('O', 'p', 'e', 'n') || entry.what == FourCC('M', 'i', 'I', 'm')) {
+		if (entry.what == kOpenComposition || entry.what == kImportMidi) {
 			pair = new UIElement(1, nullptr, 0, 0);
 			pair->SetSpacing(1.0f);
 			pair->AddChild(button);
@@ -98,50 +96,50 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 		return false;
 	UIWindow* window = Editor() != nullptr ? Editor()->Window() : nullptr;
 	switch (message->what) {
-		case FourCC('N', 'e', 'w', '!'):
-		case FourCC('O', 'p', 'e', 'n'):
-		case FourCC('S', 'a', 'v', 'e'):
-		case FourCC('S', 'a', 'v', 'A'):
-		case FourCC('M', 'i', 'I', 'm'):
-		case FourCC('M', 'i', 'E', 'x'):
-		case FourCC('W', 'a', 'E', 'x'):
-		case FourCC('A', 'i', 'E', 'x'):
+		case kNewComposition:
+		case kOpenComposition:
+		case kSaveComposition:
+		case kSaveCompositionAs:
+		case kImportMidi:
+		case kExportMidi:
+		case kExportWav:
+		case kExportAiff:
 			if (window != nullptr)
 				(void)window->PostWhat(message->what);
-			if (message->what == FourCC('M', 'i', 'I', 'm'))
+			if (message->what == kImportMidi)
 				panel.Close();
 			else
 				CloseIfOptionSet();
 			return true;
-		case FourCC('O', 'p', 'R', 'e'): {
+		case kOpenRecentComposition: {
 			const char* path = message->GetString("path");
 			if (path != nullptr && window != nullptr) {
-				PMessage open(FourCC('O', 'p', 'e', 'n'));
+				PMessage open(kOpenComposition);
 				open.AddString("file", path);
 				(void)window->PostMessage(&open);
 			}
 			CloseIfOptionSet();
 			break;
 		}
-		case FourCC('O', 'M', 'R', 'e'): {
+		case kOpenRecentMidiFile: {
 			panel.Close();
 			const char* path = message->GetString("path");
 			Context* import = Context::FindByName(kMidiImportName);
 			if (path != nullptr && Editor() != nullptr)
 				Editor()->ShowPage("MIDI Import");
 			if (path != nullptr && import != nullptr) {
-				PMessage load(FourCC('O', 'p', 'R', 'e'));
+				PMessage load(kMidiImportOpenRecent);
 				load.AddString("path", path);
 				load.SetHandlerObject(import);
 				(void)import->PostMessage(&load, false);
 			}
 			break;
 		}
-		case FourCC('O', 'p', 'n', 'R'):
-		case FourCC('O', 'p', 'M', 'R'): {
+		case kShowRecentCompositions:
+		case kShowRecentMidiFiles: {
 			// A list of recent files in a panel at the button's right-top corner; a row opens
 			// its file: a composition, or a MIDI file in the MIDI import.
-			const bool midi = message->what == FourCC('O', 'p', 'M', 'R');
+			const bool midi = message->what == kShowRecentMidiFiles;
 			UIButton* button = midi ? fMidiRecents : fCompositionRecents;
 			UIWindow* shown = button != nullptr ? button->Window() : nullptr;
 			if (shown == nullptr)
@@ -151,7 +149,7 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 				Editor()->FillRecentCompositions(&list);
 			else if (Context* import = Context::FindByName(kMidiImportName))
 				(void)import->StateMessage()->FindMessage("Recents", &list);
-			PMessage result(midi ? FourCC('O', 'M', 'R', 'e') : FourCC('O', 'p', 'R', 'e'));
+			PMessage result(midi ? kOpenRecentMidiFile : kOpenRecentComposition);
 			result.SetHandlerObject(this);
 			const PRect frame = button->Frame();
 			(void)RecentFilesPanel::Build(this, shown, PPoint(frame.right, frame.top), &list,

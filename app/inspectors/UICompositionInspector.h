@@ -6,6 +6,15 @@
 
 class UIButton;
 
+// The Recents buttons of the composition inspector's page and the rows of the recent files'
+// panels they show, posted to the composition inspector: the panel of the recent compositions or
+// of the recent MIDI files shown, and a row's file opened as a composition or in the MIDI
+// import. The page's other buttons post EditorCodes.h's composition file commands.
+constexpr uint32 kShowRecentCompositions = FourCC('O', 'p', 'n', 'R');
+constexpr uint32 kShowRecentMidiFiles = FourCC('O', 'p', 'M', 'R');
+constexpr uint32 kOpenRecentComposition = FourCC('O', 'p', 'R', 'e');  // string "path"
+constexpr uint32 kOpenRecentMidiFile = FourCC('O', 'M', 'R', 'e');     // string "path"
+
 // The context is "Composition". Window looper thread.
 class UICompositionInspector : public UIInspector {
 public:

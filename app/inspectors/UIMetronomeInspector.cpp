@@ -24,11 +24,6 @@
 
 namespace {
 
-constexpr uint32 kStrongNoteChanged = FourCC('s', 't', 'r', 'N');
-constexpr uint32 kWeakNoteChanged = FourCC('w', 'e', 'a', 'N');
-constexpr uint32 kStrongVelocityChanged = FourCC('s', 't', 'r', 'V');
-constexpr uint32 kWeakVelocityChanged = FourCC('w', 'e', 'a', 'V');
-constexpr uint32 kInstrumentChosen = FourCC('i', 'n', 's', 't');
 constexpr const char* kDefaultGroup = "MVClick.sf2";
 constexpr const char* kDefaultName = "Click";
 constexpr int32 kDefaultNote = 49;

@@ -27,6 +27,14 @@ class UIMetronomeInspector : public UIInspector {
 public:
 	static constexpr int32 kNameSize = 128;
 
+	// The page's controls, which the metronome inspector posts to itself: the strong and weak
+	// clicks' note selectors and velocity sliders, and the instrument chooser after every load.
+	static constexpr uint32 kStrongNoteChanged = FourCC('s', 't', 'r', 'N');
+	static constexpr uint32 kWeakNoteChanged = FourCC('w', 'e', 'a', 'N');
+	static constexpr uint32 kStrongVelocityChanged = FourCC('s', 't', 'r', 'V');
+	static constexpr uint32 kWeakVelocityChanged = FourCC('w', 'e', 'a', 'V');
+	static constexpr uint32 kInstrumentChosen = FourCC('i', 'n', 's', 't');
+
 	explicit UIMetronomeInspector(Context* parent);
 	// Stores the six settings into its state and gives back its instrument's sound.
 	~UIMetronomeInspector() override;

@@ -16,6 +16,7 @@
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/PContextEvents.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "music/Instrument.h"
@@ -101,13 +102,13 @@ UITrackInspector::UITrackInspector(Context* parent) :
 	_BuildActionsPage();
 	AddActionsPage(fActions);
 	BuildProcessorListPanel(&fVariations,
-		{"Track Variations:", kProcessorListHelp, kProcessorAddHelp, FourCC('R', 'e', 'T', 'V'),
-			FourCC('M', 'U', 'T', 'V'), FourCC('M', 'D', 'T', 'V')},
+		{"Track Variations:", kProcessorListHelp, kProcessorAddHelp, kRemoveVariation,
+			kMoveVariationUp, kMoveVariationDown},
 		&UITrackInspector::OnVariationListSelection);
 	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	BuildProcessorListPanel(&fControllers,
-		{"Track MIDI Controllers:", kProcessorListHelp, kProcessorAddHelp,
-			FourCC('R', 'e', 'T', 'C'), FourCC('M', 'U', 'T', 'C'), FourCC('M', 'D', 'T', 'C')},
+		{"Track MIDI Controllers:", kProcessorListHelp, kProcessorAddHelp, kRemoveControllerLane,
+			kMoveControllerLaneUp, kMoveControllerLaneDown},
 		&UITrackInspector::OnControllerListSelection);
 	AddPage("Controllers", kPageMidiControllers, nullptr, nullptr, fControllers.root);
 	AddHelpPage(kHelpText);
@@ -137,36 +138,35 @@ void UITrackInspector::_BuildActionsPage()
 			"Insert a new track into the composition.\nShortcut: A"},
 		{"Add Audio Track  (U)", kAddAudioTrack,
 			"Insert a new audio track into the composition.\nShortcut: U"},
-		{"Remove Track", FourCC('R', 'e', 'T', 'r'), "Remove current track from composition"},
-		{fill, FourCC('F', 'i', 'l', '!'),
+		{"Remove Track", kRemoveTrack, "Remove current track from composition"},
+		{fill, kFillTrackWithBrowserPhrase,
 			"Fill the track with the phrase chosen in the browser.\nOnly the active view is "
 			"filled, other parts of the track are not affected."},
-		{"Fill With Master Track Chords (H)", FourCC('F', 'i', 'l', 'l'),
+		{"Fill With Master Track Chords (H)", kFillWithMasterTrackChords,
 			"Fill the current track with chords from the master track.\nPressing 'A', then 'H' "
 			"will instantly create\na harmony track."},
-		{"Fill With Metronome Clicks (M)", FourCC('F', 'i', 'l', 'M'),
+		{"Fill With Metronome Clicks (M)", kFillWithMetronomeClicks,
 			"Fill the current track with metronome clicks.\nPressing 'A', then 'M' will "
 			"instantly create\na metronome track.\nThe 'rhythm preview' instrument is set for "
 			"the track."},
-		{"Change Magnet For All Phrases", FourCC('M', 'a', 'g', 'A'),
+		{"Change Magnet For All Phrases", kChangeMagnetOfAllPhrases,
 			"Change magnet state for all phrases (not just the selected phrases)\nin the track "
 			"according to the menu selection below."},
 		{nullptr, 0, nullptr},
-		{"Import Audio", FourCC('A', 'u', 'I', 'm'),
+		{"Import Audio", kImportAudioToTrack,
 			"Import audio file (.AIFF or .WAV) to the beggining of the edited part.\nYou can "
 			"also import audio by right clicking inside the audio track\nand selecting 'Import "
 			"Audio' from the context popup."},
-		{"Zoom Out All Tracks (-)", FourCC('M', 'i', 'n', '!'),
-			"Sets the minimal height for all tracks."},
-		{"Zoom Out All Except Selection (*)", FourCC('M', 'i', 'n', 'X'),
+		{"Zoom Out All Tracks (-)", kZoomOutAllTracks, "Sets the minimal height for all tracks."},
+		{"Zoom Out All Except Selection (*)", kZoomOutAllButSelection,
 			"Sets the minimal height for all tracks except for the current selection, which is "
 			"zoomed in."},
-		{"Zoom All Tracks To Workspace (+)", FourCC('M', 'a', 'x', '!'),
+		{"Zoom All Tracks To Workspace (+)", kZoomAllTracksToWorkspace,
 			"Adjust the track heights so that all tracks fit on the workspace."},
-		{"Zoom In Selection To Workspace (/)", FourCC('M', 'a', 'x', 'X'),
+		{"Zoom In Selection To Workspace (/)", kZoomSelectionToWorkspace,
 			"Zoom in selected track to fit on the workspace."},
-		{"Move Up", FourCC('M', 'U', 'T', 'r'), "Move up current track in the track list."},
-		{"Move Down", FourCC('M', 'D', 'T', 'r'), "Move down current track in the track list."},
+		{"Move Up", kMoveTrackUp, "Move up current track in the track list."},
+		{"Move Down", kMoveTrackDown, "Move down current track in the track list."},
 	};
 	for (const ActionEntry& entry : entries) {
 		if (entry.label == nullptr) {
@@ -202,25 +202,25 @@ void UITrackInspector::_AddMagnetField()
 void UITrackInspector::_KeepActionButton(uint32 what, UIButton* button)
 {
 	switch (what) {
-		case FourCC('R', 'e', 'T', 'r'):
+		case kRemoveTrack:
 			fRemoveTrack = button;
 			break;
-		case FourCC('F', 'i', 'l', 'l'):
+		case kFillWithMasterTrackChords:
 			fFillChords = button;
 			break;
-		case FourCC('F', 'i', 'l', 'M'):
+		case kFillWithMetronomeClicks:
 			fFillClicks = button;
 			break;
-		case FourCC('M', 'a', 'g', 'A'):
+		case kChangeMagnetOfAllPhrases:
 			fChangeMagnet = button;
 			break;
-		case FourCC('A', 'u', 'I', 'm'):
+		case kImportAudioToTrack:
 			fImportAudio = button;
 			break;
-		case FourCC('M', 'U', 'T', 'r'):
+		case kMoveTrackUp:
 			fMoveUp = button;
 			break;
-		case FourCC('M', 'D', 'T', 'r'):
+		case kMoveTrackDown:
 			fMoveDown = button;
 			break;
 		default:
@@ -307,7 +307,7 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 		case kInspectorOpen:
 			_OpenForTrack(message);
 			return true;
-		case FourCC('A', 'u', 'I', 'm'): {
+		case kImportAudioToTrack: {
 			const int32 target = TargetTrackID();
 			if (target >= 0 && ActiveViewRange(&start, &end)) {
 				Inspectors()->ImportAudioAt(target, start);
@@ -315,24 +315,24 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			}
 			return true;
 		}
-		case FourCC('M', 'i', 'n', '!'):
-		case FourCC('M', 'i', 'n', 'X'):
-		case FourCC('M', 'a', 'x', '!'):
-		case FourCC('M', 'a', 'x', 'X'):
+		case kZoomOutAllTracks:
+		case kZoomOutAllButSelection:
+		case kZoomAllTracksToWorkspace:
+		case kZoomSelectionToWorkspace:
 			Inspectors()->ZoomLanes(message->what, TargetTrackID());
 			CloseIfOptionSet();
 			*passOn = true;
 			return true;
-		case FourCC('M', 'U', 'T', 'r'):
-		case FourCC('M', 'D', 'T', 'r'):
-			if (MoveTrack(TargetTrackID(), message->what == FourCC('M', 'U', 'T', 'r'))) {
+		case kMoveTrackUp:
+		case kMoveTrackDown:
+			if (MoveTrack(TargetTrackID(), message->what == kMoveTrackUp)) {
 				_EnableMoveButtons();
 				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 				CloseIfOptionSet();
 			}
 			*passOn = true;
 			return true;
-		case FourCC('F', 'i', 'l', '!'):
+		case kFillTrackWithBrowserPhrase:
 			if (ActiveViewRange(&start, &end)
 				&& FillTrackWithBrowserPhrase(TargetTrackID(), start, end)) {
 				PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
@@ -340,9 +340,9 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			}
 			*passOn = true;
 			return true;
-		case FourCC('F', 'i', 'l', 'l'):
-		case FourCC('F', 'i', 'l', 'M'):
-		case FourCC('M', 'a', 'g', 'A'):
+		case kFillWithMasterTrackChords:
+		case kFillWithMetronomeClicks:
+		case kChangeMagnetOfAllPhrases:
 			_FillTargetTrack(message->what);
 			return true;
 		case kAddMidiTrack:
@@ -353,7 +353,7 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 		case kAddAudioTrack:
 			_TrackAdded(AddAudioTrack(), false);
 			return true;
-		case FourCC('R', 'e', 'T', 'r'):
+		case kRemoveTrack:
 			_RemoveTargetTrack();
 			return true;
 		default:
@@ -378,9 +378,9 @@ void UITrackInspector::_FillTargetTrack(uint32 what)
 {
 	const int32 target = TargetTrackID();
 	bool done = false;
-	if (what == FourCC('F', 'i', 'l', 'l'))
+	if (what == kFillWithMasterTrackChords)
 		done = FillTrackWithChords(target);
-	else if (what == FourCC('F', 'i', 'l', 'M'))
+	else if (what == kFillWithMetronomeClicks)
 		done = FillTrackWithClicks(target);
 	else {
 		PMenuItem* marked = fMagnetField->Menu()->FindMarked();
@@ -423,7 +423,7 @@ bool UITrackInspector::MessageReceived(PMessage* message)
 {
 	if (message == nullptr)
 		return false;
-	if (message->what == FourCC('E', 'v', 'n', 't')) {
+	if (message->what == P_CONTEXT_EVENT) {
 		(void)_HandleEvent(message);
 		return UIInspector::MessageReceived(message);
 	}

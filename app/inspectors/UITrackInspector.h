@@ -16,8 +16,6 @@ class UISliderControl;
 class Track;
 class UITextControl;
 
-// The context is "Track". Window looper thread; events arrive on the publisher's thread inside
-// the publication.
 // Track commands of the actions page that the editor's keys post too: the lanes' zoom (passed
 // on to the editor window) and the fills of the selected track.
 constexpr uint32 kZoomOutAllTracks = FourCC('M', 'i', 'n', '!');
@@ -27,8 +25,43 @@ constexpr uint32 kZoomSelectionToWorkspace = FourCC('M', 'a', 'x', 'X');
 constexpr uint32 kFillWithMasterTrackChords = FourCC('F', 'i', 'l', 'l');
 constexpr uint32 kFillWithMetronomeClicks = FourCC('F', 'i', 'l', 'M');
 
+// The other buttons of the actions page, which the track inspector posts to itself: the target
+// track removed, filled with the browser's phrase, its phrases' magnet set from the page's menu,
+// an audio file imported at the active view's start, and the track moved in the track list.
+constexpr uint32 kRemoveTrack = FourCC('R', 'e', 'T', 'r');
+constexpr uint32 kFillTrackWithBrowserPhrase = FourCC('F', 'i', 'l', '!');
+constexpr uint32 kChangeMagnetOfAllPhrases = FourCC('M', 'a', 'g', 'A');
+constexpr uint32 kImportAudioToTrack = FourCC('A', 'u', 'I', 'm');
+constexpr uint32 kMoveTrackUp = FourCC('M', 'U', 'T', 'r');
+constexpr uint32 kMoveTrackDown = FourCC('M', 'D', 'T', 'r');
+
+// The properties page's controls, to the track inspector: the name field, the instrument
+// chooser after every load, mute and solo, the track hints and the percussion note menus, and
+// the controller set menu. The channel menu's code is UITrackInspector::kChannelCode.
+constexpr uint32 kRenameTrack = FourCC('T', 'R', 'n', 'a');            // bool "enterpressed"
+constexpr uint32 kTrackInstrumentChosen = FourCC('T', 'R', 'I', 'n');  // pointer "instrument"
+constexpr uint32 kToggleTrackMute = FourCC('T', 'R', 'm', 'u');
+constexpr uint32 kToggleTrackSolo = FourCC('T', 'R', 's', 'o');
+constexpr uint32 kSetTrackHint = FourCC('T', 'R', 'h', 'i');            // int32 "hint"
+constexpr uint32 kSetTrackPercussionNote = FourCC('T', 'R', 'p', 'n');  // int32 "note"
+constexpr uint32 kSetTrackControllerSet = FourCC('T', 'C', 'S', 'e');   // int32 "controllerset"
+
+// The controllers list of the track inspector, to itself: the Add menu's entries (the track's
+// controller set: each adds its lane, or removes it when the track has it; "name", "ctrl",
+// "default", "status", "numbytes"), Remove, Up and Down. The variations list's are
+// ProcessorListPanel.h's.
+constexpr uint32 kToggleControllerLane = FourCC('M', 'i', 'd', 'C');
+constexpr uint32 kRemoveControllerLane = FourCC('R', 'e', 'T', 'C');
+constexpr uint32 kMoveControllerLaneUp = FourCC('M', 'U', 'T', 'C');
+constexpr uint32 kMoveControllerLaneDown = FourCC('M', 'D', 'T', 'C');
+
+// The context is "Track". Window looper thread; events arrive on the publisher's thread inside
+// the publication.
 class UITrackInspector : public UIInspector {
 public:
+	// The channel menu's entries (BuildChannelMenu), to the track inspector: int32 "channel".
+	static constexpr uint32 kChannelCode = FourCC('C', 'h', 'a', 'n');
+
 	explicit UITrackInspector(Context* parent);
 	~UITrackInspector() override;
 

@@ -145,7 +145,7 @@ void UITrackInspector::ShowTrack(int32 trackID)
 void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 {
 	const TrackFacts facts = ReadTrack(trackID);
-	PMessage rename(FourCC('T', 'R', 'n', 'a'));
+	PMessage rename(kRenameTrack);
 	fNameField = new UITextControl(PRect(0, 0, 160, 0), "TRname", "Name:", 70, 0, &rename);
 	fNameField->SetText(facts.name);
 	fNameField->SetHelpText(
@@ -174,7 +174,7 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 	if (audio)
 		return;
 	fProperties->AddChild(Separator());
-	PMessage instrumentMessage(FourCC('T', 'R', 'I', 'n'));
+	PMessage instrumentMessage(kTrackInstrumentChosen);
 	fInstrument = new UIInstrumentController(PRect(0, 0, 0, 0), "TRinst", "Instrument:", 5,
 		facts.composition, trackID, &instrumentMessage);
 	fInstrument->SetTrack(trackID);
@@ -195,8 +195,8 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 	fControllerSetField = new UIMenuField(PRect(0, 0, 0, 0), "TRcset", "Controller Set:", "Select",
 		95, nullptr, 3, nullptr);
 	if (gArticulationDB != nullptr)
-		gArticulationDB->BuildControllerSetMenu(fControllerSetField->Menu(),
-			FourCC('T', 'C', 'S', 'e'), facts.controllerSet);
+		gArticulationDB->BuildControllerSetMenu(fControllerSetField->Menu(), kSetTrackControllerSet,
+			facts.controllerSet);
 	fControllerSetField->UpdateLabelFromMarked();
 	fControllerSetField->SetHelpText(
 		"Select controller set to use for this track.\nChanging the controller set will "
@@ -229,7 +229,7 @@ void UITrackInspector::_AddHintsRow(int32 kind, int32 note)
 		nullptr, 3, nullptr);
 	const char* labels[] = {"None", "Percussion", "Use Guitar Chords"};
 	for (int32 hint = 0; hint < 3; hint++) {
-		PMessage message(FourCC('T', 'R', 'h', 'i'));
+		PMessage message(kSetTrackHint);
 		message.AddInt32("hint", hint);
 		auto* item = new PMenuItem(labels[hint], &message);
 		item->SetMarked(hint == kind);
@@ -243,7 +243,7 @@ void UITrackInspector::_AddHintsRow(int32 kind, int32 note)
 		"instead of\n  keyboard chords.");
 	fNoteField =
 		new UIMenuField(PRect(0, 0, 0, 0), "TRpnote", "Note:", "Select", -1, nullptr, 0, nullptr);
-	BuildPercussionNoteMenu(fNoteField->Menu(), FourCC('T', 'R', 'p', 'n'), note);
+	BuildPercussionNoteMenu(fNoteField->Menu(), kSetTrackPercussionNote, note);
 	SetNoteLabel(fNoteField);
 	fNoteField->SetFlags(fNoteField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
 	fNoteField->SetHelpText(
@@ -259,10 +259,10 @@ void UITrackInspector::_AddHintsRow(int32 kind, int32 note)
 void UITrackInspector::_AddMuteRow(bool muted, bool solo)
 {
 	UIElement* muteRow = new UIElement(1, nullptr, 0, 0);
-	fMuteBox = new UICheckBox("Muted", FourCC('T', 'R', 'm', 'u'));
+	fMuteBox = new UICheckBox("Muted", kToggleTrackMute);
 	fMuteBox->SetValue(muted ? 1 : 0);
 	fMuteBox->SetHelpText("Check to mute the track");
-	fSoloBox = new UICheckBox("Solo", FourCC('T', 'R', 's', 'o'));
+	fSoloBox = new UICheckBox("Solo", kToggleTrackSolo);
 	fSoloBox->SetValue(solo ? 1 : 0);
 	fSoloBox->SetHelpText("Check to mute all other tracks");
 	muteRow->AddChildren(FieldSized(fMuteBox),
@@ -290,7 +290,7 @@ void UITrackInspector::_FillLists(Track* track)
 			FillTrackVariationList(processors->list, track);
 		processors->add->Menu()->RemoveAllItems();
 		if (processors == &fControllers && track != nullptr)
-			track->BuildControllerSetMenu(processors->add->Menu(), FourCC('M', 'i', 'd', 'C'));
+			track->BuildControllerSetMenu(processors->add->Menu(), kToggleControllerLane);
 		else if (track != nullptr)
 			BuildVariationAddMenu(processors->add->Menu(), track);
 		for (UIButton* button : {processors->remove, processors->up, processors->down})
@@ -359,11 +359,11 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 	const int32 target = TargetTrackID();
 	bool muted = false;
 	switch (message->what) {
-		case FourCC('T', 'R', 'm', 'u'):
+		case kToggleTrackMute:
 			if (ToggleMute(target, &muted))
 				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
 			return true;
-		case FourCC('T', 'R', 's', 'o'):
+		case kToggleTrackSolo:
 			if (ToggleSolo(target, &muted)) {
 				if (fMuteBox != nullptr) {
 					UIHierarchyLocker hierarchy(fMuteBox->Window());
@@ -372,32 +372,32 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
 			}
 			return true;
-		case FourCC('T', 'R', 'n', 'a'):
+		case kRenameTrack:
 			if (message->GetBool("enterpressed") && fNameField != nullptr
 				&& RenameTrack(target, fNameField->Text()))
 				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
 			return true;
-		case FourCC('T', 'R', 'p', 'n'):
+		case kSetTrackPercussionNote:
 			_SetPercussionNote(target, message);
 			return true;
-		case FourCC('T', 'R', 'h', 'i'):
+		case kSetTrackHint:
 			_SetTrackHint(target, message);
 			return true;
-		case FourCC('T', 'R', 'I', 'n'):
+		case kTrackInstrumentChosen:
 			if (ChooseInstrument(target,
 					static_cast<const Instrument*>(message->GetPointer("instrument")))) {
 				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 				_Publish(kTrackPropertiesChanged, "instrument", -1, true);
 			}
 			return true;
-		case FourCC('C', 'h', 'a', 'n'): {
+		case kChannelCode: {
 			int32 channel = -1;
 			if (message->FindInt32("channel", &channel) == P_OK && SetTrackChannel(target, channel))
 				_Publish(kTrackPropertiesChanged, "channel", -1, false);
 			*passOn = true;
 			return true;
 		}
-		case FourCC('V', 'S', 'T', 'i'): {
+		case kInstrumentEditCode: {
 			char title[256];
 			if (VstInstance* instance = TrackPluginInstance(target, title, sizeof(title))) {
 				if (UIWindow* window = Editor() != nullptr ? Editor()->Window() : nullptr)
@@ -408,7 +408,7 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 			*passOn = true;
 			return true;
 		}
-		case FourCC('V', 'S', 'T', 'a'): {
+		case kInstrumentStateCode: {
 			char preset[128];
 			if (TrackPluginInstance(target, nullptr, 0) != nullptr
 				&& !SaveTrackPluginState(target, preset, sizeof(preset)) && Editor() != nullptr)
@@ -468,14 +468,14 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 	const int32 target = TargetTrackID();
 	void* data = nullptr;
 	switch (message->what) {
-		case FourCC('T', 'C', 'S', 'e'):
+		case kSetTrackControllerSet:
 			if (SetTrackControllerSet(target, message->GetInt32("controllerset"))) {
 				_Publish(kTrackPropertiesChanged, "articulation", -1, false);
 				_RefreshLists(fTrackID);
 			}
 			*passOn = true;
 			return true;
-		case FourCC('M', 'i', 'd', 'C'): {
+		case kToggleControllerLane: {
 			if (target < 0) {
 				*passOn = true;
 				return true;
@@ -491,7 +491,7 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 			}
 			return true;
 		}
-		case FourCC('T', 'C', 'o', 'n'): {
+		case kAddVariation: {
 			(void)SelectedProcessorRow(fVariations.list, &data);
 			const Modificator* added = nullptr;
 			if (AddTrackVariation(target, message->GetString("name"),
@@ -502,12 +502,12 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 			}
 			return true;
 		}
-		case FourCC('M', 'U', 'T', 'C'):
-		case FourCC('M', 'D', 'T', 'C'):
-		case FourCC('R', 'e', 'T', 'C'):
-		case FourCC('M', 'U', 'T', 'V'):
-		case FourCC('M', 'D', 'T', 'V'):
-		case FourCC('R', 'e', 'T', 'V'):
+		case kMoveControllerLaneUp:
+		case kMoveControllerLaneDown:
+		case kRemoveControllerLane:
+		case kMoveVariationUp:
+		case kMoveVariationDown:
+		case kRemoveVariation:
 			if (target < 0)
 				*passOn = true;
 			else
@@ -521,27 +521,27 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 void UITrackInspector::_MoveOrRemoveProcessor(int32 target, uint32 what)
 {
 	void* data = nullptr;
-	const bool lanes = what == FourCC('M', 'U', 'T', 'C') || what == FourCC('M', 'D', 'T', 'C')
-		|| what == FourCC('R', 'e', 'T', 'C');
+	const bool lanes = what == kMoveControllerLaneUp || what == kMoveControllerLaneDown
+		|| what == kRemoveControllerLane;
 	if (SelectedProcessorRow(lanes ? fControllers.list : fVariations.list, &data) < 0
 		|| data == nullptr)
 		return;
 	bool done = false;
 	switch (what) {
-		case FourCC('M', 'U', 'T', 'C'):
-		case FourCC('M', 'D', 'T', 'C'):
+		case kMoveControllerLaneUp:
+		case kMoveControllerLaneDown:
 			done = MoveControllerLane(target, static_cast<const MIDIController*>(data),
-				what == FourCC('M', 'U', 'T', 'C'));
+				what == kMoveControllerLaneUp);
 			Inspectors()->RememberControllerLane(static_cast<const MIDIController*>(data));
 			break;
-		case FourCC('R', 'e', 'T', 'C'):
+		case kRemoveControllerLane:
 			done = RemoveControllerLane(target, static_cast<const MIDIController*>(data));
 			Inspectors()->RememberControllerLane(nullptr);
 			break;
-		case FourCC('M', 'U', 'T', 'V'):
-		case FourCC('M', 'D', 'T', 'V'):
+		case kMoveVariationUp:
+		case kMoveVariationDown:
 			done = MoveTrackVariation(target, static_cast<const Modificator*>(data),
-				what == FourCC('M', 'U', 'T', 'V'));
+				what == kMoveVariationUp);
 			Inspectors()->RememberTrackVariation(static_cast<const Modificator*>(data));
 			break;
 		default:

@@ -33,6 +33,13 @@ constexpr uint32 kTransportSpeed = FourCC('s', 'p', 'e', 'd');  // pointer "menu
 // thread.
 class UITransportInspector : public UIInspector {
 public:
+	// The recording options of the options page (TransportPages.cpp), which the transport
+	// inspector posts to itself: the mapping menu's entries, and the "Replace Master Track
+	// Chords" and "Convert Notes To Relative Form" check boxes.
+	static constexpr uint32 kMappingChosen = FourCC('A', 'l', 'g', 'o');     // int32 "value"
+	static constexpr uint32 kReplaceChords = FourCC('r', 'E', 'm', 'c');     // int32 "state"
+	static constexpr uint32 kConvertRecording = FourCC('c', 'o', '2', 'r');  // int32 "state"
+
 	explicit UITransportInspector(Context* parent);
 	~UITransportInspector() override;
 
