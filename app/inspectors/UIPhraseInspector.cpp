@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/controls/EditorCodes.h"
 #include "app/edits/ConversionCommands.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/GeneratorCommands.h"
@@ -16,6 +17,7 @@
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/PContextEvents.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "phrases/Phrase.h"
@@ -72,8 +74,8 @@ UIPhraseInspector::UIPhraseInspector(Context* parent) :
 	AddActionsPage(fActions);
 	AddPage("Generator", kPageGenerator, nullptr, nullptr, fGenerator);
 	BuildProcessorListPanel(&fVariations,
-		{"Phrase Variations:", kVariationListHelp, kVariationAddHelp, FourCC('R', 'e', 'T', 'V'),
-			FourCC('M', 'U', 'T', 'V'), FourCC('M', 'D', 'T', 'V')},
+		{"Phrase Variations:", kVariationListHelp, kVariationAddHelp, kRemoveVariation,
+			kMoveVariationUp, kMoveVariationDown},
 		&UIPhraseInspector::OnVariationListSelection);
 	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	AddHelpPage(kHelpText);
@@ -213,10 +215,10 @@ bool UIPhraseInspector::_HandleEvent(PMessage* message)
 bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 {
 	switch (message->what) {
-		case FourCC('c', 'u', 't', ' '):
-		case FourCC('c', 'o', 'p', 'y'):
-			(void)fClipboard.Take(message->what == FourCC('c', 'u', 't', ' '));
-			if (message->what == FourCC('c', 'u', 't', ' ')) {
+		case kCutPhrases:
+		case kCopyPhrases:
+			(void)fClipboard.Take(message->what == kCutPhrases);
+			if (message->what == kCutPhrases) {
 				_Broadcast();
 				_ContentsChanged(true);
 			} else if (panel.IsOpen()) {
@@ -225,12 +227,12 @@ bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 			}
 			CloseIfOptionSet();
 			return true;
-		case FourCC('p', 'a', 's', 't'):
-		case FourCC('p', 'a', 's', 'p'): {
+		case kPastePhrases:
+		case kPastePhrasesToSelectedTrack: {
 			if (fClipboard.CountItems() == 0)
 				return true;
 			int32 track = -1;
-			if (message->what == FourCC('p', 'a', 's', 'p')) {
+			if (message->what == kPastePhrasesToSelectedTrack) {
 				// The track inspector's target: its current track, else the first armed one.
 				auto* tracks = dynamic_cast<UITrackInspector*>(Context::FindByName("Track"));
 				if (tracks != nullptr)
@@ -265,10 +267,10 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 {
 	int32 start = 0, end = 0;
 	switch (message->what) {
-		case FourCC('A', 'd', 'X', '!'):
+		case kInsertBrowserPhrase:
 			_InsertFromBrowser(message);
 			return true;
-		case FourCC('A', 'd', 'd', '!'):
+		case kInsertBrowserPhraseAtClick:
 			if (fEditor != nullptr
 				&& InsertBrowserPhraseOnTrack(fTrackID, fPosition, fLane, &end)) {
 				fPosition = end;
@@ -278,7 +280,7 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				CloseIfOptionSet();
 			}
 			return true;
-		case FourCC('F', 'i', 'l', '!'):
+		case kFillLaneWithBrowserPhrase:
 			if (fEditor != nullptr && _ActiveView(&start, &end)
 				&& FillTrackFromBrowser(fTrackID, start, end, fLane)) {
 				_Broadcast();
@@ -286,13 +288,13 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				CloseIfOptionSet();
 			}
 			return true;
-		case FourCC('A', 'u', 'd', '!'):
+		case kImportAudioAtClick:
 			if (fTrackID >= 0) {
 				Inspectors()->ImportAudioAt(fTrackID, fPosition);
 				CloseIfOptionSet();
 			}
 			return true;
-		case FourCC('R', 'e', 'm', 'o'):
+		case kRemoveSelectedPhrases:
 			if (fEditor != nullptr) {
 				RemoveSelectedPlacements(fLane);
 				_Broadcast();
@@ -300,15 +302,15 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				CloseIfOptionSet();
 			}
 			return true;
-		case FourCC('R', 'e', 'A', 'T'):
-		case FourCC('R', 'e', 'A', '2'):
-		case FourCC('R', 'e', 'A', '3'):
+		case kRemoveAllPhrasesInTrack:
+		case kRemoveAllPhrasesInArmedTrack:
+		case kRemoveAllPhrasesInAllTracks:
 			_RemoveAllPlacements(message->what);
 			return true;
-		case FourCC('S', 'e', 'A', 'T'):
-		case FourCC('S', 'e', 'A', '2'):
-		case FourCC('S', 'e', 'A', '3'):
-		case FourCC('D', 'e', 's', 'e'):
+		case kSelectAllPhrasesInTrack:
+		case kSelectAllPhrasesInArmedTrack:
+		case kSelectAllPhrasesInAllTracks:
+		case kDeselectAllPhrases:
 			_MarkAllPlacements(message->what);
 			return true;
 		default:
@@ -341,21 +343,21 @@ void UIPhraseInspector::_RemoveAllPlacements(uint32 what)
 {
 	int32 start = 0, end = 0;
 	LaneTracks tracks;
-	if (what == FourCC('R', 'e', 'A', 'T')) {
+	if (what == kRemoveAllPhrasesInTrack) {
 		if (fTrackID >= 0)
 			tracks.push_back(fTrackID);
 		else if (!fLane.empty())
 			tracks.push_back(fLane[0]);
-	} else if (what == FourCC('R', 'e', 'A', '2')) {
+	} else if (what == kRemoveAllPhrasesInArmedTrack) {
 		SongRead read;
 		Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
 		if (armed != nullptr)
 			tracks.push_back(armed->ID());
 	} else
 		tracks = AllTrackIDs();
-	if ((what != FourCC('R', 'e', 'A', '3') && tracks.empty()) || !_ActiveView(&start, &end))
+	if ((what != kRemoveAllPhrasesInAllTracks && tracks.empty()) || !_ActiveView(&start, &end))
 		return;
-	RemovePlacementsInRange(tracks, start, end, what == FourCC('R', 'e', 'A', '3'));
+	RemovePlacementsInRange(tracks, start, end, what == kRemoveAllPhrasesInAllTracks);
 	_Broadcast();
 	_ContentsChanged(true);
 	CloseIfOptionSet();
@@ -366,16 +368,16 @@ void UIPhraseInspector::_MarkAllPlacements(uint32 what)
 	if (fEditor == nullptr)
 		return;
 	int32 only = -1;
-	if (what == FourCC('S', 'e', 'A', 'T'))
+	if (what == kSelectAllPhrasesInTrack)
 		only = fTrackID;
-	else if (what == FourCC('S', 'e', 'A', '2')) {
+	else if (what == kSelectAllPhrasesInArmedTrack) {
 		SongRead read;
 		Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
 		if (armed == nullptr)
 			return;
 		only = armed->ID();
 	}
-	(void)MarkPlacements(fLane, only, what != FourCC('D', 'e', 's', 'e'));
+	(void)MarkPlacements(fLane, only, what != kDeselectAllPhrases);
 	_Broadcast();
 	CloseIfOptionSet();
 }
@@ -384,45 +386,45 @@ bool UIPhraseInspector::_HandleConversion(PMessage* message)
 {
 	bool close = true;
 	switch (message->what) {
-		case FourCC('A', 'u', 't', 'o'):
+		case kAutoTransposePhrases:
 			AutoTransposeSelection();
 			break;
-		case FourCC('A', 'l', 'i', 'g'):
+		case kAlignPhrasesToBeats:
 			AlignLaneSelection(fLane);
 			break;
-		case FourCC('D', 'e', 't', 'e'):
+		case kDetectPhraseInterval:
 			DetectLaneSelectionTempo(fLane);
 			break;
-		case FourCC('K', 'e', 'y', '1'):
-		case FourCC('K', 'e', 'y', '2'):
-		case FourCC('K', 'e', 'y', '3'):
-		case FourCC('K', 'e', 'y', '4'):
-			ConvertSelectionToRelative((int32)(message->what - FourCC('K', 'e', 'y', '1')));
+		case kConvertSelectionToRelative1:
+		case kConvertSelectionToRelative2:
+		case kConvertSelectionToRelative3:
+		case kConvertSelectionToRelative4:
+			ConvertSelectionToRelative((int32)(message->what - kConvertSelectionToRelative1));
 			close = false;
 			break;
-		case FourCC('C', 'o', 'n', 'v'):
+		case kConvertPhrasesToRelative:
 			ConvertLaneSelectionToRelative(fLane, fMapping, fReplaceChords != 0);
 			break;
-		case FourCC('K', 'e', 'y', '0'):
+		case kConvertSelectionToAbsolute:
 			ConvertSelectionToAbsolute();
 			close = false;
 			break;
-		case FourCC('R', 'e', 's', 't'):
-		case FourCC('A', 'b', 's', 'o'):
+		case kRestoreAbsoluteNotes:
+		case kConvertPhrasesToAbsolute:
 			ConvertLaneSelectionToAbsolute(fLane);
 			break;
-		case FourCC('R', 'n', 'd', 'r'):
+		case kRenderPhrasesWithVariations:
 			RenderLaneSelection(fLane);
 			break;
-		case FourCC('C', 'u', 't', '!'):
+		case kDividePhrasesAtClick:
 			DivideLaneSelectionAt(fLane, fPosition);
 			_Broadcast();
 			break;
-		case FourCC('J', 'o', 'i', 'n'):
+		case kGlueSelectedPhrases:
 			GlueLaneSelection(fLane);
 			_Broadcast();
 			break;
-		case FourCC('S', 'a', 'v', 'e'):
+		case kSavePhraseToBrowser:
 			SaveLaneSelectionToBrowser(fLane);
 			CloseIfOptionSet();
 			return true;
@@ -441,7 +443,7 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 		return false;
 	bool passOn = true;
 	switch (message->what) {
-		case FourCC('E', 'v', 'n', 't'):
+		case P_CONTEXT_EVENT:
 			(void)_HandleEvent(message);
 			return UIInspector::MessageReceived(message);
 		case kInspectorOpen:
@@ -456,7 +458,7 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 			panel.Open(static_cast<UIWindow*>(message->GetPointer("window")),
 				message->GetPoint("pos"), 25);
 			return true;
-		case FourCC('A', 'l', 'g', 'o'): {
+		case kConversionMappingChosen: {
 			const int32 value = message->GetInt32("value");
 			if (value < kRelativeScaleSemitones || value > kRelativeChordScaleSteps)
 				return true;
@@ -472,7 +474,7 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 			}
 			return true;
 		}
-		case FourCC('r', 'E', 'm', 'c'):
+		case kConversionReplacesChords:
 			fReplaceChords = message->GetInt32("state") != 0 ? 1 : 0;
 			return true;
 		default:

@@ -35,6 +35,60 @@ constexpr uint32 kConvertSelectionToRelative2 = FourCC('K', 'e', 'y', '2');
 constexpr uint32 kConvertSelectionToRelative3 = FourCC('K', 'e', 'y', '3');
 constexpr uint32 kConvertSelectionToRelative4 = FourCC('K', 'e', 'y', '4');
 
+// The other buttons of the actions page, posted to the phrase inspector itself: the browser's
+// phrase inserted at the click or filling the lane's track over the active view, an audio file
+// imported at the click; removing the selected phrases, all of the track's (the armed track's,
+// every track's) in the active view; selecting and deselecting all phrases.
+constexpr uint32 kInsertBrowserPhraseAtClick = FourCC('A', 'd', 'd', '!');
+constexpr uint32 kFillLaneWithBrowserPhrase = FourCC('F', 'i', 'l', '!');
+constexpr uint32 kImportAudioAtClick = FourCC('A', 'u', 'd', '!');
+constexpr uint32 kRemoveSelectedPhrases = FourCC('R', 'e', 'm', 'o');
+constexpr uint32 kRemoveAllPhrasesInTrack = FourCC('R', 'e', 'A', 'T');
+constexpr uint32 kRemoveAllPhrasesInArmedTrack = FourCC('R', 'e', 'A', '2');
+constexpr uint32 kRemoveAllPhrasesInAllTracks = FourCC('R', 'e', 'A', '3');
+constexpr uint32 kSelectAllPhrasesInTrack = FourCC('S', 'e', 'A', 'T');
+constexpr uint32 kSelectAllPhrasesInArmedTrack = FourCC('S', 'e', 'A', '2');
+constexpr uint32 kSelectAllPhrasesInAllTracks = FourCC('S', 'e', 'A', '3');
+constexpr uint32 kDeselectAllPhrases = FourCC('D', 'e', 's', 'e');
+// The actions page's commands on the lane's selected phrases: arranging their notes, converting
+// them to relative form (with the mapping and the chord option below the button) or back to
+// absolute notes, rendering their variations, regenerating the selected generators (also the
+// generator page's button for a multiple selection), dividing them at the click, gluing them and
+// saving the one to the phrase browser.
+constexpr uint32 kAutoTransposePhrases = FourCC('A', 'u', 't', 'o');
+constexpr uint32 kAlignPhrasesToBeats = FourCC('A', 'l', 'i', 'g');
+constexpr uint32 kDetectPhraseInterval = FourCC('D', 'e', 't', 'e');
+constexpr uint32 kConvertPhrasesToRelative = FourCC('C', 'o', 'n', 'v');
+constexpr uint32 kRestoreAbsoluteNotes = FourCC('R', 'e', 's', 't');
+constexpr uint32 kConvertPhrasesToAbsolute = FourCC('A', 'b', 's', 'o');
+constexpr uint32 kRenderPhrasesWithVariations = FourCC('R', 'n', 'd', 'r');
+constexpr uint32 kRegenerateSelectedGenerators = FourCC('R', 'e', 'G', 'p');
+constexpr uint32 kDividePhrasesAtClick = FourCC('C', 'u', 't', '!');
+constexpr uint32 kGlueSelectedPhrases = FourCC('J', 'o', 'i', 'n');
+constexpr uint32 kSavePhraseToBrowser = FourCC('S', 'a', 'v', 'e');
+// The conversion options under "Convert To Relative Form", to the phrase inspector: the mapping
+// menu's entries and the "Replace Master Track Chords" check box.
+constexpr uint32 kConversionMappingChosen = FourCC('A', 'l', 'g', 'o');   // int32 "value"
+constexpr uint32 kConversionReplacesChords = FourCC('r', 'E', 'm', 'c');  // int32 "state"
+
+// The properties page's controls, to the phrase inspector: the name field, the transpose slider
+// and the ghost's "Select Original" button.
+constexpr uint32 kRenamePhrase = FourCC('P', 'H', 'n', 'a');         // bool "enterpressed"
+constexpr uint32 kTransposePhrases = FourCC('P', 'I', 't', 'r');     // float "value"
+constexpr uint32 kSelectGhostOriginal = FourCC('S', 'l', 'c', 'O');  // pointer "phrase"
+
+// The generator page, to the phrase inspector: the rhythm generator menu's choice (posted by its
+// callback), and the buttons on the working copy: regenerate, preview, edit in the phrase
+// editor, apply to the selection (whole or its parameters only) and save as a preset (pointers
+// "phrase": the placement, "renderedphrase": the working copy).
+constexpr uint32 kRhythmGeneratorChosen = FourCC('r', 'h', 'y', 't');  // int32 "selected_index"
+constexpr uint32 kRegenerateWorkingCopy = FourCC('R', 'e', 'G', 'P');
+constexpr uint32 kPreviewWorkingCopy = FourCC('P', 'r', 'V', 'P');
+constexpr uint32 kEditWorkingCopy = FourCC('E', 'd', 'i', 'M');
+constexpr uint32 kApplyWorkingCopy = FourCC('A', 'p', 'l', 'P');
+constexpr uint32 kApplyWorkingCopyParameters = FourCC('A', 'p', 'P', '2');
+constexpr uint32 kSaveWorkingCopy = FourCC('S', 'a', 'v', 'P');
+
 class UIPhraseInspector : public UIInspector {
 public:
 	explicit UIPhraseInspector(Context* parent);

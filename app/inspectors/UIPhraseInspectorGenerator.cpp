@@ -7,6 +7,7 @@
 #include "app/edits/EditorServices.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/edits/InspectorHost.h"
+#include "app/edits/ParameterListCommands.h"
 #include "app/edits/ProcessorCommands.h"
 #include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -100,7 +101,7 @@ bool UIPhraseInspector::_PickGeneratorPlacement(PlacedPhrase** placement, uint32
 				nullptr, kLabelColour));
 			auto* regenerate = new UIButton(PRect(0, 0, 0, 0), "regenallp",
 				"Regenerate All Selected Generators", nullptr, nullptr);
-			PMessage message(FourCC('R', 'e', 'G', 'p'));
+			PMessage message(kRegenerateSelectedGenerators);
 			regenerate->SetMessage(&message);
 			regenerate->SetSizing(10, 300, 10, 50, -2, 0);
 			regenerate->SetHelpText("Regenerate all phrase generators in multiple selection");
@@ -176,7 +177,7 @@ void UIPhraseInspector::_AddGeneratorButtons(PlacedPhrase* placement, uint32 fla
 {
 	const bool fixedOutput = (flags & kPhraseFixedOutput) != 0;
 	const bool morpher = (flags & kPhraseMorpher) != 0;
-	PMessage message(FourCC('R', 'e', 'G', 'P'));
+	PMessage message(kRegenerateWorkingCopy);
 	message.AddPointer("phrase", placement);
 	message.AddPointer("renderedphrase", fWorking.get());
 	auto make = [&](const char* name, const char* label, uint32 what, const char* help) {
@@ -187,22 +188,22 @@ void UIPhraseInspector::_AddGeneratorButtons(PlacedPhrase* placement, uint32 fla
 		return button;
 	};
 	UIButton* regenerate = !fixedOutput && !manual
-		? make("regenp", "Regenerate!", FourCC('R', 'e', 'G', 'P'), "Regenerate phrase")
+		? make("regenp", "Regenerate!", kRegenerateWorkingCopy, "Regenerate phrase")
 		: nullptr;
-	UIButton* preview = !morpher ? make("previewm", "Preview", FourCC('P', 'r', 'V', 'P'),
+	UIButton* preview = !morpher ? make("previewm", "Preview", kPreviewWorkingCopy,
 							"Preview phrase using the current track instrument.\nThe "
 							"chord at the edited phrase will be used.")
 								 : nullptr;
-	UIButton* edit = !percussion && !morpher ? make("editm", "Edit Manually",
-						 FourCC('E', 'd', 'i', 'M'), "Edit phrase in the Phrase Editor")
-											 : nullptr;
-	UIButton* apply = make("applyp", "Apply To Selection", FourCC('A', 'p', 'l', 'P'),
+	UIButton* edit = !percussion && !morpher
+		? make("editm", "Edit Manually", kEditWorkingCopy, "Edit phrase in the Phrase Editor")
+		: nullptr;
+	UIButton* apply = make("applyp", "Apply To Selection", kApplyWorkingCopy,
 		"Replace the selected phrases in the composition\nwith the edited phrase.");
-	fSaveButton = !morpher ? make("savep", "Save Phrase", FourCC('S', 'a', 'v', 'P'),
+	fSaveButton = !morpher ? make("savep", "Save Phrase", kSaveWorkingCopy,
 					  "Save the edited phrase in the Phrase Database.")
 						   : nullptr;
 	UIButton* parameters = !fixedOutput && !morpher
-		? make("applypp", "Apply Parameters Only To Selection", FourCC('A', 'p', 'P', '2'),
+		? make("applypp", "Apply Parameters Only To Selection", kApplyWorkingCopyParameters,
 			"Replace the selected phrases in the composition\nwith the edited phrase, but only "
 			"the parameters\nare copied, not the exact phrase.\nThe phrases in the composition "
 			"will be regenerated.")
@@ -224,7 +225,7 @@ void UIPhraseInspector::RhythmGeneratorMenuSelected(UIMenuField* field, PMenuIte
 	auto* inspector = dynamic_cast<UIPhraseInspector*>(field->UIElement::Target());
 	if (inspector == nullptr)
 		return;
-	PMessage choice(FourCC('r', 'h', 'y', 't'));
+	PMessage choice(kRhythmGeneratorChosen);
 	choice.AddInt32("selected_index", field->Menu()->IndexOf(item));
 	(void)inspector->PostMessage(&choice, false);
 }
@@ -233,7 +234,7 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 {
 	*passOn = true;
 	switch (message->what) {
-		case FourCC('r', 'h', 'y', 't'): {
+		case kRhythmGeneratorChosen: {
 			*passOn = false;
 			PMenuItem* item = fRhythmField != nullptr
 				? fRhythmField->Menu()->ItemAt(message->GetInt32("selected_index"))
@@ -247,24 +248,24 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 			}
 			return true;
 		}
-		case FourCC('R', 'e', 'G', 'P'):
+		case kRegenerateWorkingCopy:
 			RegenerateGeneratorPreview(fPreview, false);
 			return true;
-		case FourCC('R', 'e', 'G', 'p'):
+		case kRegenerateSelectedGenerators:
 			RegenerateSelectedGenerators();
 			_ContentsChanged(true);
 			return true;
-		case FourCC('A', 'p', 'l', 'P'):
-		case FourCC('A', 'p', 'P', '2'): {
+		case kApplyWorkingCopy:
+		case kApplyWorkingCopyParameters: {
 			int32 beats = 0;
 			const bool applied =
 				ApplyWorkingCopy(fPreview != nullptr ? fPreview->PhraseAt(0) : nullptr,
-					message->what == FourCC('A', 'p', 'P', '2'), &beats);
+					message->what == kApplyWorkingCopyParameters, &beats);
 			(void)applied;
 			_ContentsChanged(true);
 			return true;
 		}
-		case FourCC('S', 'a', 'v', 'P'): {
+		case kSaveWorkingCopy: {
 			if (message->GetPointer("renderedphrase") == nullptr || fPreview == nullptr)
 				return true;
 			char name[128] = "New Phrase";
@@ -272,20 +273,20 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 				(void)SaveWorkingCopyAsPreset(fPreview->PhraseAt(0), name);
 			return true;
 		}
-		case FourCC('E', 'd', 'i', 'M'):
+		case kEditWorkingCopy:
 			if (fPreview != nullptr && fPreview->PhraseAt(0) != nullptr) {
 				SongRead read;
 				Inspectors()->EditPhraseCopy(fPreview->PhraseAt(0));
 			}
 			return true;
-		case FourCC('P', 'r', 'V', 'P'):
+		case kPreviewWorkingCopy:
 			if (fPreview != nullptr
 				&& PreviewWorkingCopy(fPreview->PhraseAt(0), fGeneratorPosition)
 					== kPreviewNoInstrument)
 				Editor()->ShowColoredPopup("Current instrument not found. Please select a track.",
 					0xFFEE8888);
 			return true;
-		case FourCC('p', 'r', 'R', 'h'):
+		case kPreviewRhythmWhat:
 			(void)PlayRhythmPreview(message);
 			return true;
 		default:
@@ -348,7 +349,7 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 	*passOn = false;
 	void* data = nullptr;
 	switch (message->what) {
-		case FourCC('T', 'C', 'o', 'n'):
+		case kAddVariation:
 			(void)SelectedProcessorRow(fVariations.list, &data);
 			if (AddPhraseVariation(fPhrase, message->GetString("name"),
 					static_cast<const Modificator*>(data))) {
@@ -356,9 +357,9 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 				_ContentsChanged(true);
 			}
 			return true;
-		case FourCC('M', 'U', 'T', 'V'):
-		case FourCC('M', 'D', 'T', 'V'):
-		case FourCC('R', 'e', 'T', 'V'): {
+		case kMoveVariationUp:
+		case kMoveVariationDown:
+		case kRemoveVariation: {
 			if (fPhrase == nullptr) {
 				*passOn = true;
 				return true;
@@ -366,20 +367,17 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 			if (SelectedProcessorRow(fVariations.list, &data) < 0 || data == nullptr)
 				return true;
 			const auto* variation = static_cast<const Modificator*>(data);
-			const bool done = message->what == FourCC('R', 'e', 'T', 'V')
+			const bool done = message->what == kRemoveVariation
 				? RemovePhraseVariation(fPhrase, variation)
-				: MovePhraseVariation(fPhrase, variation,
-					message->what == FourCC('M', 'U', 'T', 'V'));
+				: MovePhraseVariation(fPhrase, variation, message->what == kMoveVariationUp);
 			if (done)
 				_ContentsChanged(true);
 			return true;
 		}
 		default: {
-			if (message->what != FourCC('p', 'c', '!', '!')
-				&& message->what != FourCC('p', 'c', 't', 'e')
-				&& message->what != FourCC('p', 'c', 'S', '!')
-				&& message->what != FourCC('p', 'c', 't', 'c')
-				&& message->what != FourCC('p', 'c', 't', 'm'))
+			if (message->what != kVariationValue && message->what != kVariationEnvelopeMode
+				&& message->what != kVariationEnvelopeShown && message->what != kVariationCheckBox
+				&& message->what != kVariationChoice)
 				return false;
 			ListMessageOutcome outcome;
 			{
@@ -388,7 +386,7 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 					? const_cast<PlacedPhrase*>(fPhrase)
 					: nullptr;
 				if (phrase == nullptr) {
-					*passOn = message->what != FourCC('p', 'c', 'S', '!');
+					*passOn = message->what != kVariationEnvelopeShown;
 					return true;
 				}
 				outcome = HandlePhraseVariationMessage(message, phrase);

@@ -223,7 +223,7 @@ UIElement* GhostRow(const SelectionFacts& facts)
 	row->SetSpacing(4);
 	UIString* ghost = Text("Phrase is a ghost!");
 	ghost->SetSizing(1, 600, 1, 400, -2, 0.5f);
-	PMessage select(FourCC('S', 'l', 'c', 'O'));
+	PMessage select(kSelectGhostOriginal);
 	select.AddPointer("phrase", facts.original);
 	auto* button =
 		new UIButton(PRect(0, 0, 0, 0), "selectorig", "Select Original", &select, nullptr);
@@ -273,7 +273,7 @@ void AddMagnetAndTranspose(UIElement* page, const SelectionFacts& facts, bool li
 	page->AddChild(transpose);
 	UIElement* sliderRow = new UIElement(1, nullptr, 0, 0);
 	sliderRow->SetSpacing(0);
-	PMessage amount(FourCC('P', 'I', 't', 'r'));
+	PMessage amount(kTransposePhrases);
 	auto* slider = new UISliderControl(PRect(0, 0, 160, 20), "transpose", "Transpose", "%.0f", -36,
 		36, "-36", " ", "+36", &amount);
 	slider->SetValue((float)facts.transpose, 3);
@@ -292,25 +292,25 @@ void AddInsertActions(const AddAction& add, const SelectionFacts& facts, const c
 {
 	char label[300];
 	snprintf(label, sizeof(label), "Insert '%s' At %s", browserName, where);
-	add(label, FourCC('A', 'd', 'd', '!'),
+	add(label, kInsertBrowserPhraseAtClick,
 		"Insert a phrase selected in the phrase browser to the position of the last right "
 		"click.\nAlternatively you can drag and drop phrases from the browser to the "
 		"workspace.");
 	snprintf(label, sizeof(label), "Fill With '%s'", browserName);
-	add(label, FourCC('F', 'i', 'l', '!'),
+	add(label, kFillLaneWithBrowserPhrase,
 		"Fill the track with the phrase chosen in the browser.\nOnly the active view is "
 		"filled, other parts of the track are not affected.");
 	if (facts.count > 0) {
-		add("Cut Phrases (X)", FourCC('c', 'u', 't', ' '),
+		add("Cut Phrases (X)", kCutPhrases,
 			"Move all selected phrases to the clipboard\nKeyboard: X or Ctrl/Cmd-X");
-		add("Copy Phrases (C)", FourCC('c', 'o', 'p', 'y'),
+		add("Copy Phrases (C)", kCopyPhrases,
 			"Move all selected phrases to the clipboard\nKeyboard: C or Ctrl/Cmd-C");
 	}
 	if (clipboardFilled) {
-		add("Paste Phrases (V)", FourCC('p', 'a', 's', 't'),
+		add("Paste Phrases (V)", kPastePhrases,
 			"Paste phrase from the clipboard to the current timeline position.\nAll phrases "
 			"are pasted in their original track.\nKeyboard: V or Ctrl/Cmd-V");
-		add("Paste Phrases To Selected Track (B)", FourCC('p', 'a', 's', 'p'),
+		add("Paste Phrases To Selected Track (B)", kPastePhrasesToSelectedTrack,
 			"Paste phrase from the clipboard to the current timeline position.\nAll phrases "
 			"are pasted in the currently selected track.\nKeyboard: B or Ctrl/Cmd-B");
 	}
@@ -322,19 +322,19 @@ void AddRemoveActions(const AddAction& add, const SelectionFacts& facts)
 	char label[300];
 	if (facts.count == 1) {
 		snprintf(label, sizeof(label), "Remove '%s'", facts.name);
-		add(label, FourCC('R', 'e', 'm', 'o'), "Remove selected phrase");
+		add(label, kRemoveSelectedPhrases, "Remove selected phrase");
 	} else if (facts.count > 1) {
 		snprintf(label, sizeof(label), "Remove %d Selected Phrases", facts.count);
-		add(label, FourCC('R', 'e', 'm', 'o'), "Remove all selected phrases");
+		add(label, kRemoveSelectedPhrases, "Remove all selected phrases");
 	}
 	if (facts.trackKind >= 0) {
 		snprintf(label, sizeof(label), "Remove All Phrases In '%s'", facts.trackName);
-		add(label, FourCC('R', 'e', 'A', 'T'), "Remove all phrases in track");
+		add(label, kRemoveAllPhrasesInTrack, "Remove all phrases in track");
 	} else if (facts.hasArmed) {
 		snprintf(label, sizeof(label), "Remove All Phrases In '%s'", facts.armedName);
-		add(label, FourCC('R', 'e', 'A', '2'), "Remove all phrases");
+		add(label, kRemoveAllPhrasesInArmedTrack, "Remove all phrases");
 	} else
-		add("Remove All Phrases In All Tracks", FourCC('R', 'e', 'A', '3'),
+		add("Remove All Phrases In All Tracks", kRemoveAllPhrasesInAllTracks,
 			"Remove all phrases in all tracks");
 }
 
@@ -343,29 +343,29 @@ void AddSelectActions(const AddAction& add, const SelectionFacts& facts)
 	char label[300];
 	if (facts.trackKind >= 0) {
 		snprintf(label, sizeof(label), "Select All Phrases In '%s'", facts.trackName);
-		add(label, FourCC('S', 'e', 'A', 'T'), "Select all phrases in track");
+		add(label, kSelectAllPhrasesInTrack, "Select all phrases in track");
 	} else if (facts.hasArmed) {
 		snprintf(label, sizeof(label), "Select All Phrases In '%s'", facts.armedName);
-		add(label, FourCC('S', 'e', 'A', '2'), "Select all phrases in track");
+		add(label, kSelectAllPhrasesInArmedTrack, "Select all phrases in track");
 	} else
-		add("Select All Phrases In All Tracks", FourCC('S', 'e', 'A', '3'),
+		add("Select All Phrases In All Tracks", kSelectAllPhrasesInAllTracks,
 			"Select all phrases in all tracks");
 	if (facts.count > 0)
-		add("Deselect All Phrases", FourCC('D', 'e', 's', 'e'), "Deselect all phrases");
+		add("Deselect All Phrases", kDeselectAllPhrases, "Deselect all phrases");
 }
 
 // Moving the selected phrases' notes in pitch and time.
 void AddArrangeActions(const AddAction& add, const SelectionFacts& facts)
 {
 	if (facts.count > 2)
-		add("AutoTranspose", FourCC('A', 'u', 't', 'o'),
+		add("AutoTranspose", kAutoTransposePhrases,
 			"Automatically transpose at least 3 phrases so that\nthe highest note of the "
 			"first phrase is approaching the highest note of the last phrase.\nOnly the "
 			"'middle' phrases are transposed, the first and last\nphrase does not change.");
-	add("Align To Beats", FourCC('A', 'l', 'i', 'g'),
+	add("Align To Beats", kAlignPhrasesToBeats,
 		"Offset phrase notes slightly so that their distance from whole notes is "
 		"minimal.\nWhen there is no solution the note positions are not affected.");
-	add("Detect And Adjust Interval", FourCC('D', 'e', 't', 'e'),
+	add("Detect And Adjust Interval", kDetectPhraseInterval,
 		"Analyzing note positions in (recorded) phrases to determine the interval\nwhich "
 		"will be adjusted to match one beat in the composition.");
 }
@@ -374,13 +374,13 @@ void AddArrangeActions(const AddAction& add, const SelectionFacts& facts)
 void AddAbsoluteActions(const AddAction& add, const SelectionFacts& facts)
 {
 	if (facts.anyResolved)
-		add("Restore To Absolute Notes", FourCC('R', 'e', 's', 't'),
+		add("Restore To Absolute Notes", kRestoreAbsoluteNotes,
 			"In phrases that used to contain absolute notes but now have relative "
 			"notes,\nthe original absolute notes can be restored.");
 	else
-		add("Convert To Absolute Notes", FourCC('A', 'b', 's', 'o'),
+		add("Convert To Absolute Notes", kConvertPhrasesToAbsolute,
 			"Convert all phrase notes to absolute notes.");
-	add("Render Phrase With Variations", FourCC('R', 'n', 'd', 'r'),
+	add("Render Phrase With Variations", kRenderPhrasesWithVariations,
 		"The variations are applied to the phrase, and all notes are converted to "
 		"absolute notes.");
 }
@@ -391,17 +391,16 @@ void AddDivideAndGlueActions(const AddAction& add, const SelectionFacts& facts, 
 	char label[300];
 	if (facts.divided == 1) {
 		snprintf(label, sizeof(label), "Divide '%s' At %s", facts.dividedName, where);
-		add(label, FourCC('C', 'u', 't', '!'), "Split selected phrases at the click position");
+		add(label, kDividePhrasesAtClick, "Split selected phrases at the click position");
 	} else if (facts.divided > 1) {
 		snprintf(label, sizeof(label), "Divide %d Selected Phrases At %s", facts.divided, where);
-		add(label, FourCC('C', 'u', 't', '!'), "Split selected phrases at the click position");
+		add(label, kDividePhrasesAtClick, "Split selected phrases at the click position");
 	}
 	if (facts.count > 1)
-		add("Glue Selected Phrases", FourCC('J', 'o', 'i', 'n'),
-			"Glue selected phrases into one phrase");
+		add("Glue Selected Phrases", kGlueSelectedPhrases, "Glue selected phrases into one phrase");
 	else {
 		snprintf(label, sizeof(label), "Save '%s' To Browser", facts.name);
-		add(label, FourCC('S', 'a', 'v', 'e'), "Save selected phrase to phrase browser");
+		add(label, kSavePhraseToBrowser, "Save selected phrase to phrase browser");
 	}
 }
 
@@ -431,7 +430,7 @@ void UIPhraseInspector::_BuildPropertiesPage()
 		fProperties->AddChild(GhostRow(facts));
 	if (facts.count == 1 && !facts.ghost && !line) {
 		const bool generator = (facts.flags & kPhraseGenerator) != 0;
-		PMessage rename(FourCC('P', 'H', 'n', 'a'));
+		PMessage rename(kRenamePhrase);
 		fNameField = new UITextControl(PRect(0, 0, 160, 0), "PHname", "Name:", 90,
 			generator ? 0xCE3 : 0x4E3, &rename);
 		fNameField->SetText(facts.name);
@@ -510,19 +509,19 @@ void UIPhraseInspector::OnTransposeModeChosen(UIMenuField* field, PMenuItem* ite
 bool UIPhraseInspector::_HandleProperty(PMessage* message, bool* passOn)
 {
 	switch (message->what) {
-		case FourCC('P', 'H', 'n', 'a'):
+		case kRenamePhrase:
 			*passOn = false;
 			if (message->GetBool("enterpressed") && fNameField != nullptr
 				&& RenamePlacement(fPhrase, fNameField->Text()))
 				PublishEvent(kPhrasePropertiesChanged, nullptr, const_cast<PlacedPhrase*>(fPhrase),
 					0, nullptr, false);
 			return true;
-		case FourCC('P', 'I', 't', 'r'):
+		case kTransposePhrases:
 			*passOn = true;
 			if (TransposeSelected((int32)message->GetFloat("value")))
 				_ContentsChanged(false);
 			return true;
-		case FourCC('S', 'l', 'c', 'O'):
+		case kSelectGhostOriginal:
 			*passOn = true;
 			if (SelectOriginal(static_cast<const PlacedPhrase*>(message->GetPointer("phrase")))) {
 				_Broadcast();
@@ -554,7 +553,7 @@ void UIPhraseInspector::_BuildActionsPage()
 	if (audio) {
 		char label[300];
 		snprintf(label, sizeof(label), "Import Audio File At %s", where);
-		add(label, FourCC('A', 'u', 'd', '!'), "Load an audio file to the specified position.");
+		add(label, kImportAudioAtClick, "Load an audio file to the specified position.");
 	} else
 		AddInsertActions(add, facts, where, browserName, fClipboard.CountItems() > 0);
 	AddRemoveActions(add, facts);
@@ -562,7 +561,7 @@ void UIPhraseInspector::_BuildActionsPage()
 	if (facts.count > 0 && !audio) {
 		AddArrangeActions(add, facts);
 		if (facts.trackKind != kTrackKindPercussion && facts.anyAbsolute) {
-			add("Convert To Relative Form", FourCC('C', 'o', 'n', 'v'),
+			add("Convert To Relative Form", kConvertPhrasesToRelative,
 				"Convert absolute phrase notes to relative form using the mapping algorithm "
 				"below.\nThis is done by matching phrase notes to the current chord and "
 				"scale notes.\nThe phrase does not change but it will automatically "
@@ -570,7 +569,7 @@ void UIPhraseInspector::_BuildActionsPage()
 			_AddConversionOptions();
 		} else if (facts.trackKind != kTrackKindPercussion)
 			AddAbsoluteActions(add, facts);
-		add("Regenerate All Selected Generators", FourCC('R', 'e', 'G', 'p'),
+		add("Regenerate All Selected Generators", kRegenerateSelectedGenerators,
 			"Regenerate all phrase generators in multiple selection");
 		AddDivideAndGlueActions(add, facts, where);
 	}
@@ -590,7 +589,7 @@ void UIPhraseInspector::_AddConversionOptions()
 	static const char* const kShortNames[] = {"Scale+semitones", "Chord+semitones",
 		"Chord+Scale/semi", "Chord+Scale Steps"};
 	for (int32 i = 0; i < 4; i++) {
-		PMessage algo(FourCC('A', 'l', 'g', 'o'));
+		PMessage algo(kConversionMappingChosen);
 		algo.AddInt32("value", i);
 		auto* item = new PMenuItem(items[i], &algo);
 		item->SetMarked(i == fMapping);
@@ -606,7 +605,7 @@ void UIPhraseInspector::_AddConversionOptions()
 	fActions->AddChild(row);
 	UIElement* replaceRow = new UIElement(1, nullptr, 0, 0);
 	replaceRow->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 10, 10, 1, 1, 0, 0));
-	auto* replace = new UICheckBox("Replace Master Track Chords", FourCC('r', 'E', 'm', 'c'));
+	auto* replace = new UICheckBox("Replace Master Track Chords", kConversionReplacesChords);
 	replace->SetValue(fReplaceChords);
 	replace->SetHelpText("Master track chords will be replaced\nby chords detected in "
 						 "the phrase\nUse with caution.");

@@ -12,6 +12,7 @@
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PColor.h"
+#include "framework/PContextEvents.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "ui/containers/UIList.h"
@@ -273,11 +274,11 @@ void* UIStructureInspector::ShowRowPopup(UIList* list, UIListItem* row)
 	bar->SetTarget(list->UIElement::Target());
 	UIElement* column = new UIElement(2, nullptr, 0, 0);
 	column->SetSpacing(0);
-	column->AddChildren(RowButton("+", FourCC('A', 'd', 'd', 'B'), row, "Add Before"),
-		RowButton("+", FourCC('A', 'd', 'd', 'A'), row, "Add After"));
+	column->AddChildren(RowButton("+", kAddStructureUnitBefore, row, "Add Before"),
+		RowButton("+", kAddStructureUnitAfter, row, "Add After"));
 	bar->AddChild(column);
 	if (unit->fParent->CountChildren() >= 2)
-		bar->AddChild(RowButton("X", FourCC('D', 'e', 'l', 'e'), row, "Delete item"));
+		bar->AddChild(RowButton("X", kDeleteStructureUnit, row, "Delete item"));
 	bar->CalcSizeLimits(true);
 	float width = 0, height = 0;
 	bar->GetPreferredSize(&width, &height);
@@ -305,9 +306,8 @@ bool UIStructureInspector::OnRowCommand(void* cookie, PMessage* message)
 {
 	auto* row = static_cast<UIListItem*>(cookie);
 	if (message == nullptr
-		|| (message->what != FourCC('A', 'd', 'd', 'A')
-			&& message->what != FourCC('A', 'd', 'd', 'B')
-			&& message->what != FourCC('D', 'e', 'l', 'e')))
+		|| (message->what != kAddStructureUnitAfter && message->what != kAddStructureUnitBefore
+			&& message->what != kDeleteStructureUnit))
 		return false;
 	// The row is the bar's cookie: it is used only while one of the inspector's lists holds it.
 	auto* inspector = dynamic_cast<UIStructureInspector*>(Context::FindByName("Structure"));
@@ -320,7 +320,7 @@ bool UIStructureInspector::OnRowCommand(void* cookie, PMessage* message)
 bool UIStructureInspector::_RowCommand(UIListItem* row, uint32 what)
 {
 	StructureUnit* unit = UnitOfRow(row);
-	if (what == FourCC('D', 'e', 'l', 'e')) {
+	if (what == kDeleteStructureUnit) {
 		const int32 index = fList->IndexOf(row);
 		fList->RemoveItem(row, true);
 		UIListItem* next = fList->ItemAt(index);
@@ -333,7 +333,7 @@ bool UIStructureInspector::_RowCommand(UIListItem* row, uint32 what)
 		PublishEvent(kSongStructureChanged, nullptr, nextUnit, 0, nullptr, true);
 		return true;
 	}
-	StructureUnit* added = AddUnitBeside(unit, what == FourCC('A', 'd', 'd', 'A'));
+	StructureUnit* added = AddUnitBeside(unit, what == kAddStructureUnitAfter);
 	if (added == nullptr)
 		return false;
 	PublishEvent(kSongStructureChanged, nullptr, added, 0, nullptr, true);
@@ -356,7 +356,7 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 		return false;
 	StructureUnit* unit = nullptr;
 	switch (message->what) {
-		case FourCC('E', 'v', 'n', 't'): {
+		case P_CONTEXT_EVENT: {
 			const char* name = message->GetString("name");
 			if (name == nullptr)
 				return false;

@@ -14,6 +14,12 @@ class UIList;
 class UIListItem;
 class UIMenuField;
 
+// The buttons of a row's popup bar, to the structure inspector's OnRowCommand (the row is the
+// message's callback cookie): a verse or line added before or after the row's, the row's deleted.
+constexpr uint32 kAddStructureUnitBefore = FourCC('A', 'd', 'd', 'B');
+constexpr uint32 kAddStructureUnitAfter = FourCC('A', 'd', 'd', 'A');
+constexpr uint32 kDeleteStructureUnit = FourCC('D', 'e', 'l', 'e');
+
 // The context is "Structure". Window looper thread; events arrive inside their publication.
 class UIStructureInspector : public UIInspector {
 public:

@@ -29,12 +29,6 @@ namespace {
 
 constexpr const char* kPrimaryKey = "primarytime";
 constexpr const char* kSecondaryKey = "secondarytime";
-constexpr uint32 kEnableRegion = FourCC('E', 'n', 'R', 'a');
-constexpr uint32 kRegionStartTyped = FourCC('R', 'a', 'n', '1');
-constexpr uint32 kRegionStopTyped = FourCC('R', 'a', 'n', '2');
-constexpr uint32 kPrimaryTimeTyped = FourCC('T', 'i', 'm', '1');
-constexpr uint32 kSecondaryTimeTyped = FourCC('T', 'i', 'm', '2');
-constexpr uint32 kRefreshPages = FourCC('R', 'f', 's', 'h');
 constexpr uint32 kFieldFlags = 0x4E3;
 constexpr float kCaptionWidth = 110;
 constexpr float kActionWidth = 240;

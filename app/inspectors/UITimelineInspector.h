@@ -30,6 +30,16 @@ constexpr uint32 kTimelineInsertBeats = FourCC('I', 'n', 's', 'X');
 // thread); the formats and the region are read from any thread.
 class UITimelineInspector : public UIInspector {
 public:
+	// The properties page's controls, to the timeline inspector: the region's check box
+	// (int32 "state") and the four time fields (bool "enterpressed"); and the refresh it posts
+	// itself when an event arrives while the panel is open.
+	static constexpr uint32 kEnableRegion = FourCC('E', 'n', 'R', 'a');
+	static constexpr uint32 kRegionStartTyped = FourCC('R', 'a', 'n', '1');
+	static constexpr uint32 kRegionStopTyped = FourCC('R', 'a', 'n', '2');
+	static constexpr uint32 kPrimaryTimeTyped = FourCC('T', 'i', 'm', '1');
+	static constexpr uint32 kSecondaryTimeTyped = FourCC('T', 'i', 'm', '2');
+	static constexpr uint32 kRefreshPages = FourCC('R', 'f', 's', 'h');
+
 	explicit UITimelineInspector(Context* parent);
 	// Stores the formats into its state.
 	~UITimelineInspector() override;
