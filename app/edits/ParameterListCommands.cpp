@@ -63,7 +63,7 @@ ListRowEffects ChangeVariation(SongEdit& edit, Modificator* variation, const Var
 	const bool rerenders = (flags & kParamPublishTrackChange) != 0;
 	const char* text = nullptr;
 	switch (change.what) {
-		case kVariationEnvelopeMode: {
+		case kVariationRowEnvelopeMode: {
 			const bool envelope = change.state > 0;
 			if (envelope)
 				flags = (flags & ~(uint32)kParamConstant) | kEnvelopeShown;
@@ -79,13 +79,13 @@ ListRowEffects ChangeVariation(SongEdit& edit, Modificator* variation, const Var
 			text = owner.texts->modeChanged;
 			break;
 		}
-		case kVariationEnvelopeShown:
+		case kVariationRowEnvelopeShown:
 			// Shown or not, kept with the song without a version.
 			flags = change.state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 			effects.structureChangedToOthers = true;
 			edit.MarkChanged();
 			break;
-		case kVariationValue:
+		case kVariationRowValue:
 			SetParameterPointValue(variation, parameter, 0, change.value);
 			flags |= kParamChangedByUser;
 			Invalidate(owner);
@@ -97,10 +97,10 @@ ListRowEffects ChangeVariation(SongEdit& edit, Modificator* variation, const Var
 			if (change.event)
 				text = owner.texts->valueDragged;
 			break;
-		case kVariationCheckBox:
-		case kVariationChoice:
+		case kVariationRowCheckBox:
+		case kVariationRowChoice:
 			SetParameterPointValue(variation, parameter, 0,
-				change.what == kVariationChoice
+				change.what == kVariationRowChoice
 					? change.choice
 					: (change.state != 0 ? definition.fMaximum : definition.fMinimum));
 			Invalidate(owner);
@@ -134,7 +134,7 @@ ListRowEffects ChangeControllerLane(const Track* trackPointer, int32 laneIndex,
 	float sent = 0;
 	bool send = false;
 	switch (change.what) {
-		case kLaneValue:
+		case kLaneRowValue:
 			sent = change.value;
 			if (lane->CountPoints() > 0)
 				lane->fEnvelope.fPoints[0].fValue = sent;
@@ -144,7 +144,7 @@ ListRowEffects ChangeControllerLane(const Track* trackPointer, int32 laneIndex,
 			if (change.event)
 				text = "*Midi controller parameter changed";
 			break;
-		case kLaneEnvelopeMode: {
+		case kLaneRowEnvelopeMode: {
 			const bool envelope = change.state > 0;
 			flags = envelope ? (flags & ~(uint32)kParamConstant) | kEnvelopeShown
 							 : (flags & ~kEnvelopeShown) | kParamConstant;
@@ -158,7 +158,7 @@ ListRowEffects ChangeControllerLane(const Track* trackPointer, int32 laneIndex,
 			text = "Midi controller envelope mode changed";
 			break;
 		}
-		case kLaneEnvelopeShown:
+		case kLaneRowEnvelopeShown:
 			// Shown or not, kept with the song without a version.
 			flags = change.state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 			effects.structureChangedToOthers = true;

@@ -14,14 +14,14 @@ class Track;
 // The rows' message codes. A variation's parameter: its value ("value"), the switch between one
 // value and an envelope ("state"), its envelope lane shown or hidden ("state"), a check box's
 // and a menu's choice. A controller lane: its value, the switch and its envelope lane shown.
-constexpr uint32 kVariationValue = FourCC('p', 'c', '!', '!');
-constexpr uint32 kVariationEnvelopeMode = FourCC('p', 'c', 't', 'e');
-constexpr uint32 kVariationEnvelopeShown = FourCC('p', 'c', 'S', '!');
-constexpr uint32 kVariationCheckBox = FourCC('p', 'c', 't', 'c');
-constexpr uint32 kVariationChoice = FourCC('p', 'c', 't', 'm');
-constexpr uint32 kLaneValue = FourCC('m', 'c', '!', '!');
-constexpr uint32 kLaneEnvelopeMode = FourCC('m', 'c', 't', 'e');
-constexpr uint32 kLaneEnvelopeShown = FourCC('m', 'c', 'S', '!');
+constexpr uint32 kVariationRowValue = FourCC('p', 'c', '!', '!');
+constexpr uint32 kVariationRowEnvelopeMode = FourCC('p', 'c', 't', 'e');
+constexpr uint32 kVariationRowEnvelopeShown = FourCC('p', 'c', 'S', '!');
+constexpr uint32 kVariationRowCheckBox = FourCC('p', 'c', 't', 'c');
+constexpr uint32 kVariationRowChoice = FourCC('p', 'c', 't', 'm');
+constexpr uint32 kLaneRowValue = FourCC('m', 'c', '!', '!');
+constexpr uint32 kLaneRowEnvelopeMode = FourCC('m', 'c', 't', 'e');
+constexpr uint32 kLaneRowEnvelopeShown = FourCC('m', 'c', 'S', '!');
 
 // One row's message, by value: the code and the fields the change reads.
 struct ListRowChange {

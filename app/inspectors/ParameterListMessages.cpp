@@ -70,9 +70,9 @@ ListMessageOutcome OutcomeOf(const ListRowEffects& effects)
 
 bool IsVariationCode(uint32 what)
 {
-	return what == kVariationValue || what == kVariationEnvelopeMode
-		|| what == kVariationEnvelopeShown || what == kVariationCheckBox
-		|| what == kVariationChoice;
+	return what == kVariationRowValue || what == kVariationRowEnvelopeMode
+		|| what == kVariationRowEnvelopeShown || what == kVariationRowCheckBox
+		|| what == kVariationRowChoice;
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ ListMessageOutcome HandleTrackListMessage(const PMessage* message)
 	ListMessageOutcome outcome;
 	if (message == nullptr)
 		return outcome;
-	const bool lane = message->what == kLaneValue || message->what == kLaneEnvelopeMode
-		|| message->what == kLaneEnvelopeShown;
+	const bool lane = message->what == kLaneRowValue || message->what == kLaneRowEnvelopeMode
+		|| message->what == kLaneRowEnvelopeShown;
 	if (!lane && !IsVariationCode(message->what))
 		return outcome;
 	outcome.handled = true;

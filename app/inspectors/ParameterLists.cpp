@@ -160,7 +160,7 @@ void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane, UILi
 	int32 tick = 0;
 	float value = 0;
 	(void)lane->GetPoint(0, &tick, &value);
-	PMessage message(kLaneValue);
+	PMessage message(kLaneRowValue);
 	message.AddPointer("track", track);
 	message.AddInt32("midictrl", index);
 	char text[kParamLabelSize + 2];
@@ -170,8 +170,8 @@ void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane, UILi
 	slider->SetEnabled(oneValue);
 	panel->AddLiveSlider(slider);
 
-	UIElement* row = SwitchableSliderRow(&message, kLaneEnvelopeMode, kLaneEnvelopeShown, slider,
-		definition.fFlags, 196);
+	UIElement* row = SwitchableSliderRow(&message, kLaneRowEnvelopeMode, kLaneRowEnvelopeShown,
+		slider, definition.fFlags, 196);
 	panel->AddChildren(row, NewGap());
 
 	UIListItem* panelRow = AddPanelRow(list, panel, nameRow);
@@ -207,7 +207,7 @@ UIElement* SliderControlRow(UIParameterPanel* panel, Modificator* variation, int
 	const float width = narrow ? 180 : (switchable ? 196 : 220);
 	char text[kParamLabelSize + 2];
 	SliderText(definition.fLabel, text, sizeof(text));
-	PMessage message = VariationMessage(kVariationValue, owner, index, parameter);
+	PMessage message = VariationMessage(kVariationRowValue, owner, index, parameter);
 	UISliderControl* slider = MakeSliderRow(definition,
 		ParameterPointValue(variation, parameter, 0), text, PRect(0, 0, width, 240), &message);
 	panel->AddLiveSlider(slider);
@@ -215,8 +215,8 @@ UIElement* SliderControlRow(UIParameterPanel* panel, Modificator* variation, int
 
 	UIElement* row = slider;
 	if (switchable) {
-		row = SwitchableSliderRow(&message, kVariationEnvelopeMode, kVariationEnvelopeShown, slider,
-			definition.fFlags, 204);
+		row = SwitchableSliderRow(&message, kVariationRowEnvelopeMode, kVariationRowEnvelopeShown,
+			slider, definition.fFlags, 204);
 		slider->SetEnabled(oneValue);
 	} else if (narrow) {
 		row = NewControlRow(8);
@@ -240,19 +240,19 @@ UIElement* ControlRow(UIParameterPanel* panel, Modificator* variation, int32 ind
 			if ((definition.fStyle & kParamStyleTrackSwitch) == 0)
 				return display;
 			// The toggle and the display together fill the panel's width.
-			PMessage message = VariationMessage(kVariationEnvelopeMode, owner, index, parameter);
+			PMessage message = VariationMessage(kVariationRowEnvelopeMode, owner, index, parameter);
 			UIElement* row = NewControlRow(kPanelSpacing);
 			row->AddChildren(NewToggle(&message, !oneValue, true), display);
 			return row;
 		}
 		case kParamKindMenu: {
-			PMessage message = VariationMessage(kVariationChoice, owner, index, parameter);
+			PMessage message = VariationMessage(kVariationRowChoice, owner, index, parameter);
 			UIMenuField* field = MakeChoiceRow(variation, parameter, false, &message);
 			field->SetSizing(10, 236, 10, 50, UI_SIZE_FIXED, 0);
 			return field;
 		}
 		case kParamKindCheckBox: {
-			PMessage message = VariationMessage(kVariationCheckBox, owner, index, parameter);
+			PMessage message = VariationMessage(kVariationRowCheckBox, owner, index, parameter);
 			UICheckBox* box = MakeCheckBoxRow(variation, parameter, definition.fMinimum,
 				PRect(0, 0, 260, 16), &message);
 			box->SetSizing(10, 220, 10, 32, 1, 0);

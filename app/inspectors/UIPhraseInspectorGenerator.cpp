@@ -375,9 +375,9 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 			return true;
 		}
 		default: {
-			if (message->what != kVariationValue && message->what != kVariationEnvelopeMode
-				&& message->what != kVariationEnvelopeShown && message->what != kVariationCheckBox
-				&& message->what != kVariationChoice)
+			if (message->what != kVariationRowValue && message->what != kVariationRowEnvelopeMode
+				&& message->what != kVariationRowEnvelopeShown
+				&& message->what != kVariationRowCheckBox && message->what != kVariationRowChoice)
 				return false;
 			ListMessageOutcome outcome;
 			{
@@ -386,7 +386,7 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 					? const_cast<PlacedPhrase*>(fPhrase)
 					: nullptr;
 				if (phrase == nullptr) {
-					*passOn = message->what != kVariationEnvelopeShown;
+					*passOn = message->what != kVariationRowEnvelopeShown;
 					return true;
 				}
 				outcome = HandlePhraseVariationMessage(message, phrase);
