@@ -53,7 +53,7 @@ void AddChoice(PMenu* menu, const char* label, const Instrument* instrument, int
 		menu->ItemAt(menu->CountItems() - 1)->SetEnabled(false);
 		return;
 	}
-	PMessage message(FourCC('P', 'r', 'I', 'n'));
+	PMessage message(kPreviewInstrumentChoice);
 	message.AddPointer("instr", instrument);
 	message.AddInt32("instr_index", index);
 	menu->AddItem(new PMenuItem(label, &message));

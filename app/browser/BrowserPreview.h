@@ -71,6 +71,10 @@ const Instrument* PreviewChoiceInstrument(int32 choice);
 // A program change for every track of the composition that plays a MIDI instrument.
 void SendMidiProgramChanges(const Composition* composition);
 
+// An entry of that menu, read by the panel's menu field when chosen (pointer "instr", int32
+// "instr_index": a track index, kPreviewChordInstrument or kPreviewScaleInstrument).
+constexpr uint32 kPreviewInstrumentChoice = FourCC('P', 'r', 'I', 'n');
+
 // One entry per track of the open composition that is not an audio track ("Track '%s': " and its
 // instrument), then the chord and the scale preview entries, each carrying "instr_index".
 void BuildPreviewInstrumentMenu(PMenu* menu);

@@ -348,7 +348,7 @@ void UIInstrumentDBLayer::_RebuildCategories(const char* marked)
 	const PMessage categories = UserCategories(Settings());
 	const char* name = nullptr;
 	for (int32 i = 0; categories.FindString("name", &name, i) == P_OK; i++) {
-		PMessage message(FourCC('c', 'a', 't', 'g'));
+		PMessage message(kCategoryPick);
 		message.AddString("name", name);
 		PMenuItem* item = new PMenuItem(name, &message);
 		if (marked != nullptr && strcmp(marked, name) == 0)

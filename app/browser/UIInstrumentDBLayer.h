@@ -28,6 +28,8 @@ constexpr uint32 kInstrumentPreview = FourCC('P', 'V', 'I', 'n');
 constexpr uint32 kInstrumentChange = FourCC('A', 'C', 'I', 'n');
 constexpr uint32 kCategoryAdd = FourCC('A', 'd', 'd', '!');
 constexpr uint32 kCategoryRemove = FourCC('R', 'e', 'm', '!');
+// A user category of the category field's menu ("name"), answered by _CategoryPicked.
+constexpr uint32 kCategoryPick = FourCC('c', 'a', 't', 'g');
 extern const char* const kUserCategoriesKey;
 
 class UIInstrumentDBLayer : public UIEditorDBLayer {

@@ -134,6 +134,13 @@ private:
 	void _SelectScale(int32 index, bool on, bool together);
 	void _SelectNote(int32 note, int32 state, bool together);
 	void _ChooseChord(const Chord& chord, PMessage* message, bool fromOverflow);
+	// The items of a scale selector's menu, which _RunScaleMenu builds and answers itself: a
+	// base note ("note"), a scale by its item's label, the previous or next scale, no scale.
+	static constexpr uint32 kMenuNoteWhat = FourCC('n', 'o', 't', 'e');
+	static constexpr uint32 kMenuScaleWhat = FourCC('s', 'c', 'a', 'l');
+	static constexpr uint32 kMenuPreviousWhat = FourCC('P', 'r', 'e', 'v');
+	static constexpr uint32 kMenuNextWhat = FourCC('N', 'e', 'x', 't');
+	static constexpr uint32 kMenuClearWhat = FourCC('N', 'o', 'n', 'e');
 	bool _RunScaleMenu(UIButton* button, int32 index);
 	// The steps of RefreshPaletteHighlights, with the window's hierarchy locked: the chord
 	// cells' colours and pressed states, the scale selectors' and the note headers'.

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr uint32 kMenuNoteWhat = FourCC('n', 'o', 't', 'e');
-constexpr uint32 kMenuScaleWhat = FourCC('s', 'c', 'a', 'l');
-constexpr uint32 kMenuPreviousWhat = FourCC('P', 'r', 'e', 'v');
-constexpr uint32 kMenuNextWhat = FourCC('N', 'e', 'x', 't');
-constexpr uint32 kMenuClearWhat = FourCC('N', 'o', 'n', 'e');
 constexpr UIModifier kShiftOrControl = UIModifier::kShift | UIModifier::kControl;
 constexpr int32 kHighestComplexity = 5;
 

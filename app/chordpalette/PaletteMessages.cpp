@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint32 kChordFieldType = FourCC('C', 'H', 'R', 'D');
-constexpr uint32 kScaleFieldType = FourCC('S', 'C', 'A', 'L');
-constexpr uint32 kKeysFieldType = FourCC('K', 'E', 'Y', 'S');
 constexpr int32 kKeyCount = 128;
 // Far more than a chord or scale chunk takes; a larger field is not read.
 constexpr int32 kLargestField = 4096;

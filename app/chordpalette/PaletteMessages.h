@@ -55,6 +55,12 @@ constexpr uint32 kMaxRowsWhat = FourCC('M', 'x', 'R', 'o');
 // The MIDI listeners ask the window to silence the preview when every key is let go.
 constexpr uint32 kStopPreviewWhat = FourCC('P', 'C', 's', 't');
 
+// The type codes of the fields below: a chord's and a scale's chunk, a MIDI listener's held keys.
+// Written and read only by these functions.
+constexpr uint32 kChordFieldType = FourCC('C', 'H', 'R', 'D');
+constexpr uint32 kScaleFieldType = FourCC('S', 'C', 'A', 'L');
+constexpr uint32 kKeysFieldType = FourCC('K', 'E', 'Y', 'S');
+
 // The chord as a "chrd" chunk under the name (type 'CHRD').
 void AddChordField(PMessage* message, const char* name, const Chord& chord);
 // False, with out unchanged, when the field is missing or does not read as a chord.

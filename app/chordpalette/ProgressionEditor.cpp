@@ -31,13 +31,6 @@
 
 namespace {
 
-constexpr uint32 kOpenPaletteWhat = FourCC('o', 'p', 'P', 'P');
-constexpr uint32 kAddWhat = FourCC('P', 'R', 'd', 'b');
-constexpr uint32 kPreviewWhat = FourCC('P', 'r', 'e', 'v');
-constexpr uint32 kPlaceWhat = FourCC('P', 'r', 'v', 'c');
-constexpr uint32 kBoxPressedWhat = FourCC('P', 'r', 'B', 'c');
-constexpr uint32 kBoxReleasedWhat = FourCC('P', 'r', 'B', 'd');
-constexpr uint32 kApplyWhat = FourCC('P', 'R', 'a', 'p');
 
 const char* const kContextName = "progressioneditor";
 const char* const kBoxesHelp =

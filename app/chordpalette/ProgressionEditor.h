@@ -41,6 +41,18 @@ public:
 	// Builds the page once and returns its root "proot"; the composition is not used.
 	UIElement* BuildWindow(Composition* composition);
 
+	// The codes of the page's own controls, which post them with HandleMessage as their callback:
+	// open the chord palette on the page, add the progression to the browser, preview it, place
+	// a chord in the boxes, a chord box pressed and released, apply the changes.
+	static constexpr uint32 kOpenPaletteWhat = FourCC('o', 'p', 'P', 'P');
+	static constexpr uint32 kAddWhat = FourCC('P', 'R', 'd', 'b');
+	static constexpr uint32 kPreviewWhat = FourCC('P', 'r', 'e', 'v');
+	static constexpr uint32 kPlaceWhat =
+		FourCC('P', 'r', 'v', 'c');  // pointer "chordptr", or a chord
+	static constexpr uint32 kBoxPressedWhat = FourCC('P', 'r', 'B', 'c');  // pointer "dataptr"
+	static constexpr uint32 kBoxReleasedWhat = FourCC('P', 'r', 'B', 'd');
+	static constexpr uint32 kApplyWhat = FourCC('P', 'R', 'a', 'p');
+
 	static bool HandleMessage(void* context, PMessage* message);
 	// The chord palette's deliveries (what code kProgressionChordWhat) as the editor window's
 	// handler passes them on: a release is ignored, a chord goes into the boxes of the live

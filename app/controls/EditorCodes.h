@@ -54,3 +54,8 @@ constexpr uint32 kOpenInstrumentBrowser = FourCC('d', 'b', '!', 'I');
 // A recent MIDI file the composition inspector opens in the MIDI import, to the MIDI import's
 // context (string "path").
 constexpr uint32 kMidiImportOpenRecent = FourCC('O', 'p', 'R', 'e');
+
+// The message the phrase selection's event kPhraseSelectionChanged carries (pointer "editor":
+// the phrase editor element whose selection changed), published by the editor window's
+// inspector host and by the song editor.
+constexpr uint32 kPhraseSelectionData = FourCC('d', 'a', 't', 'a');

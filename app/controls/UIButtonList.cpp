@@ -23,7 +23,6 @@ constexpr uint32 kSelectedColour = 0xFF000000;
 constexpr uint32 kDisabledText = 0xFF9B9B9B;
 constexpr uint32 kSelectedText = 0xFFFFFFFF;
 constexpr uint32 kText = 0xFF000000;
-constexpr uint32 kRemoveWhat = FourCC('D', 'e', 'l', '!');
 
 // How much narrower the boxes and gaps get as items are added: the rows apply cumulatively to
 // lists of more than the given number of items.
@@ -334,7 +333,7 @@ void UIButtonList::MouseDown(const UIMouseEvent& event)
 	if (fCurrent < 0 || fInsertMode || !event.IsSecondary() || window == nullptr)
 		return;
 	PMenu menu;
-	menu.AddItem(new PMenuItem("Remove Chord", kRemoveWhat));
+	menu.AddItem(new PMenuItem("Remove Chord", kRemoveCurrentWhat));
 	const PRect client = window->ScreenClientRect();
 	// The press runs under the window's looper lock, so nothing deletes the list while its menu
 	// is open.

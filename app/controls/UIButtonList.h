@@ -16,6 +16,9 @@ class PText2;
 class UIButtonList : public UIElement {
 public:
 	static constexpr int32 kInsertionSize = 12;
+	// The "Remove Chord" item of the menu a secondary press on an item opens; the list answers
+	// it itself by removing the current item.
+	static constexpr uint32 kRemoveCurrentWhat = FourCC('D', 'e', 'l', '!');
 
 	// Both messages may be null; they are copied. The reserved flag is kept and not used.
 	UIButtonList(bool insertionPoints, bool reserved, bool mouse, bool selectable, int32 itemWidth,

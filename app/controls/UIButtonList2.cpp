@@ -18,9 +18,6 @@
 namespace {
 
 constexpr uint32 kElementFlags = 0x48;
-constexpr uint32 kItemWhat = FourCC('B', 'u', 't', 't');
-constexpr uint32 kInsertWhat = FourCC('I', 'n', 's', 'r');
-constexpr uint32 kRemoveWhat = FourCC('D', 'e', 'l', '!');
 constexpr uint32 kLabelColour = 0xFF328728;
 constexpr uint32 kInsertFace = 0xFFE2EEDD;
 constexpr float kLargestButton = 100;
@@ -414,7 +411,7 @@ bool UIButtonList2::ItemMouseDown(UIButton* button, const UIMouseEvent& event)
 	if (index < 0 || window == nullptr)
 		return true;
 	PMenu menu;
-	menu.AddItem(new PMenuItem("Remove Chord", kRemoveWhat));
+	menu.AddItem(new PMenuItem("Remove Chord", kRemoveItemWhat));
 	const PRect client = window->ScreenClientRect();
 	// The press holds the window's looper lock while the menu is open: the list stays.
 	PMenuItem* chosen = menu.Go(PPoint(point.x + client.left, point.y + client.top), window);

@@ -19,6 +19,12 @@ constexpr int32 kButtonListLayout = 101;
 class UIButtonList2 : public UIElement {
 public:
 	static constexpr int32 kInsertButtonSize = 16;
+	// The list's own buttons post these to HandleButtonMessage: an item button (pointer
+	// "button", "serial", bool "mousedown") and an insertion button ("button", "serial"). The
+	// item menu's "Remove Chord", which ItemMouseDown answers by removing the item.
+	static constexpr uint32 kItemWhat = FourCC('B', 'u', 't', 't');
+	static constexpr uint32 kInsertWhat = FourCC('I', 'n', 's', 'r');
+	static constexpr uint32 kRemoveItemWhat = FourCC('D', 'e', 'l', '!');
 
 	// Both messages may be null; they are copied.
 	UIButtonList2(bool insertButtons, bool highlightFromItemFlags, int32 itemWidth,

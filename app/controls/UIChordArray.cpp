@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr uint32 kConstrainWhat = FourCC('C', 'A', 'c', 'o');
-constexpr uint32 kScaleChosenWhat = FourCC('C', 'A', 'S', 'c');
-constexpr uint32 kPreviousWhat = FourCC('P', 'R', 'E', 'V');
-constexpr uint32 kNextWhat = FourCC('N', 'E', 'X', 'T');
 constexpr uint32 kThemeTextColour = 0xDEAA00;
 constexpr float kCellFontSize = 9;
 
@@ -133,7 +129,7 @@ UIChordArray::~UIChordArray()
 void UIChordArray::_BuildTopRow()
 {
 	if ((fOptions & kChordArrayConstrainControls) != 0) {
-		const PMessage constrain = CallbackMessage(kConstrainWhat, this, fSerial);
+		const PMessage constrain = CallbackMessage(kConstrainToScaleWhat, this, fSerial);
 		fConstrainCheckBox =
 			new UICheckBox(PRect(0, 0, -1, -1), "", "Constrain To", &constrain, nullptr);
 		fConstrainCheckBox->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0.65f);
@@ -327,7 +323,7 @@ bool UIChordArray::HandleMessage(void* cookie, PMessage* message)
 				self->fPageOffset += self->fPageSize;
 			self->Refill();
 			break;
-		case kConstrainWhat:
+		case kConstrainToScaleWhat:
 			self->fPageOffset = 0;
 			self->ToggleConstrain();
 			self->_RemeasureGrid();

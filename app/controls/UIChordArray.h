@@ -55,6 +55,12 @@ public:
 
 	void Refill();
 	void Refit();
+	// The array's own controls post these to HandleMessage: the previous and the next page and
+	// the constrain-to-scale check box ("serial"), and a scale chosen in its scale chooser.
+	static constexpr uint32 kPreviousWhat = FourCC('P', 'R', 'E', 'V');
+	static constexpr uint32 kNextWhat = FourCC('N', 'E', 'X', 'T');
+	static constexpr uint32 kConstrainToScaleWhat = FourCC('C', 'A', 'c', 'o');
+	static constexpr uint32 kScaleChosenWhat = FourCC('C', 'A', 'S', 'c');
 	static bool HandleMessage(void* chordArray, PMessage* message);
 	static void OptionChosen(UIMenuField* field, PMenuItem* chosen);
 

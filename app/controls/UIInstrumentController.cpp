@@ -36,7 +36,6 @@
 namespace {
 
 constexpr const char* kPartName = "UIIC";
-constexpr uint32 kInstallHandlers = FourCC('U', 'I', 'I', 'h');
 constexpr const char* kLoadFailedTitle = "VSTi plug-in could not be loaded";
 // Wide enough for "Instrument:" in the interface font.
 constexpr float kCaptionWidth = 72;

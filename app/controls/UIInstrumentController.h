@@ -32,6 +32,9 @@ constexpr uint32 kInstrumentGroupCode = FourCC('T', 'R', 'I', 'n');
 constexpr uint32 kInstrumentPresetCode = FourCC('T', 'R', 'P', 'r');
 constexpr uint32 kInstrumentNewInstanceCode = FourCC('N', 'e', 'w', '!');
 constexpr uint32 kInstrumentLiveInstanceCode = FourCC('I', 'n', 's', '!');
+// A controller attached to a window posts this to the window, with InstallHandlers as its
+// callback: the window's plug-in handlers are installed on its looper's thread.
+constexpr uint32 kInstallHandlers = FourCC('U', 'I', 'I', 'h');
 
 // Threads: everything runs on the owning window's threads (menu callbacks on its window thread,
 // button and plug-in messages on its looper thread). A load into a track's instrument holds the

@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr uint32 kOkWhat = FourCC('O', 'K', '!', '!');
-constexpr uint32 kCancelWhat = FourCC('C', 'a', 'n', 'c');
-constexpr uint32 kMultiChannelWhat = FourCC('1', 'i', 'n', 's');
-constexpr uint32 kOverwriteWhat = FourCC('o', 'v', 'e', 'r');
-
 constexpr const char* kTitle = "Add VSTi Plugin With Options";
 
 std::atomic<UIVSTiOptionWindowHook> sHook{nullptr};

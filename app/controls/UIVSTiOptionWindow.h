@@ -29,6 +29,13 @@ public:
 	// wait ended without an answer. The object must be made with new and not used afterwards.
 	int32 Build(UIWindow* themeSource);
 
+	// The window's own buttons and check boxes, posted to its window and answered by
+	// HandleMessage.
+	static constexpr uint32 kOkWhat = FourCC('O', 'K', '!', '!');
+	static constexpr uint32 kCancelWhat = FourCC('C', 'a', 'n', 'c');
+	static constexpr uint32 kMultiChannelWhat = FourCC('1', 'i', 'n', 's');
+	static constexpr uint32 kOverwriteWhat = FourCC('o', 'v', 'e', 'r');
+
 	// The window's handlers: every message ('OK!!', 'Canc', the two boxes' '1ins' and 'over',
 	// '_ACT') and the close request, which is refused.
 	static bool HandleMessage(void* cookie, PMessage* message);

@@ -9,6 +9,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "PhraseEditorImages.h"
+#include "PhraseEditorPanel.h"
 #include "PhraseLaneHost.h"
 
 namespace {
@@ -122,7 +123,7 @@ void PhraseEditorElement::ConfigureForHost(int32 host)
 			SetNoteRange(73, 60);
 			SetNoteRangeMargin(4);
 			SetKeyboardWidth(32.0f);
-			SetNoteSelectionWhat(FourCC('P', 'E', 'n', '!'));
+			SetNoteSelectionWhat(kPENoteSelectedWhat);
 			SetSnapTicks(0);
 			SetGridTicks(0);
 			break;

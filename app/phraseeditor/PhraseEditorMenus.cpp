@@ -10,6 +10,7 @@
 
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
+#include "PhraseEditorPanel.h"
 #include "PhraseEditorShown.h"
 #include "PhraseLaneHost.h"
 
@@ -38,8 +39,6 @@ enum EditorCommand {
 	kSelectAll = 5,
 	kDeselectAll = 6,
 };
-
-constexpr uint32 kExtendPhrase = FourCC('X', 't', 'n', 'd');
 
 void AddHints(PMenu* menu)
 {
@@ -168,7 +167,7 @@ void PhraseEditorElement::EditorNoteMenu(const UIMouseEvent& event)
 			else
 				edited->DetectAndConvertTempoOfEdit();
 			if (window != nullptr)
-				(void)window->PostWhat(kExtendPhrase);
+				(void)window->PostWhat(kPEExtendedWhat);
 			PostNotifyMessage();
 			break;
 		case kConvertToRelative:

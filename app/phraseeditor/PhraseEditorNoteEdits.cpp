@@ -10,6 +10,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "PhraseEditorElement.h"
+#include "PhraseEditorPanel.h"
 #include "PhraseEditorShown.h"
 
 namespace {
@@ -239,7 +240,7 @@ void PhraseEditorElement::SetPhraseLength(int32 length)
 	SetTimeRange(0, length);
 	ResetFittedFrame();
 	if (UIWindow* window = Window()) {
-		PMessage message(FourCC('_', 'P', 'E', 'l'));
+		PMessage message(kPELengthChangedWhat);
 		message.AddPointer("phrase", placement);
 		message.AddInt32("length", placement->GetLength());
 		(void)window->PostMessage(&message);

@@ -7,6 +7,7 @@
 #include "app/browser/BrowserDrags.h"
 #include "app/browser/BrowserPanels.h"
 #include "app/browser/ExpressionEditorWindow.h"
+#include "app/controls/EditorCodes.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
@@ -37,25 +38,23 @@ PRect FrameOf(EditorPanel* panel)
 	return element != nullptr ? element->Frame() : PRect();
 }
 
-
-constexpr uint32 kEditExpression = FourCC('E', 'x', 'p', 'r');
 constexpr int32 kDescriptionSize = 128;
 
 // The browser a button code opens, or null.
 const char* BrowserOf(uint32 what)
 {
 	switch (what) {
-		case FourCC('d', 'b', '!', 'S'):
+		case kOpenScaleBrowser:
 			return "ScaleDB";
-		case FourCC('d', 'b', '!', 'C'):
+		case kOpenChordBrowser:
 			return "ChordDB";
-		case FourCC('d', 'b', '!', 'p'):
+		case kOpenProgressionBrowser:
 			return "ProgressionDB";
-		case FourCC('d', 'b', '!', 'P'):
+		case kOpenPhraseBrowser:
 			return "PhraseDB";
-		case FourCC('d', 'b', '!', 'V'):
+		case kOpenVariationBrowser:
 			return "VariationDB";
-		case FourCC('d', 'b', '!', 'I'):
+		case kOpenInstrumentBrowser:
 			return "InstrumentDB";
 		default:
 			return nullptr;

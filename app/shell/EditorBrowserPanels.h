@@ -7,6 +7,10 @@
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
 
+// An expression list's button asks for the list's editor window, to the editor window, which
+// passes it to HandleMessage (pointer "exp", string "expbuttname": the button's name).
+constexpr uint32 kEditExpression = FourCC('E', 'x', 'p', 'r');
+
 class EditorPanel;
 class EditorWindow;
 class PMessage;

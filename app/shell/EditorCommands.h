@@ -34,6 +34,10 @@ constexpr uint32 kPrepareSongPlayer = FourCC('_', 'P', 'r', 'P');
 // The mixer's Edit button of a plug-in track: its editor opens (pointer "vsti").
 constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
 
+// The Tab key, posted by the editor window's keys to the song editor's context; no handler of
+// the song editor answers it yet.
+constexpr uint32 kSongEditorTabPressed = FourCC('e', 'd', '!', 'P');
+
 // Recording and services.
 constexpr uint32 kFragmentRecord = FourCC('F', 'R', 'e', 'c');  // "fragment"
 constexpr uint32 kHostChange = FourCC('h', 'o', 's', 't');      // "tempo", "sig" or "srate"

@@ -3,8 +3,10 @@
 
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
+#include "app/controls/EditorCodes.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
+#include "app/inspectors/UITrackInspector.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -57,7 +59,7 @@ void EditorInspectorHost::SetTimelineRegion(int32 start, int32 end)
 
 void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
 {
-	PMessage data(FourCC('d', 'a', 't', 'a'));
+	PMessage data(kPhraseSelectionData);
 	data.AddPointer("editor", editor);
 	if (Context* root = fEditor->RootContext())
 		root->PublishEvent(kPhraseSelectionChanged, nullptr, nullptr, 0, &data, true);
@@ -85,7 +87,7 @@ void EditorInspectorHost::ImportAudioAt(int32 trackID, int32 tick)
 		fEditor->SetAudioImportTarget(song != nullptr ? song->FindTrackByID(trackID) : nullptr,
 			tick);
 	}
-	(void)fEditor->Window()->PostWhat(FourCC('A', 'u', 'F', 'i'));
+	(void)fEditor->Window()->PostWhat(EditorWindow::kAskForAudioFile);
 }
 
 // The song view fits its lanes to what it shows, animated, on this thread; the inspected track
@@ -96,23 +98,23 @@ void EditorInspectorHost::ZoomLanes(uint32 code, int32 trackID)
 	if (view == nullptr)
 		return;
 	Track* track = nullptr;
-	if (code == FourCC('M', 'i', 'n', 'X') || code == FourCC('M', 'a', 'x', 'X')) {
+	if (code == kZoomOutAllButSelection || code == kZoomSelectionToWorkspace) {
 		SongRead read;
 		track = read.IsLocked() ? read.Song()->FindTrackByID(trackID) : nullptr;
 		if (track == nullptr)
 			return;
 	}
 	switch (code) {
-		case FourCC('M', 'a', 'x', '!'):
+		case kZoomAllTracksToWorkspace:
 			view->ZoomAllLanesToWorkspace();
 			break;
-		case FourCC('M', 'i', 'n', '!'):
+		case kZoomOutAllTracks:
 			view->ZoomOutAllLanes();
 			break;
-		case FourCC('M', 'i', 'n', 'X'):
+		case kZoomOutAllButSelection:
 			view->ZoomOutAllExceptTrack(track);
 			break;
-		case FourCC('M', 'a', 'x', 'X'):
+		case kZoomSelectionToWorkspace:
 			view->ZoomTrackToWorkspace(track);
 			break;
 		default:

@@ -29,19 +29,6 @@
 
 namespace {
 
-constexpr uint32 kScanSoundFonts = FourCC('S', 'F', '2', 's');
-constexpr uint32 kSoundFontFolderChosen = FourCC('S', 'F', '@', '!');
-constexpr uint32 kAddSoundFont = FourCC('S', 'F', 'A', 'd');
-constexpr uint32 kSoundFontChosen = FourCC('S', 'F', '@', '2');
-constexpr uint32 kRemoveSoundFonts = FourCC('S', 'F', 'R', 'e');
-constexpr uint32 kAddPlugin = FourCC('V', 'S', 'A', 'd');
-constexpr uint32 kPluginChosen = FourCC('V', 'S', '@', '2');
-constexpr uint32 kAddPluginWithOptions = FourCC('V', 'S', 'A', 's');
-constexpr uint32 kPluginWithOptionsChosen = FourCC('V', 'S', '@', '3');
-constexpr uint32 kScanPlugins = FourCC('V', 'S', 'S', 'c');
-constexpr uint32 kPluginFolderChosen = FourCC('V', 'S', '@', '!');
-constexpr uint32 kRemovePlugins = FourCC('V', 'S', 'R', 'e');
-
 constexpr const char* kSoundFontListName = "SF2list";
 constexpr const char* kPluginListName = "VSTlist";
 constexpr const char* kSoundFontFilter = "Soundfont Files (*.sf2):*.sf2:All Files:*.*";
@@ -51,8 +38,12 @@ constexpr float kWaitWidth = 320;
 constexpr float kWaitHeight = 64;
 constexpr uint32 kWaitColour = 0xFFAABBFF;
 constexpr const char* kRequestingPluginText = "Requesting VSTi Plugin Information. Please Wait.";
-// The unique id of the one plug-in that comes with a support notice.
-constexpr int32 kNoticePluginId = (int32)FourCC('N', 'i', 'R', '5');
+// Whether the plug-in of that unique id is the one that comes with a support notice.
+bool IsNoticePlugin(int32 uniqueID)
+{
+	return uniqueID == (int32)EditorLibraries::kNoticePluginId;
+}
+
 constexpr const char* kPluginNotice =
 	"IMPORTANT SUPPORT INFORMATION\n\nTo make sure the Reaktor5 plug-in works without "
 	"issues,\nit is strongly advised to turn off DEP for Melvanta:\n\nControl Panel - System - "
@@ -326,7 +317,7 @@ void EditorLibraries::_AddPlugin(PMessage* message)
 	if (gInstrumentDB != nullptr)
 		(void)gInstrumentDB->ImportInstrumentFile(path, true);
 	delete wait;
-	if (uniqueID == kNoticePluginId)
+	if (IsNoticePlugin(uniqueID))
 		fEditor.PostAlert(kPluginNotice, nullptr);
 	BuildPluginList();
 	fEditor.RefreshInstrumentMenus();
@@ -353,7 +344,7 @@ void EditorLibraries::_AddPluginWithOptions(PMessage* message)
 		const int32 uniqueID = options.uniqueID;
 		host->FinishAddPluginWithOptions(accepted, &options);
 		added = accepted;
-		if (accepted && uniqueID == kNoticePluginId)
+		if (accepted && IsNoticePlugin(uniqueID))
 			fEditor.PostAlert(kPluginNotice, nullptr);
 	} else
 		fEditor.ShowErrorPopup("VSTi plug-in load error!");

@@ -24,6 +24,26 @@ public:
 	EditorLibraries(const EditorLibraries&) = delete;
 	EditorLibraries& operator=(const EditorLibraries&) = delete;
 
+	// The settings page's library commands, posted to the editor window, which passes them
+	// here: a scan of a SoundFont folder, a SoundFont added, the selected ones removed, the same
+	// for plug-ins (added plainly or with options).
+	static constexpr uint32 kScanSoundFonts = FourCC('S', 'F', '2', 's');
+	static constexpr uint32 kAddSoundFont = FourCC('S', 'F', 'A', 'd');
+	static constexpr uint32 kRemoveSoundFonts = FourCC('S', 'F', 'R', 'e');
+	static constexpr uint32 kAddPlugin = FourCC('V', 'S', 'A', 'd');
+	static constexpr uint32 kAddPluginWithOptions = FourCC('V', 'S', 'A', 's');
+	static constexpr uint32 kScanPlugins = FourCC('V', 'S', 'S', 'c');
+	static constexpr uint32 kRemovePlugins = FourCC('V', 'S', 'R', 'e');
+	// The replies of the file panels those commands open (int32 "result", 0 when a path was
+	// chosen; string "fullpathandfile").
+	static constexpr uint32 kSoundFontFolderChosen = FourCC('S', 'F', '@', '!');
+	static constexpr uint32 kSoundFontChosen = FourCC('S', 'F', '@', '2');
+	static constexpr uint32 kPluginChosen = FourCC('V', 'S', '@', '2');
+	static constexpr uint32 kPluginWithOptionsChosen = FourCC('V', 'S', '@', '3');
+	static constexpr uint32 kPluginFolderChosen = FourCC('V', 'S', '@', '!');
+	// The unique id of the one plug-in that comes with a support notice (not a message code).
+	static constexpr uint32 kNoticePluginId = FourCC('N', 'i', 'R', '5');
+
 	// The settings page's library commands, their panels' replies and the plug-in library's
 	// 'VSlr'; false for a what code of another family.
 	bool HandleMessage(PMessage* message);

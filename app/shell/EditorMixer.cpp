@@ -29,13 +29,6 @@
 
 namespace {
 
-constexpr uint32 kSoundFontReverb = FourCC('S', 'F', 'r', 'e');
-constexpr uint32 kSoundFontChorus = FourCC('S', 'F', 'c', 'h');
-constexpr uint32 kSoundFontGain = FourCC('S', 'F', 'g', 'a');
-constexpr uint32 kMasterGain = FourCC('M', 'A', 'g', 'a');
-constexpr uint32 kPluginGain = FourCC('V', 'S', 'g', 'a');
-constexpr uint32 kRepaintMeters = FourCC('M', 'X', 'm', 't');
-
 // The page's column holds the spacer, the SoundFont row, the master row and the note; the rows
 // of the plug-in instances follow.
 constexpr int32 kFirstInstanceRow = 4;

@@ -39,6 +39,18 @@ public:
 	// Ends the thread and waits for it; before the engine, the plug-ins or the window go.
 	void StopMeterThread();
 
+	// The page's controls, posted to the editor window, which passes them to HandleMessage: the
+	// SoundFont synthesizer's reverb and chorus switches ("state"), its gain and the master
+	// gain sliders, and a plug-in instance's gain slider (pointer "vsti").
+	static constexpr uint32 kSoundFontReverb = FourCC('S', 'F', 'r', 'e');
+	static constexpr uint32 kSoundFontChorus = FourCC('S', 'F', 'c', 'h');
+	static constexpr uint32 kSoundFontGain = FourCC('S', 'F', 'g', 'a');
+	static constexpr uint32 kMasterGain = FourCC('M', 'A', 'g', 'a');
+	static constexpr uint32 kPluginGain = FourCC('V', 'S', 'g', 'a');
+	// The meters' thread asks the window's looper to repaint the meters; its callback,
+	// _RepaintMetersMessage, answers it.
+	static constexpr uint32 kRepaintMeters = FourCC('M', 'X', 'm', 't');
+
 	// 'SFre', 'SFch', 'SFga', 'MAga', 'VSga'; false for a what code of another family.
 	bool HandleMessage(PMessage* message);
 

@@ -15,6 +15,7 @@
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/edits/SongEdit.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -35,11 +36,6 @@
 #include "WindowElements.h"
 
 namespace {
-
-constexpr uint32 kPhraseEditorScalePreview = FourCC('P', 'E', 'S', 'p');
-constexpr uint32 kPhraseEditorChordPreview = FourCC('P', 'E', 'C', 'p');
-constexpr uint32 kPlayChord = FourCC('C', 'h', 'P', 'V');
-constexpr uint32 kAudioTest = FourCC('T', 'S', 'T', 'a');
 
 constexpr const char* kScaleInstrumentMissing =
 	"Scale Preview Instrument not found!\nCheck the Settings/Preview tab.";
@@ -80,11 +76,11 @@ bool EditorPreviews::HandleMessage(PMessage* message)
 {
 	switch (message->what) {
 		case kChordPaletteScalePreview:
-		case kPhraseEditorScalePreview:
+		case kPEScalePreviewWhat:
 		case kStructureScalePreview:
 			_PreviewScale(message);
 			return true;
-		case kPhraseEditorChordPreview:
+		case kPEChordPreviewWhat:
 		case kStructureChordPreview:
 			_PreviewChord(message);
 			return true;

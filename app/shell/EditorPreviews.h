@@ -20,6 +20,11 @@ public:
 	EditorPreviews(const EditorPreviews&) = delete;
 	EditorPreviews& operator=(const EditorPreviews&) = delete;
 
+	// Posted to the editor window, which passes them to HandleMessage: a chord played as it is
+	// (pointer "chord"), and the audio test tone.
+	static constexpr uint32 kPlayChord = FourCC('C', 'h', 'P', 'V');
+	static constexpr uint32 kAudioTest = FourCC('T', 'S', 'T', 'a');
+
 	// The choosers' and the palette's previews, the test tone and the ends of previews; false
 	// for a what code of another family.
 	bool HandleMessage(PMessage* message);

@@ -425,6 +425,49 @@ public:
 	// '_QRQ': asks the application to quit ('QWIT') and keeps the window open.
 	static bool OnQuitRequested(void* cookie, PMessage* message);
 
+	// #pragma mark - the window's own codes, each posted to the window and answered by its facet
+
+	// Audio files (EditorWindowAudioFiles.cpp): the inspector's import asks for a file, and the
+	// application's open panel answers with it ("file") or without.
+	static constexpr uint32 kAskForAudioFile = FourCC('A', 'u', 'F', 'i');
+	static constexpr uint32 kAudioFileChosen = FourCC('A', 'u', 'd', 'O');
+	static constexpr uint32 kAudioFileCancelled = FourCC('A', 'u', 'd', 'C');
+	// Devices (EditorWindowDevices.cpp): the settings page's MIDI input and output ports
+	// ("Name"), and the MIDI input threads' request to name the chord the held keys make.
+	static constexpr uint32 kSelectMidiIn = FourCC('M', 'i', 'd', 'I');
+	static constexpr uint32 kSelectMidiOut = FourCC('M', 'i', 'd', 'O');
+	static constexpr uint32 kLiveChordInput = FourCC('M', 'I', 'c', 'b');
+	// The support page's commands (EditorWindowMessages.cpp).
+	static constexpr uint32 kCheckForUpdate = FourCC('C', 'h', 'k', '!');
+	static constexpr uint32 kReportBug = FourCC('b', 'u', 'g', '!');
+	static constexpr uint32 kRequestFeature = FourCC('f', 'e', 'a', '!');
+	static constexpr uint32 kOpenForum = FourCC('f', 'o', 'r', '!');
+	static constexpr uint32 kShowCredits = FourCC('(', 'c', ')', '!');
+	static constexpr uint32 kShowReleaseNotes = FourCC('H', 'i', 'S', 't');
+	static constexpr uint32 kOpenReleaseHistory = FourCC('F', 'h', 'i', '!');
+	// The phrase editor (EditorWindowPhraseEditor.cpp): PostPhraseCopy's and
+	// PostPhraseToBrowser's requests to the window's looper.
+	static constexpr uint32 kLoadPhraseCopyWhat = FourCC('P', 'E', 'c', 'y');
+	static constexpr uint32 kSavePhraseToBrowserWhat = FourCC('P', 'h', 's', 'D');
+	// The settings pages' values (EditorWindowValues.cpp): a preference stored (pointer "ptr",
+	// int32 "value" or "state"), then the help mode set again or the window repainted; a
+	// preference toggled; the panels' animation speed ("value"); 'dBin' and 'dBpr', taken and
+	// left unanswered.
+	static constexpr uint32 kStoreValueHelp = FourCC('P', 'i', '3', '2');
+	static constexpr uint32 kStoreValueRepaint = FourCC('!', 'u', 'i', '3');
+	static constexpr uint32 kStoreValue = FourCC('!', 'i', '3', '2');
+	static constexpr uint32 kToggleValue = FourCC('#', 'i', '3', '2');
+	static constexpr uint32 kPanelAnimation = FourCC('!', 'F', 'a', 'd');
+	static constexpr uint32 kDatabaseInfo = FourCC('d', 'B', 'i', 'n');
+	static constexpr uint32 kDatabasePreferences = FourCC('d', 'B', 'p', 'r');
+	// The theme: a preset by its name ("theme"), the asks for a theme file to import or to
+	// export to, and the application's panels' answers ("file").
+	static constexpr uint32 kThemePreset = FourCC('T', 'h', 'e', 'm');
+	static constexpr uint32 kAskThemeToImport = FourCC('T', 'h', 'm', 'I');
+	static constexpr uint32 kThemeToImport = FourCC('T', 'h', 'm', 'i');
+	static constexpr uint32 kAskThemeToExport = FourCC('T', 'h', 'm', 'E');
+	static constexpr uint32 kThemeToExport = FourCC('T', 'h', 'm', 'e');
+
 	// #pragma mark - EditorServices
 
 	PLocker* SongLock() override { return fSongLock.get(); }

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr uint32 kAskForAudioFile = FourCC('A', 'u', 'F', 'i');
-constexpr uint32 kAudioFileChosen = FourCC('A', 'u', 'd', 'O');
-constexpr uint32 kAudioFileCancelled = FourCC('A', 'u', 'd', 'C');
 constexpr const char* kOpenErrorTitle = "Audio File Open Error";
 
 // What the user is told of a file that could not be imported: why, in the file's own words.

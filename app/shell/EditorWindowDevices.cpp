@@ -29,14 +29,6 @@
 #include "EditorPreviews.h"
 #include "EditorRecording.h"
 
-namespace {
-
-constexpr uint32 kSelectMidiIn = FourCC('M', 'i', 'd', 'I');
-constexpr uint32 kSelectMidiOut = FourCC('M', 'i', 'd', 'O');
-constexpr uint32 kLiveChordInput = FourCC('M', 'I', 'c', 'b');
-
-}  // namespace
-
 bool EditorWindow::HandleSoundMessage(PMessage* message)
 {
 	return _HandleDeviceMessage(message) || _HandleAudioFileMessage(message)

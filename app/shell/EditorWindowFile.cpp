@@ -29,11 +29,10 @@
 #include "EditorCommands.h"
 #include "EditorHistoryPage.h"
 #include "EditorMixer.h"
+#include "MidiImportContext.h"
 #include "ShellDialogs.h"
 
 namespace {
-
-constexpr uint32 kBrowseMidi = FourCC('B', 'r', 'o', 'w');
 
 constexpr const char* kCompositionFilter = "Composition Files (*.mvCOMP):*.mvCOMP:All Files:*.*";
 constexpr const char* kMidiFilter = "MIDI Files (*.mid):*.mid:All Files:*.*";
@@ -72,7 +71,7 @@ bool EditorWindow::_HandleFileMessage(PMessage* message)
 			Context* importer =
 				fRootContext != nullptr ? fRootContext->FindChildByName("midiimporter") : nullptr;
 			if (importer != nullptr)
-				(void)importer->PostWhat(kBrowseMidi, false);
+				(void)importer->PostWhat(MidiImportContext::kBrowseMidi, false);
 			// The page has nothing to import with yet: the user is told so, not left guessing.
 			SetStatusText(kStatusInformation,
 				"MIDI import is not available yet: a MIDI file opened or dropped is kept in the "

@@ -11,6 +11,8 @@
 #include "app/controls/EditorCodes.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
+#include "app/inspectors/UIPhraseInspector.h"
+#include "app/inspectors/UITrackInspector.h"
 #include "app/panels/UIInspector.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
@@ -56,28 +58,28 @@ struct ContextKey {
 
 // The keys that only pass a command on to an inspector.
 const ContextKey kContextKeys[] = {
-	{'-', "Track", FourCC('M', 'i', 'n', '!')},
-	{189, "Track", FourCC('M', 'i', 'n', '!')},
-	{'+', "Track", FourCC('M', 'a', 'x', '!')},
-	{187, "Track", FourCC('M', 'a', 'x', '!')},
-	{'*', "Track", FourCC('M', 'i', 'n', 'X')},
-	{'8', "Track", FourCC('M', 'i', 'n', 'X')},
-	{'/', "Track", FourCC('M', 'a', 'x', 'X')},
-	{191, "Track", FourCC('M', 'a', 'x', 'X')},
+	{'-', "Track", kZoomOutAllTracks},
+	{189, "Track", kZoomOutAllTracks},
+	{'+', "Track", kZoomAllTracksToWorkspace},
+	{187, "Track", kZoomAllTracksToWorkspace},
+	{'*', "Track", kZoomOutAllButSelection},
+	{'8', "Track", kZoomOutAllButSelection},
+	{'/', "Track", kZoomSelectionToWorkspace},
+	{191, "Track", kZoomSelectionToWorkspace},
 	{'A', "Track", kAddMidiTrack},
 	{'U', "Track", kAddAudioTrack},
-	{'H', "Track", FourCC('F', 'i', 'l', 'l')},
-	{'M', "Track", FourCC('F', 'i', 'l', 'M')},
-	{'C', "Phrase", FourCC('c', 'o', 'p', 'y')},
-	{'X', "Phrase", FourCC('c', 'u', 't', ' ')},
-	{'V', "Phrase", FourCC('p', 'a', 's', 't')},
-	{'B', "Phrase", FourCC('p', 'a', 's', 'p')},
-	{'I', "Phrase", FourCC('A', 'd', 'X', '!')},
-	{'0', "Phrase", FourCC('K', 'e', 'y', '0')},
-	{'1', "Phrase", FourCC('K', 'e', 'y', '1')},
-	{'2', "Phrase", FourCC('K', 'e', 'y', '2')},
-	{'3', "Phrase", FourCC('K', 'e', 'y', '3')},
-	{'4', "Phrase", FourCC('K', 'e', 'y', '4')},
+	{'H', "Track", kFillWithMasterTrackChords},
+	{'M', "Track", kFillWithMetronomeClicks},
+	{'C', "Phrase", kCopyPhrases},
+	{'X', "Phrase", kCutPhrases},
+	{'V', "Phrase", kPastePhrases},
+	{'B', "Phrase", kPastePhrasesToSelectedTrack},
+	{'I', "Phrase", kInsertBrowserPhrase},
+	{'0', "Phrase", kConvertSelectionToAbsolute},
+	{'1', "Phrase", kConvertSelectionToRelative1},
+	{'2', "Phrase", kConvertSelectionToRelative2},
+	{'3', "Phrase", kConvertSelectionToRelative3},
+	{'4', "Phrase", kConvertSelectionToRelative4},
 };
 
 // r: 0 <= r <= 1 from the program's generator.
@@ -171,7 +173,7 @@ void EditorWindow::HandleKeyDown(const UIKeyEvent& event)
 			Context* songEditor =
 				fRootContext != nullptr ? fRootContext->FindChildByName("songeditor") : nullptr;
 			if (songEditor != nullptr)
-				(void)songEditor->PostWhat(FourCC('e', 'd', '!', 'P'), false);
+				(void)songEditor->PostWhat(kSongEditorTabPressed, false);
 			break;
 		}
 		default:
@@ -179,7 +181,7 @@ void EditorWindow::HandleKeyDown(const UIKeyEvent& event)
 				Context* songEditor =
 					fRootContext != nullptr ? fRootContext->FindChildByName("songeditor") : nullptr;
 				if (songEditor != nullptr) {
-					PMessage mode(FourCC('E', 'M', 'c', 'h'));
+					PMessage mode(kSongEditorModeChange);
 					mode.AddInt32("mode", key - kKeyF1);
 					(void)songEditor->PostMessage(&mode, false);
 				}

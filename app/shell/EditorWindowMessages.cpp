@@ -26,15 +26,6 @@
 namespace {
 
 
-// The support page's commands.
-constexpr uint32 kCheckForUpdate = FourCC('C', 'h', 'k', '!');
-constexpr uint32 kReportBug = FourCC('b', 'u', 'g', '!');
-constexpr uint32 kRequestFeature = FourCC('f', 'e', 'a', '!');
-constexpr uint32 kOpenForum = FourCC('f', 'o', 'r', '!');
-constexpr uint32 kShowCredits = FourCC('(', 'c', ')', '!');
-constexpr uint32 kShowReleaseNotes = FourCC('H', 'i', 'S', 't');
-constexpr uint32 kOpenReleaseHistory = FourCC('F', 'h', 'i', '!');
-
 constexpr const char* kSupportAddress = "support@melvanta.invalid";
 constexpr const char* kForumAddress = "https://melvanta.invalid/forum";
 constexpr const char* kHistoryAddress = "https://melvanta.invalid/history.html";
@@ -62,10 +53,10 @@ void OpenSupportLink(uint32 what)
 {
 	char subject[128];
 	snprintf(subject, sizeof(subject), "%s %s %s", kProductName, kProductVersion,
-		what == kReportBug ? "Bug Report" : "Feature Request");
-	if (what == kReportBug || what == kRequestFeature) {
+		what == EditorWindow::kReportBug ? "Bug Report" : "Feature Request");
+	if (what == EditorWindow::kReportBug || what == EditorWindow::kRequestFeature) {
 		char body[128] = "Features requested:";
-		if (what == kReportBug) {
+		if (what == EditorWindow::kReportBug) {
 			struct utsname system;
 			snprintf(body, sizeof(body), "Linux Version %s\n",
 				uname(&system) == 0 ? system.release : "unknown");
@@ -73,7 +64,7 @@ void OpenSupportLink(uint32 what)
 		(void)SendMail(kSupportAddress, subject, body);
 		return;
 	}
-	(void)OpenURL(what == kOpenForum ? kForumAddress : kHistoryAddress);
+	(void)OpenURL(what == EditorWindow::kOpenForum ? kForumAddress : kHistoryAddress);
 }
 
 }  // namespace

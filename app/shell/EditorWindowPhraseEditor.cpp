@@ -42,10 +42,6 @@
 
 namespace {
 
-// PostPhraseCopy's request to the window's looper.
-constexpr uint32 kLoadPhraseCopyWhat = FourCC('P', 'E', 'c', 'y');
-// PostPhraseToBrowser's.
-constexpr uint32 kSavePhraseToBrowserWhat = FourCC('P', 'h', 's', 'D');
 // The free names a copy saved to the browser tries, and its groups.
 constexpr uint32 kMostBrowserCopies = 100;
 constexpr const char* kSavedGroup = "Saved";

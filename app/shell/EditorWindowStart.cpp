@@ -86,7 +86,7 @@ bool EditorWindow::PostLiveChordInputRequest(void* cookie)
 {
 	EditorWindow* editor = static_cast<EditorWindow*>(cookie);
 	if (editor != nullptr && editor == Instance() && editor->Window() != nullptr)
-		(void)editor->Window()->PostWhat(FourCC('M', 'I', 'c', 'b'));
+		(void)editor->Window()->PostWhat(kLiveChordInput);
 	return false;
 }
 

@@ -16,19 +16,6 @@
 
 namespace {
 
-constexpr uint32 kStoreValueHelp = FourCC('P', 'i', '3', '2');
-constexpr uint32 kStoreValueRepaint = FourCC('!', 'u', 'i', '3');
-constexpr uint32 kStoreValue = FourCC('!', 'i', '3', '2');
-constexpr uint32 kToggleValue = FourCC('#', 'i', '3', '2');
-constexpr uint32 kPanelAnimation = FourCC('!', 'F', 'a', 'd');
-constexpr uint32 kDatabaseInfo = FourCC('d', 'B', 'i', 'n');
-constexpr uint32 kDatabasePreferences = FourCC('d', 'B', 'p', 'r');
-constexpr uint32 kThemePreset = FourCC('T', 'h', 'e', 'm');
-constexpr uint32 kAskThemeToImport = FourCC('T', 'h', 'm', 'I');
-constexpr uint32 kThemeToImport = FourCC('T', 'h', 'm', 'i');
-constexpr uint32 kAskThemeToExport = FourCC('T', 'h', 'm', 'E');
-constexpr uint32 kThemeToExport = FourCC('T', 'h', 'm', 'e');
-
 constexpr const char* kThemeFilter =
 	"Theme Files (*.mvUI):*.mvUI:Shipped Themes (*.mvTHEM):*.mvTHEM:All Files:*.*";
 constexpr const char* kThemeFolder = "Themes";

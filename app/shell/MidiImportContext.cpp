@@ -14,8 +14,6 @@
 namespace {
 
 constexpr const char* kRecentsKey = "Recents";
-constexpr uint32 kOpenFile = FourCC('O', 'p', 'e', 'n');    // string "file"
-constexpr uint32 kOpenRecent = FourCC('O', 'p', 'R', 'e');  // string "path"
 // The longest path an entry of the recent-files panel keeps.
 constexpr size_t kLongestPath = 1023;
 constexpr int32 kHeaderSize = 14;

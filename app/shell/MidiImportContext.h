@@ -15,6 +15,14 @@ class MidiImportContext : public Context {
 public:
 	explicit MidiImportContext(Context* parent);
 
+	// A MIDI file to import and one of the recents chosen again, posted to the context: the file
+	// joins the recents.
+	static constexpr uint32 kOpenFile = FourCC('O', 'p', 'e', 'n');    // string "file"
+	static constexpr uint32 kOpenRecent = FourCC('O', 'p', 'R', 'e');  // string "path"
+	// The editor window's MIDI import command asks the context for a file to import; no handler
+	// of the context answers it yet.
+	static constexpr uint32 kBrowseMidi = FourCC('B', 'r', 'o', 'w');
+
 	// 'Open' with "file" and 'OpRe' with "path": the file joins the recents.
 	bool MessageReceived(PMessage* message) override;
 

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "ui/core/UIDragData.h"
 #include "ui/core/UIWindow.h"
@@ -329,7 +330,7 @@ void UIList::_InstallDropHandler()
 	if (window == nullptr)
 		return;
 	// One handler per window, shared by its lists; it asks only the live, attached ones.
-	(void)window->AddHandler(FourCC('*', '*', '*', '*'), _DispatchDrop, window);
+	(void)window->AddHandler(P_ANY_WHAT, _DispatchDrop, window);
 	fHandlerWindow = window;
 }
 

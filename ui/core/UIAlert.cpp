@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32 kFirstButtonWhat = FourCC('m', 's', 'g', '1');
 constexpr uint32 kButtonFace = 0xFFB4B4B4;
 constexpr int32 kKeyEnter = 10;
 constexpr int32 kKeyReturn = 13;

@@ -49,6 +49,10 @@ void ClearAlertAnswers();
 typedef void (*UIAlertShownHook)(UIWindow* window);
 void SetAlertShownHook(UIAlertShownHook hook);
 
+// Each button posts, to the alert's own window, this code plus its index; the window's handler
+// answers that index.
+constexpr uint32 kFirstButtonWhat = FourCC('m', 's', 'g', '1');
+
 class UIAlert {
 public:
 	static constexpr int32 kMaxButtons = 5;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32 kImageMagic = FourCC('M', 'v', 'D', 'g');
 constexpr size_t kHeaderSize = 12;
 
 void PutWord(uint8* out, uint32 value)

@@ -297,7 +297,7 @@ status_t UITheme::WriteFile(const char* path) const
 {
 	if (path == nullptr)
 		return P_BAD_VALUE;
-	PMessage message(FourCC('T', 'h', 'e', 'm'));
+	PMessage message(kThemeFileWhat);
 	if (Write(&message) != P_OK)
 		return P_BAD_VALUE;
 	std::vector<uint8> bytes(message.FlattenedSize());

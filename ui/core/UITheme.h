@@ -84,6 +84,8 @@ struct UITheme {
 	// Shipped theme files: a flattened message holding the ten keys. A file that is not a
 	// regular file, is larger than kMaxFileSize or does not unflatten leaves the theme as it is.
 	static constexpr int64 kMaxFileSize = 64 * 1024;
+	// The what code of the message WriteFile flattens (ReadFile takes any what).
+	static constexpr uint32 kThemeFileWhat = FourCC('T', 'h', 'e', 'm');
 	[[nodiscard]] status_t ReadFile(const char* path);
 	// The file's message as ReadFile takes it, without applying it; the same refusals.
 	[[nodiscard]] static status_t ReadFileMessage(const char* path, PMessage* message);
