@@ -283,7 +283,8 @@ check_codes() {
   # value either name one message (define it once) or two messages that share a value because
   # they reach different handlers. These are the latter:
   local shared="'Done' 'Del!' 'Prev' 'New!' 'Sele' 'clos' 'Add!' 'Rem!' 'open' 'more' 'Open'"
-  shared+=" 'CASc' 'CAco' 'Upda' 'ModE' 'Save' 'Fil!' 'Remo'"
+  shared+=" 'CASc' 'CAco' 'Upda' 'ModE' 'Save' 'Fil!' 'Remo' 'TRIn' 'Dese' 'Chrd' 'Algo' 'SSna'"
+  shared+=" 'SoCo' 'Col0' 'rEmc' 'OpRe' 'Them'"
   local hits
   hits=$(git grep -nE 'constexpr uint32 [A-Za-z0-9_]+ *= *FourCC\(' -- ui app | sed -nE \
     "s/^([^:]+):[0-9]+:.*constexpr uint32 ([A-Za-z0-9_]+) *= *FourCC\('(.)', *'(.)', *'(.)', *'(.)'\).*/'\3\4\5\6' \2 \1/p" |
@@ -309,66 +310,8 @@ check_codes() {
 # character code is written in place, and none is defined in a source file.
 check_code_names() {
   step "codes: every message code by its name, defined in a header"
-  # The files whose codes are still written in place.
-  local pending=(
-    app/browser/BrowserPreview.cpp
-    app/browser/UIInstrumentDBLayer.cpp
-    app/chordpalette/PaletteHandlers.cpp
-    app/chordpalette/PaletteMessages.cpp
-    app/chordpalette/ProgressionEditor.cpp
-    app/controls/UIButtonList.cpp
-    app/controls/UIButtonList2.cpp
-    app/controls/UIChordArray.cpp
-    app/controls/UIInstrumentController.cpp
-    app/controls/UIVSTiOptionWindow.cpp
-    app/edits/ParameterListCommands.cpp
-    app/edits/TrackHeaderCommands.cpp
-    app/inspectors/ParameterListMessages.cpp
-    app/inspectors/ParameterLists.cpp
-    app/inspectors/ParameterRows.cpp
-    app/inspectors/ProcessorListPanel.cpp
-    app/inspectors/TransportPages.cpp
-    app/inspectors/UICompositionInspector.cpp
-    app/inspectors/UIMasterTrackInspector.cpp
-    app/inspectors/UIMasterTrackInspectorPages.cpp
-    app/inspectors/UIMetronomeInspector.cpp
-    app/inspectors/UIPhraseInspector.cpp
-    app/inspectors/UIPhraseInspectorGenerator.cpp
-    app/inspectors/UIPhraseInspectorPages.cpp
-    app/inspectors/UIStructureInspector.cpp
-    app/inspectors/UITimelineInspector.cpp
-    app/inspectors/UITrackInspector.cpp
-    app/inspectors/UITrackInspectorPages.cpp
-    app/phraseeditor/PhraseEditorElement.cpp
-    app/phraseeditor/PhraseEditorMenus.cpp
-    app/phraseeditor/PhraseEditorNoteEdits.cpp
-    app/shell/EditorBrowserPanels.cpp
-    app/shell/EditorInspectorHost.cpp
-    app/shell/EditorLibraries.cpp
-    app/shell/EditorMixer.cpp
-    app/shell/EditorPreviews.cpp
-    app/shell/EditorWindowAudioFiles.cpp
-    app/shell/EditorWindowDevices.cpp
-    app/shell/EditorWindowFile.cpp
-    app/shell/EditorWindowKeys.cpp
-    app/shell/EditorWindowMessages.cpp
-    app/shell/EditorWindowPhraseEditor.cpp
-    app/shell/EditorWindowStart.cpp
-    app/shell/EditorWindowValues.cpp
-    app/shell/MidiImportContext.cpp
-    app/songeditor/ControllerLaneMouse.cpp
-    app/songeditor/ModeToolbar.cpp
-    app/songeditor/SongEditorContext.cpp
-    app/songview/SongViewCursor.cpp
-    app/songview/SongViewMenus.cpp
-    ui/containers/UIListDragDrop.cpp
-    ui/core/UIAlert.cpp
-    ui/core/UIDragData.cpp
-    ui/core/UITheme.cpp
-  )
   local hits
-  hits=$(git ls-files -- 'app/*.cpp' 'app/*.h' 'ui/*.cpp' 'ui/*.h' | grep -vxF -f <(printf '%s\n' "${pending[@]}") |
-    xargs awk '
+  hits=$(git ls-files -- 'app/*.cpp' 'app/*.h' 'ui/*.cpp' 'ui/*.h' | xargs awk '
       FNR == 1 { prev = "" }
       {
         code = $0

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/controls/EditorCodes.h"
 #include "app/edits/EditorServices.h"
 #include "framework/PFile.h"
 #include "framework/PMessage.h"
@@ -44,7 +45,7 @@ bool MidiImportContext::MessageReceived(PMessage* message)
 {
 	if (message == nullptr)
 		return false;
-	if (message->what != kOpenFile && message->what != kOpenRecent)
+	if (message->what != kOpenFile && message->what != kMidiImportOpenRecent)
 		return Context::MessageReceived(message);
 	const char* path = message->GetString(message->what == kOpenFile ? "file" : "path");
 	EditorServices* editor = Editor();

@@ -15,10 +15,9 @@ class MidiImportContext : public Context {
 public:
 	explicit MidiImportContext(Context* parent);
 
-	// A MIDI file to import and one of the recents chosen again, posted to the context: the file
-	// joins the recents.
-	static constexpr uint32 kOpenFile = FourCC('O', 'p', 'e', 'n');    // string "file"
-	static constexpr uint32 kOpenRecent = FourCC('O', 'p', 'R', 'e');  // string "path"
+	// A MIDI file to import, posted to the context (one of the recents chosen again comes as
+	// kMidiImportOpenRecent, EditorCodes.h): the file joins the recents.
+	static constexpr uint32 kOpenFile = FourCC('O', 'p', 'e', 'n');  // string "file"
 	// The editor window's MIDI import command asks the context for a file to import; no handler
 	// of the context answers it yet.
 	static constexpr uint32 kBrowseMidi = FourCC('B', 'r', 'o', 'w');

@@ -548,7 +548,7 @@ bool SongEditorContext::DeselectAllNotesInLanes(Track* keep)
 
 void SongEditorContext::BroadcastPhraseSelection(void* object, void* editor)
 {
-	PMessage data(kSelectionData);
+	PMessage data(kPhraseSelectionData);
 	data.AddPointer("editor", editor);
 	PublishEvent(kPhraseSelectionChanged, nullptr, object, 0, &data, true);
 }

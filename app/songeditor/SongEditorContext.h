@@ -48,9 +48,6 @@ constexpr uint32 kSongEditorRebuild = FourCC('R', 'b', 'l', 'd');
 constexpr uint32 kSongEditorStructureChanged = FourCC('S', 'C', 'h', 'g');
 constexpr uint32 kSongEditorInvalidate = FourCC('I', 'n', 'v', 'l');
 constexpr uint32 kSongEditorBrowserButton = FourCC('B', 'r', 'B', 't');  // "objname", "state"
-// The data of the phrase selection event the context publishes ("editor": the lane's phrase
-// editor, or null), for every subscriber of kPhraseSelectionChanged.
-constexpr uint32 kSelectionData = FourCC('d', 'a', 't', 'a');
 
 constexpr const char* kSongEditorContextName = "songeditor";
 
