@@ -44,7 +44,6 @@
 
 namespace {
 
-constexpr int32 kPreviewForSelection = 0x1;
 constexpr int32 kPreviewForReplacing = 0x4;
 constexpr int32 kTimeTextSize = 256;
 constexpr int32 kTimeTextLimit = 127;
@@ -225,6 +224,11 @@ bool SongEditorContext::MessageReceived(PMessage* message)
 		case kSongEditorBrowserButton:
 			_SetBrowserButton(message->GetString("objname"), message->GetInt32("state"));
 			return true;
+		case kSongEditorPhraseSelection:
+			if (fSongView != nullptr)
+				fSongView->HandlePhraseSelectionChanged(
+					static_cast<PlacedPhrase*>(message->GetPointer("placement")));
+			return true;
 		case kSongEditorUpdateAndTell:
 			_Update();
 			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
@@ -269,7 +273,11 @@ bool SongEditorContext::_HandleEvent(PMessage* message)
 		|| strcmp(name, kTrackPropertiesChanged) == 0) {
 		_Later(kSongEditorUpdate);
 	} else if (strcmp(name, kPhraseSelectionChanged) == 0) {
-		_PreviewSelectedPhrase(object);
+		// The view previews the phrase and, while the group track overwrites, arms the tracks
+		// of the selection; the placement is only compared with the song's there.
+		PMessage selection(kSongEditorPhraseSelection);
+		selection.AddPointer("placement", object);
+		_Later(&selection);
 	} else if (strcmp(name, kTimelineRangeChanged) == 0) {
 		_Later(kSongEditorInvalidate);
 	} else if (strcmp(name, kPhraseSelected) == 0) {
@@ -582,32 +590,6 @@ void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
 	placement->SetMark(1);
 	engine->StopCompositionNotes(composition);
 	engine->PreviewPhraseOnTrack(track, placement, false);
-}
-
-void SongEditorContext::_PreviewSelectedPhrase(void* object)
-{
-	EditorServices* editor = Editor();
-	if (object == nullptr || editor == nullptr || editor->IsPlaying()
-		|| editor->IntSetting("enablepreview", 1) == 0
-		|| (editor->IntSetting("phrasepreview", 255) & kPreviewForSelection) == 0)
-		return;
-	AudioRenderer* engine = editor->AudioEngine();
-	SongRead read;
-	Composition* composition = read.Song();
-	if (engine == nullptr || composition == nullptr)
-		return;
-	// Only a placement the composition still holds is played.
-	for (int32 t = 0; t < composition->CountTracks(); t++) {
-		Track* track = composition->TrackAt(t);
-		PlacedPhrase* placement = static_cast<PlacedPhrase*>(object);
-		if (!track->HasPhrase(placement))
-			continue;
-		if (!IsAudio(placement)) {
-			engine->StopCompositionNotes(composition);
-			engine->PreviewPhraseOnTrack(track, placement, false);
-		}
-		return;
-	}
 }
 
 // #pragma mark - drops

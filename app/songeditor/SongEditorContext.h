@@ -47,7 +47,8 @@ constexpr uint32 kSongEditorSecondaryTime = FourCC('t', 'i', 'm', '2');
 constexpr uint32 kSongEditorRebuild = FourCC('R', 'b', 'l', 'd');
 constexpr uint32 kSongEditorStructureChanged = FourCC('S', 'C', 'h', 'g');
 constexpr uint32 kSongEditorInvalidate = FourCC('I', 'n', 'v', 'l');
-constexpr uint32 kSongEditorBrowserButton = FourCC('B', 'r', 'B', 't');  // "objname", "state"
+constexpr uint32 kSongEditorBrowserButton = FourCC('B', 'r', 'B', 't');    // "objname", "state"
+constexpr uint32 kSongEditorPhraseSelection = FourCC('P', 'S', 'e', 'l');  // pointer "placement"
 
 constexpr const char* kSongEditorContextName = "songeditor";
 
@@ -162,7 +163,6 @@ private:
 	void _Stop(PMessage* message);
 	bool _Drop(PMessage* message);
 	void _ReplaceSelectedPlacements(PMessage* message);
-	void _PreviewSelectedPhrase(void* object);
 	void _EnterTime(bool primary);
 	void _StructureChanged();
 	void _Update();

@@ -1,7 +1,9 @@
 // The song editor on the editor window's "Composition" page: its editing modes from the keys and
-// the one version note editing leaves, and the editing settings that come back at the next start.
+// the one version note editing leaves, the editing settings that come back at the next start, and
+// the group track's arming of the tracks a click selects phrases in.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,9 +16,15 @@
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
 #include "app/songeditor/ToolbarRows.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
+#include "composition/Track.h"
 #include "framework/LooperTestSupport.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "platform/PlatWindowHeadless.h"
 #include "support/Wait.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/core/UIWindow.h"
@@ -26,6 +34,7 @@
 namespace {
 
 constexpr int32 kKeyF1 = 4097;
+constexpr int32 kBar = 1024;
 
 class SongEditorPageTest : public testing::Test {
 protected:
@@ -249,4 +258,85 @@ TEST_F(SongEditorPageTest, TheFileAndStructureButtonsOpenTheirPanels)
 	PMessage list(kSongEditorStructure);
 	RunOnLooper(Editor()->Window(), [&] { (void)SongEditor()->PostMessage(&list, false); });
 	EXPECT_TRUE(WaitUntil([&] { return structure->panel.IsOpen(); }));
+}
+
+TEST_F(SongEditorPageTest, AClickedPhraseArmsItsTrackWhileTheGroupTrackOverwrites)
+{
+	// Two tracks with a riff each, the second armed; the group track on, overwriting.
+	PlacedPhrase* riffs[2] = {nullptr, nullptr};
+	ASSERT_TRUE(RunOnLooper(Editor()->Window(), [&] {
+		ASSERT_TRUE(EditSong("Prepared", [&](Composition* song) {
+			if (song->CountTracks() < 2)
+				(void)song->AddTrack(nullptr);
+			for (int32 t = 0; t < 2; t++) {
+				auto riff = std::make_unique<PlacedPhrase>();
+				Phrase* phrase = riff->GetPhrase();
+				phrase->SetLength(kBar);
+				for (int32 beat = 0; beat < 4; beat++) {
+					PhraseEvent note;
+					note.fStart = beat * 256;
+					note.fLength = 200;
+					note.fKey = (int16)(48 + 2 * beat);
+					note.fIndex = (int8)note.fKey;
+					note.fFlags = kEventAbsoluteForm;
+					note.fLevel = 0.8f;
+					note.fLevelCode = 100;
+					phrase->AddEvent(note);
+				}
+				riff->SetLength(kBar);
+				if (song->TrackAt(t)->AddPhrase(riff.get(), 0) != 0)
+					riffs[t] = riff.release();
+				song->TrackAt(t)->SetInputArmedFlag(t == 1);
+			}
+			song->SetGroupTrackMode(1);
+			song->SetGroupTrackOverwrite(1);
+		}));
+	}));
+	ASSERT_NE(riffs[0], nullptr);
+	ASSERT_NE(riffs[1], nullptr);
+	auto armed = [&] {
+		std::pair<bool, bool> flags(false, false);
+		if (LockSongForTest(Editor())) {
+			Composition* song = Editor()->CurrentComposition();
+			flags = {song->TrackAt(0)->IsInputArmed(), song->TrackAt(1)->IsInputArmed()};
+			UnlockSongForTest(Editor());
+		}
+		return flags;
+	};
+	ASSERT_EQ(armed(), std::make_pair(false, true));
+
+	// The first riff where the song view draws it, and a click on it as the window's input
+	// makes it.
+	SongView* view = SongEditor()->SongView();
+	ASSERT_NE(view, nullptr);
+	PRect box;
+	bool shown = false;
+	ASSERT_TRUE(RunOnLooper(Editor()->Window(), [&] {
+		UIHierarchyLocker hierarchy(Editor()->Window());
+		for (int32 i = 0; i < view->CountLanes(); i++) {
+			SongViewLane* lane = view->LaneRecordAt(i);
+			if (lane->editor != nullptr && lane->track != nullptr
+				&& lane->track->HasPhrase(riffs[0])) {
+				box = lane->editor->PhraseRect(riffs[0]);
+				shown = box.Width() > 0 && box.Height() > 0;
+			}
+		}
+	}));
+	ASSERT_TRUE(shown);
+	auto* native = dynamic_cast<PlatWindowHeadless*>(Editor()->Window()->NativeWindow());
+	ASSERT_NE(native, nullptr);
+	PlatEvent event;
+	event.x = (int32)((box.left + box.right) / 2);
+	event.y = (int32)((box.top + box.bottom) / 2);
+	event.clicks = 1;
+	event.type = kPlatEventMouseDown;
+	event.buttons = 1;
+	native->Inject(event);
+	event.type = kPlatEventMouseUp;
+	event.buttons = 0;
+	native->Inject(event);
+
+	// The selection arms the clicked riff's track only.
+	EXPECT_TRUE(WaitUntil([&] { return armed() == std::make_pair(true, false); }));
+	EXPECT_NE(riffs[0]->GetMark(), 0);
 }
