@@ -14,7 +14,7 @@ class PMessage;
 class Scale;
 class StructureUnit;
 
-// The tempi a unit takes, in beats per minute; the tempo field offers the same range.
+// The tempi a unit may have (BPM); the tempo field offers the same range.
 constexpr float kLowestUnitTempo = 20;
 constexpr float kHighestUnitTempo = 1200;
 

@@ -51,7 +51,7 @@ constexpr uint32 kSelectAllPhrasesInArmedTrack = FourCC('S', 'e', 'A', '2');
 constexpr uint32 kSelectAllPhrasesInAllTracks = FourCC('S', 'e', 'A', '3');
 constexpr uint32 kDeselectAllPhrases = FourCC('D', 'e', 's', 'e');
 // The actions page's commands on the lane's selected phrases: arranging their notes, converting
-// them to relative form (with the mapping and the chord option below the button) or back to
+// them into relative notes (by the mapping and the chord option under the button) or back to
 // absolute notes, rendering their variations, regenerating the selected generators (also the
 // generator page's button for a multiple selection), dividing them at the click, gluing them and
 // saving the one to the phrase browser.

@@ -32,7 +32,7 @@ class UITimelineInspector : public UIInspector {
 public:
 	// The properties page's controls, to the timeline inspector: the region's check box
 	// (int32 "state") and the four time fields (bool "enterpressed"); and the refresh it posts
-	// itself when an event arrives while the panel is open.
+	// to itself on an event that comes while its panel is open.
 	static constexpr uint32 kEnableRegion = FourCC('E', 'n', 'R', 'a');
 	static constexpr uint32 kRegionStartTyped = FourCC('R', 'a', 'n', '1');
 	static constexpr uint32 kRegionStopTyped = FourCC('R', 'a', 'n', '2');
