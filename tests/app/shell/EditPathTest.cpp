@@ -109,22 +109,7 @@ protected:
 				Track* bass = song->TrackAt(0);
 				bass->SetName("Bass");
 				bass->SetKind(kTrackKindNone);
-				auto riff = std::make_unique<PlacedPhrase>();
-				Phrase* phrase = riff->GetPhrase();
-				phrase->SetName("Riff");
-				phrase->SetLength(kBar);
-				for (int32 beat = 0; beat < 4; beat++) {
-					PhraseEvent note;
-					note.fStart = beat * 256;
-					note.fLength = 200;
-					note.fKey = (int16)(48 + 2 * beat);
-					note.fIndex = (int8)note.fKey;
-					note.fFlags = kEventAbsoluteForm;
-					note.fLevel = 0.8f;
-					note.fLevelCode = 100;
-					phrase->AddEvent(note);
-				}
-				riff->SetLength(kBar);
+				auto riff = FourNoteRiff("Riff");
 				if (bass->AddPhrase(riff.get(), 0) != 0)
 					(void)riff.release();
 				song->AddTrack(nullptr)->SetName("Keys");

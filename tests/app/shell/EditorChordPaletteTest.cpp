@@ -50,19 +50,8 @@ void Settle(UIWindow* window)
 void Click(UIWindow* window, const UIElement* element)
 {
 	ASSERT_NE(element, nullptr);
-	PlatWindowHeadless* native = dynamic_cast<PlatWindowHeadless*>(window->NativeWindow());
-	ASSERT_NE(native, nullptr);
 	const PRect f = element->Frame();
-	PlatEvent event;
-	event.x = (int32)((f.left + f.right) / 2);
-	event.y = (int32)((f.top + f.bottom) / 2);
-	event.clicks = 1;
-	event.type = kPlatEventMouseDown;
-	event.buttons = 1;
-	native->Inject(event);
-	event.type = kPlatEventMouseUp;
-	event.buttons = 0;
-	native->Inject(event);
+	ASSERT_TRUE(ClickWindowAt(window, PPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2)));
 	Settle(window);
 }
 

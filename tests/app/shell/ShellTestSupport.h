@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <stdlib.h>
@@ -20,7 +21,10 @@
 #include "framework/PPreferenceFile.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PNativeFont.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
 #include "platform/PlatWindow.h"
+#include "platform/PlatWindowHeadless.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIFilePanel.h"
@@ -93,6 +97,50 @@ bool EditSong(const char* text, Change change)
 	change(edit.Song());
 	if (text != nullptr)
 		edit.Record(text);
+	return true;
+}
+
+// A riff of four notes, one a beat, rising by whole tones from C3; a bar long (1024 ticks).
+inline std::unique_ptr<PlacedPhrase> FourNoteRiff(const char* name = nullptr)
+{
+	constexpr int32 bar = 1024;
+	auto riff = std::make_unique<PlacedPhrase>();
+	Phrase* phrase = riff->GetPhrase();
+	if (name != nullptr)
+		phrase->SetName(name);
+	phrase->SetLength(bar);
+	for (int32 beat = 0; beat < 4; beat++) {
+		PhraseEvent note;
+		note.fStart = beat * 256;
+		note.fLength = 200;
+		note.fKey = (int16)(48 + 2 * beat);
+		note.fIndex = (int8)note.fKey;
+		note.fFlags = kEventAbsoluteForm;
+		note.fLevel = 0.8f;
+		note.fLevelCode = 100;
+		phrase->AddEvent(note);
+	}
+	riff->SetLength(bar);
+	return riff;
+}
+
+// A click of the left button at the point, as a headless window's input makes it; false for a
+// window that is not headless.
+inline bool ClickWindowAt(UIWindow* window, PPoint point)
+{
+	auto* native = dynamic_cast<PlatWindowHeadless*>(window->NativeWindow());
+	if (native == nullptr)
+		return false;
+	PlatEvent event;
+	event.x = (int32)point.x;
+	event.y = (int32)point.y;
+	event.clicks = 1;
+	event.type = kPlatEventMouseDown;
+	event.buttons = 1;
+	native->Inject(event);
+	event.type = kPlatEventMouseUp;
+	event.buttons = 0;
+	native->Inject(event);
 	return true;
 }
 

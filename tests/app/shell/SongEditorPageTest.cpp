@@ -3,7 +3,6 @@
 // the group track's arming of the tracks a click selects phrases in.
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -12,19 +11,16 @@
 
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/panels/UIInspector.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
 #include "app/songeditor/ToolbarRows.h"
-#include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/Track.h"
 #include "framework/LooperTestSupport.h"
-#include "phrases/Phrase.h"
-#include "phrases/PlacedPhrase.h"
-#include "platform/PlatWindowHeadless.h"
 #include "support/Wait.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/core/UIWindow.h"
@@ -34,7 +30,6 @@
 namespace {
 
 constexpr int32 kKeyF1 = 4097;
-constexpr int32 kBar = 1024;
 
 class SongEditorPageTest : public testing::Test {
 protected:
@@ -269,21 +264,7 @@ TEST_F(SongEditorPageTest, AClickedPhraseArmsItsTrackWhileTheGroupTrackOverwrite
 			if (song->CountTracks() < 2)
 				(void)song->AddTrack(nullptr);
 			for (int32 t = 0; t < 2; t++) {
-				auto riff = std::make_unique<PlacedPhrase>();
-				Phrase* phrase = riff->GetPhrase();
-				phrase->SetLength(kBar);
-				for (int32 beat = 0; beat < 4; beat++) {
-					PhraseEvent note;
-					note.fStart = beat * 256;
-					note.fLength = 200;
-					note.fKey = (int16)(48 + 2 * beat);
-					note.fIndex = (int8)note.fKey;
-					note.fFlags = kEventAbsoluteForm;
-					note.fLevel = 0.8f;
-					note.fLevelCode = 100;
-					phrase->AddEvent(note);
-				}
-				riff->SetLength(kBar);
+				auto riff = FourNoteRiff();
 				if (song->TrackAt(t)->AddPhrase(riff.get(), 0) != 0)
 					riffs[t] = riff.release();
 				song->TrackAt(t)->SetInputArmedFlag(t == 1);
@@ -323,18 +304,8 @@ TEST_F(SongEditorPageTest, AClickedPhraseArmsItsTrackWhileTheGroupTrackOverwrite
 		}
 	}));
 	ASSERT_TRUE(shown);
-	auto* native = dynamic_cast<PlatWindowHeadless*>(Editor()->Window()->NativeWindow());
-	ASSERT_NE(native, nullptr);
-	PlatEvent event;
-	event.x = (int32)((box.left + box.right) / 2);
-	event.y = (int32)((box.top + box.bottom) / 2);
-	event.clicks = 1;
-	event.type = kPlatEventMouseDown;
-	event.buttons = 1;
-	native->Inject(event);
-	event.type = kPlatEventMouseUp;
-	event.buttons = 0;
-	native->Inject(event);
+	ASSERT_TRUE(ClickWindowAt(Editor()->Window(),
+		PPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2)));
 
 	// The selection arms the clicked riff's track only.
 	EXPECT_TRUE(WaitUntil([&] { return armed() == std::make_pair(true, false); }));
