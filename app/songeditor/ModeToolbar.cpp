@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/InspectorModel.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEditorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -534,6 +535,11 @@ void ModeToolbar::_ShowNoNote(PhraseEditorElement* lane, int32 noteIndex)
 void ModeToolbar::RefreshAccentSelector()
 {
 	if (fMode == 0 || fAccent == nullptr || fPlacement == nullptr || fNoteIndex < 0)
+		return;
+	// The current note came with the lane's report: it is read only while the song holds it.
+	UIHierarchyLocker locker(fAccent->Window());
+	SongRead read;
+	if (!read.IsLocked() || !IsLivePlacement(read.Song(), fPlacement))
 		return;
 	const PhraseEvent* note = fPlacement->GetEditCopy()->GetEvent(fNoteIndex);
 	if (note != nullptr)

@@ -17,6 +17,7 @@
 
 #include "ControllerLane.h"
 #include "LaneDrags.h"
+#include "ModeToolbar.h"
 #include "SongEditorContext.h"
 #include "SongNoteEdits.h"
 
@@ -162,9 +163,12 @@ void SongEditorServices::ControllerLanePress(const SongViewLane& lane, PPoint po
 	ControllerLane* editor = fContext->LaneEditor();
 	if (editor == nullptr)
 		return;
-	if (buttons == UIMouseButton::kPrimary)
+	if (buttons == UIMouseButton::kPrimary) {
 		editor->MouseDown(lane, point, (int32)clicks);
-	else
+		// A drag on the velocity lane wrote the notes' velocities: the toolbar's accent of the
+		// current note follows.
+		fContext->Toolbar()->RefreshAccentSelector();
+	} else
 		editor->ContextMenu(lane, point);
 }
 

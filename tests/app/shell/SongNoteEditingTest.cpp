@@ -1,8 +1,8 @@
 // The song editor's note and lane edits as the program wires them: the note groups of the mode
 // toolbar changing the current note of the song, the Delete key deleting the selected notes in
-// note editing, and presses on a controller lane reaching the lane editor, its menu choosing a
-// tool that then draws. Each edit leaves its version text. The pointer of the tracking loops is
-// scripted.
+// note editing, presses on a controller lane reaching the lane editor, its menu choosing a tool
+// that then draws, and a velocity-lane drag the toolbar's accent follows. Each edit leaves its
+// version text. The pointer of the tracking loops is scripted.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -340,4 +340,52 @@ TEST_F(SongNoteEditingTest, ControllerLanePressesReachTheLaneEditorAndItsMenu)
 	}
 	EXPECT_EQ(LanePoints().size(), count - 1);
 	EXPECT_EQ(LastVersion(), "Controller edited");
+}
+
+TEST_F(SongNoteEditingTest, AVelocityLaneDragShowsTheCurrentNotesNewAccent)
+{
+	// The track's velocity lane shown; in note editing it is the first lane below the track.
+	ASSERT_TRUE(EditSong(nullptr, [](Composition* song) {
+		MIDIController* velocity = song->TrackAt(0)->VelocityLane();
+		velocity->fDefinition.fFlags |= kParamRecordArmed;
+		velocity->fDefinition.fLaneHeight = 60;
+	}));
+	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + 1, UIModifier::kNone));
+	ASSERT_TRUE(WaitUntil([&] { return Toolbar()->EditingMode() == 1; }));
+	PlacedPhrase* placement = SelectNotes({0});
+	ASSERT_NE(placement, nullptr);
+	int32 tick = 0;
+	int32 accent = 0;
+	const MIDIController* velocity = nullptr;
+	if (LockSongForTest(Editor())) {
+		tick = placement->GetPosition() + placement->GetEditCopy()->GetEvent(0)->fStart;
+		accent = placement->GetEditCopy()->GetEvent(0)->fLevelCode;
+		velocity = Editor()->CurrentComposition()->TrackAt(0)->VelocityLane();
+		UnlockSongForTest(Editor());
+	}
+	{
+		UIHierarchyLocker locker(Editor()->Window());
+		Toolbar()->Update(View()->LaneEditorAt(0), placement, 0);
+		EXPECT_EQ(Toolbar()->AccentSelector()->IntValue(), accent);
+	}
+	PPoint point;
+	SongViewLane lane;
+	ASSERT_TRUE(WaitUntil([&] {
+		return LanePoint(kLaneController, tick, &point, &lane) && lane.controller == velocity;
+	}));
+
+	// The note's point dragged to the lane's top: the note is loud, and the toolbar says so.
+	const PPoint top(point.x, point.y - (float)lane.height / 2 + 2);
+	{
+		PressAndRelease input(point, top);
+		Press(point, UIMouseButton::kPrimary);
+	}
+	int32 loud = 0;
+	if (LockSongForTest(Editor())) {
+		loud = placement->GetEditCopy()->GetEvent(0)->fLevelCode;
+		UnlockSongForTest(Editor());
+	}
+	EXPECT_GT(loud, accent);
+	UIHierarchyLocker locker(Editor()->Window());
+	EXPECT_EQ(Toolbar()->AccentSelector()->IntValue(), loud);
 }
