@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/controls/MouseTracking.h"
 #include "app/controls/EditorCodes.h"
+#include "app/controls/MouseTracking.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/SongEdit.h"
