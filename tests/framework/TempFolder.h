@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,11 @@ class TempFolder {
 public:
 	TempFolder()
 	{
-		std::string pattern = testing::TempDir() + "melvanta-XXXXXX";
+		// The child of a death test builds its fixture again and dies before the destructor:
+		// its folder is named after the test process, which removes it.
+		const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+		std::string pattern = testing::TempDir()
+			+ (child ? ChildPrefix(getppid()) : std::string("melvanta-")) + "XXXXXX";
 		std::vector<char> buffer(pattern.begin(), pattern.end());
 		buffer.push_back('\0');
 		if (mkdtemp(buffer.data()) != nullptr)
@@ -26,6 +31,13 @@ public:
 		std::error_code ignored;
 		if (!fPath.empty())
 			std::filesystem::remove_all(fPath, ignored);
+		// What the death tests' children of this process left.
+		const std::string prefix = ChildPrefix(getpid());
+		std::filesystem::directory_iterator entry(testing::TempDir(), ignored);
+		for (; entry != std::filesystem::directory_iterator(); entry.increment(ignored)) {
+			if (entry->path().filename().string().rfind(prefix, 0) == 0)
+				std::filesystem::remove_all(entry->path(), ignored);
+		}
 	}
 
 	TempFolder(const TempFolder&) = delete;
@@ -54,5 +66,10 @@ public:
 	}
 
 private:
+	static std::string ChildPrefix(pid_t parent)
+	{
+		return "melvanta-child-" + std::to_string(parent) + "-";
+	}
+
 	std::string fPath;
 };
