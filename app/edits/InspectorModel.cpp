@@ -1,4 +1,4 @@
-// Finding the song's tracks, placements and units again, the selection, and the phrase to place.
+// Turning remembered IDs and addresses back into live song objects, plus selection helpers.
 #include "InspectorModel.h"
 
 #include <cstring>
@@ -31,7 +31,7 @@ int32 TrackIDOf(const PlacedPhrase* placement)
 
 Track* LiveTrackOf(Composition* composition, const PlacedPhrase* placement)
 {
-	// The placement is only compared until a track of the song is found to hold it.
+	// Compare only: the pointer is trusted once some track of the song claims it.
 	if (composition == nullptr || placement == nullptr)
 		return nullptr;
 	for (int32 i = 0; i < composition->CountTracks(); i++) {

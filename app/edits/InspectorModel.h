@@ -1,7 +1,7 @@
-// What the commands find in the open composition: the tracks, placements and units they were
-// told of, found again (a view keeps IDs or pointers it only compares, never one it follows
-// without this check), the selected placements and the phrase the browser offers. The edits
-// themselves run in a SongEdit (SongEdit.h).
+// Lookups for the commands. A view hands a command an ID, or a pointer the command may compare
+// but not follow; these turn it back into the live object, or into null when the song no longer
+// has it. Also the current selection and the phrase a command would place. The changes
+// themselves happen inside a SongEdit (SongEdit.h).
 #pragma once
 
 #include <cstddef>
@@ -16,51 +16,51 @@ class PlacedPhrase;
 class StructureUnit;
 class Track;
 
-// The song lock is held for all of these.
+// Every lookup below expects the caller to hold the song lock.
 
-// The track of that ID in the composition, null for none (also for a negative ID).
+// By ID; null when no track has it (and for any negative ID).
 Track* FindTrack(Composition* composition, int32 trackID);
-// The ID of the placement's track, -1 when it lies on none.
+// -1 for a placement that sits on no track.
 int32 TrackIDOf(const PlacedPhrase* placement);
-// The track holding the placement, when that track is one of the composition's and holds it.
+// The owner of the placement, checked against the song's own track list; null if stale.
 Track* LiveTrackOf(Composition* composition, const PlacedPhrase* placement);
 bool IsLivePlacement(Composition* composition, const PlacedPhrase* placement);
-// Whether the unit is the composition's root or one of its descendants.
+// True while the unit still hangs in the song's structure tree.
 bool IsLiveUnit(Composition* composition, const StructureUnit* unit);
-// The unit of the composition at the address a view was told of, when its path in the tree
-// (StructureUnit::GetPath) is still path; null otherwise. The address is only compared.
+// Matches a remembered unit address and its GetPath text against the live tree: both must
+// agree, else null. The address is never dereferenced before the match.
 constexpr size_t kUnitPathSize = 256;
 StructureUnit* FindUnitAtPath(Composition* composition, const void* unit, const char* path);
 
-// The placements the song view shows as selected, in the order of the tracks and, within one,
-// of the placements; the repeat copies the song makes by itself are left out.
+// Gathers every marked placement, track by track and left to right within a track, skipping
+// the copies the song generates for repeats.
 void CollectSelectedPlacements(Composition* composition, std::vector<PlacedPhrase*>* out);
-// The same over the tracks of a lane only (ghost copies included, repeat copies left out).
+// As above, limited to one lane's tracks; ghosts count, repeat copies do not.
 void CollectLaneSelection(Composition* composition, const std::vector<int32>& laneTracks,
 	std::vector<PlacedPhrase*>* out);
-// Clears (or sets) the selected mark of every placement of the lane's tracks; with a track ID
-// of 0 or more only of that track when the lane shows it. True when a mark changed.
+// Marks or unmarks all placements on a lane's tracks, or on just onlyTrackID when that is not
+// negative and the lane contains it. Reports whether anything flipped.
 bool MarkLanePlacements(Composition* composition, const std::vector<int32>& laneTracks,
 	int32 onlyTrackID, bool selected);
-// The first track set to take MIDI input, null for none.
+// The topmost track armed for recording, or null.
 Track* FirstArmedTrack(Composition* composition);
 
-// The phrase a placement command places: the one selected in the phrase browser, else a chord
-// phrase of the phrase database (its first record when it has none); null for an empty
-// database. Owned by the database.
+// What an insert or fill puts down: the browser's current phrase if there is one, otherwise a
+// fallback from the phrase database (a chord phrase, or failing that its first record);
+// nothing at all for a database without records. The database keeps ownership.
 const Phrase* ChooseBrowserPhrase();
-// The browser's selected phrase only (no fallback): the name the insert and fill entries show.
+// Just the browser's current phrase, without the fallback; used to label the menu entries.
 const Phrase* SelectedBrowserPhraseOnly();
 
-// Ticks per beat.
+// The tick resolution of one beat.
 constexpr int32 kInspectorBeat = 256;
-// The end of every whole-song range.
+// Upper bound used for ranges that cover the entire song.
 constexpr int32 kWholeSongEnd = 0x7FFFFF;
 
-// Silences every track's instrument at once (song lock held).
+// Cuts the sound of every track's instrument immediately; the song lock must be held.
 void SilenceTracks(Composition* composition);
 void SilenceTrack(Track* track);
 
-// The tracks a song-view lane shows, by ID: what the phrase inspector knows of the lane it was
-// opened from.
+// IDs of the tracks a song view lane draws; the phrase inspector keeps this for the lane that
+// opened it.
 typedef std::vector<int32> LaneTracks;

@@ -1,4 +1,4 @@
-// The generator page's preview element over its working copy.
+// Refreshing the small piano roll on the generator page after its scratch phrase changes.
 #include "GeneratorPreview.h"
 
 #include "app/edits/EditorServices.h"

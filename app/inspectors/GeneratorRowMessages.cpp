@@ -1,4 +1,4 @@
-// What the phrase inspector does with a message from a row of a generator's panel.
+// Handling the messages that a generator panel's controls send to the phrase inspector.
 #include "GeneratorRowMessages.h"
 
 #include "app/edits/EditorServices.h"
@@ -50,8 +50,8 @@ void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
 	RegenerateGeneratorPreview(preview, seedsFixed);
 }
 
-// Writes the row's value into its parameter. True when a version is due: a slider's drag is
-// kept as one change, so only its first and last messages ask for one.
+// Stores the control's value in the parameter. Returns true when the history should get an
+// entry; intermediate slider steps return false so a drag ends up as one undo step.
 bool Store(RowKind kind, const PMessage* message, Modificator* modificator, int32 parameter)
 {
 	switch (kind) {
@@ -112,7 +112,7 @@ bool HandleGeneratorRowMessage(const PMessage* message, PhraseEditorElement* pre
 
 	const RowKind kind = rhythm ? rhythmKind : generatorKind;
 	const bool record = Store(kind, message, modificator, parameter);
-	// Some rhythm parameters make the generator roll its dice again when they move.
+	// Moving certain rhythm parameters asks for fresh random seeds.
 	const bool newSeeds = rhythm && message->what == kRhythmRowCodes.slider
 		&& (modificator->fParams[parameter].fFlags & kParamReleaseSeedsOnChange) != 0;
 	Regenerate(preview, !newSeeds);

@@ -1,4 +1,4 @@
-// The receivers of the list rows' messages.
+// Dispatch of what the controller-lane and variation list rows post.
 #include "ParameterListMessages.h"
 
 #include "app/controls/UISliderControl.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-// The slider a toggle's message names, when a rebuild has not deleted it since.
+// Looks up the slider a toggle refers to; null once a panel rebuild has replaced it.
 UISliderControl* LiveSlider(const PMessage* message)
 {
 	void* slider = nullptr;
@@ -22,8 +22,8 @@ UISliderControl* LiveSlider(const PMessage* message)
 	return static_cast<UISliderControl*>(slider);
 }
 
-// While an envelope drives the value the slider cannot be moved; back to one value, it shows
-// that value again.
+// Greys the slider out while an envelope is in charge, and puts the constant value back on it
+// when the envelope is switched off.
 void ShowMode(UISliderControl* slider, bool envelope, float value)
 {
 	if (slider == nullptr)
@@ -33,7 +33,7 @@ void ShowMode(UISliderControl* slider, bool envelope, float value)
 	slider->SetEnabled(!envelope);
 }
 
-// The message's fields the change reads.
+// Copies out the fields the command needs from the message.
 ListRowChange RowChangeOf(const PMessage* message)
 {
 	ListRowChange change;
@@ -47,7 +47,7 @@ ListRowChange RowChangeOf(const PMessage* message)
 	return change;
 }
 
-// The row's own steps: the mode switch's slider, when still there, and the function displays.
+// UI work that belongs to the row itself: its slider, if it survived, and the curve displays.
 ListRowSteps RowSteps(const PMessage* message)
 {
 	ListRowSteps steps;
@@ -93,7 +93,7 @@ ListMessageOutcome HandleTrackListMessage(const PMessage* message)
 	int32 index = -1;
 	if (message->FindInt32(lane ? "midictrl" : "ctrl", &index) != P_OK)
 		return outcome;
-	// The track is only compared with the song's by the command.
+	// The command validates the track pointer against the song before touching it.
 	if (lane) {
 		outcome =
 			OutcomeOf(ChangeControllerLane(track, index, RowChangeOf(message), RowSteps(message)));
@@ -113,7 +113,7 @@ ListMessageOutcome HandlePhraseVariationMessage(const PMessage* message, PlacedP
 	int32 index = -1;
 	if (current == nullptr || message->FindInt32("ctrl", &index) != P_OK)
 		return outcome;
-	// Within the caller's edit, which found the placement in the song.
+	// Runs inside the caller's edit, which has already confirmed the placement is live.
 	return OutcomeOf(
 		ChangePhraseVariation(current, index, RowChangeOf(message), RowSteps(message)));
 }
