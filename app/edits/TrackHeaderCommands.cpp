@@ -12,6 +12,8 @@
 #include "music/Instrument.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
 #include "playback/VstInstance.h"
 
 #include "InspectorModel.h"
@@ -292,6 +294,45 @@ bool ToggleGroupOverwrite(UIWindow* window)
 	if (!edit.IsOpen())
 		return false;
 	edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
+	return true;
+}
+
+bool ArmTracksOfSelectedPlacements()
+{
+	SongEdit edit;
+	Composition* song = edit.IsOpen() ? edit.Song() : nullptr;
+	if (song == nullptr || song->GroupTrackMode() == 0)
+		return false;
+	if (song->GroupTrackOverwrite() != 1)
+		return true;
+	song->ClearArmedFlags();
+	for (int32 t = 0; t < song->CountTracks(); t++) {
+		Track* track = song->TrackAt(t);
+		for (int32 p = 0; p < track->CountPhrases() && !track->IsInputArmedFlag(); p++) {
+			const PlacedPhrase* placement = track->PhraseAt(p);
+			if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+				track->SetInputArmedFlag(true);
+		}
+	}
+	return true;
+}
+
+bool ArmTracksWithSelectedNotes()
+{
+	SongEdit edit;
+	Composition* song = edit.IsOpen() ? edit.Song() : nullptr;
+	if (song == nullptr)
+		return false;
+	song->ClearArmedFlags();
+	for (int32 t = 0; t < song->CountTracks(); t++) {
+		Track* track = song->TrackAt(t);
+		if (!track->IsInGroupTrack())
+			continue;
+		for (int32 p = 0; p < track->CountPhrases() && !track->IsInputArmedFlag(); p++) {
+			if (track->PhraseAt(p)->GetEditCopy()->CountSelected() > 0)
+				track->SetInputArmedFlag(true);
+		}
+	}
 	return true;
 }
 

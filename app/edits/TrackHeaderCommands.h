@@ -122,3 +122,11 @@ bool ApplyLaneViewOption(int32 trackID, uint32 what, UIWindow* window);
 bool ToggleVoiceLeading(UIWindow* window);
 // The group track's overwrite switch. Records no version.
 bool ToggleGroupOverwrite(UIWindow* window);
+// The arming the selection makes, as the header's arming is made, without a version. With the
+// group track on and overwriting, exactly the tracks that hold a selected placement (repeat
+// copies aside) are armed; false without a song or with the group track off, and nothing then
+// changed.
+bool ArmTracksOfSelectedPlacements();
+// In note editing: exactly the group track's tracks that hold a selected note are armed. False
+// without a song.
+bool ArmTracksWithSelectedNotes();

@@ -14,6 +14,7 @@
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UIStructureInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
@@ -518,24 +519,8 @@ void SongEditorContext::_ClearActivePlacementsExcept(PhraseEditorElement* lane)
 
 void SongEditorContext::_ArmTracksWithSelectedNotes()
 {
-	if (fSongView == nullptr || fToolbar->EditingMode() != 1)
+	if (fSongView == nullptr || fToolbar->EditingMode() != 1 || !ArmTracksWithSelectedNotes())
 		return;
-	{
-		SongRead read;
-		Composition* composition = read.Song();
-		if (composition == nullptr)
-			return;
-		composition->ClearArmedFlags();
-		for (int32 t = 0; t < composition->CountTracks(); t++) {
-			Track* track = composition->TrackAt(t);
-			if (!track->IsInGroupTrack())
-				continue;
-			for (int32 p = 0; p < track->CountPhrases() && !track->IsInputArmedFlag(); p++) {
-				if (track->PhraseAt(p)->GetEditCopy()->CountSelected() > 0)
-					track->SetInputArmedFlag(true);
-			}
-		}
-	}
 	_Update();
 	_Invalidate();
 }

@@ -13,6 +13,7 @@
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
+#include "app/edits/TrackHeaderCommands.h"
 #include "app/panels/UIInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
@@ -155,8 +156,7 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 void SongView::HandlePhraseSelectionChanged(PlacedPhrase* placement)
 {
 	{
-		// Read only: the preview, and the group track's armed marks, which the song keeps no
-		// version of (the notes' selection arms tracks so too).
+		// Read only: the preview.
 		SongRead read;
 		if (!read.IsLocked())
 			return;
@@ -184,21 +184,8 @@ void SongView::HandlePhraseSelectionChanged(PlacedPhrase* placement)
 			} else
 				engine->StopCompositionNotes(composition);
 		}
-		if (composition->GroupTrackMode() == 0)
-			return;
-		if (composition->GroupTrackOverwrite() == 1) {
-			composition->ClearArmedFlags();
-			for (int32 i = 0; i < composition->CountTracks(); i++) {
-				Track* candidate = composition->TrackAt(i);
-				for (int32 j = 0; j < candidate->CountPhrases(); j++) {
-					PlacedPhrase* phrase = candidate->PhraseAt(j);
-					if (phrase->GetMark() != 0 && phrase->RepeatSource() == nullptr) {
-						candidate->SetInputArmedFlag(true);
-						break;
-					}
-				}
-			}
-		}
 	}
-	Update();
+	// The group track's lane shows the tracks the selection armed.
+	if (ArmTracksOfSelectedPlacements())
+		Update();
 }
