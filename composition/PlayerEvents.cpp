@@ -105,14 +105,6 @@ bool PlayerEvents::SoundsInto(int32 windowTick, int32 key) const
 	return (mask[key >> 6] >> (key & 63) & 1) != 0;
 }
 
-size_t PlayerEvents::MemoryBytes() const
-{
-	size_t bytes = sizeof(*this) + (size_t)fEvents.Capacity() * sizeof(TrackEvent)
-		+ fWindowStart.capacity() * sizeof(TrackEvent) + fSounding.capacity() * sizeof(uint64)
-		+ fClips.capacity() * sizeof(PlayerAudioClip);
-	return bytes;
-}
-
 void PlayerEvents::MixAudio(TempoMap* tempoMap, uint64 time, float* buffer, int32 frames) const
 {
 	if (tempoMap == nullptr || buffer == nullptr || frames <= 0)

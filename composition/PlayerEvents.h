@@ -68,8 +68,6 @@ public:
 	void SetAudioGain(const Modificator* gain);
 	// After the events are in: notes which sound into each window.
 	void IndexSoundingNotes();
-	// Bytes held, for the memory figures.
-	size_t MemoryBytes() const;
 
 private:
 	// Two words per window: a bit per key that sounds into it.

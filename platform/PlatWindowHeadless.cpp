@@ -83,12 +83,6 @@ bool PlatWindowHeadless::IsWindowThread() const
 	return std::this_thread::get_id() == fThreadId;
 }
 
-bool PlatWindowHeadless::WindowThreadRunning() const
-{
-	std::lock_guard<std::mutex> lock(fMutex);
-	return !fEnded;
-}
-
 void PlatWindowHeadless::_Thread()
 {
 	pthread_setname_np(pthread_self(), fThreadName);
@@ -184,7 +178,6 @@ void PlatWindowHeadless::CopyToScreen(int32_t left, int32_t top, int32_t right, 
 	top = std::max(top, 0);
 	right = std::min({right, fBackWidth, fWidth});
 	bottom = std::min({bottom, fBackHeight, fHeight});
-	fCopies++;
 	if (right <= left || bottom <= top)
 		return;
 	for (int32_t y = top; y < bottom; y++) {
@@ -564,12 +557,6 @@ uint32_t PlatWindowHeadless::ScreenPixel(int32_t x, int32_t y) const
 	if (x < 0 || y < 0 || x >= fBackWidth || y >= fBackHeight)
 		return 0;
 	return fScreen[(size_t)y * fBackWidth + x];
-}
-
-int32_t PlatWindowHeadless::CopyCount() const
-{
-	std::lock_guard<std::mutex> lock(fMutex);
-	return fCopies;
 }
 
 int32_t PlatWindowHeadless::PaintCount() const

@@ -71,13 +71,11 @@ public:
 	void WaitUntilIdle();
 	// The number of the last idle request answered, 0 before the first.
 	int32_t AnsweredIdleRequest() const;
-	// The screen's pixel at a client point (0 outside), and how many copies reached it.
+	// The screen's pixel at a client point (0 outside).
 	uint32_t ScreenPixel(int32_t x, int32_t y) const;
-	int32_t CopyCount() const;
 	int32_t PaintCount() const;
 	void GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth,
 		int32_t* maxHeight) const;
-	bool WindowThreadRunning() const;
 	// The picture cursor showing, null while the shape cursor is.
 	const PlatCursor* ShownPictureCursor() const;
 
@@ -130,5 +128,4 @@ private:
 	uint32_t* fBack = nullptr;
 	uint32_t* fScreen = nullptr;
 	int32_t fBackWidth = 0, fBackHeight = 0;
-	int32_t fCopies = 0;
 };

@@ -267,8 +267,6 @@ public:
 	int32 ApiDeviceCount(int32 apiIndex);
 	// The stable name of a device (its key in the settings); null out of range.
 	const char* ApiDeviceName(int32 apiIndex, int32 deviceIndex);
-	// The text to show for a device: ALSA's description, or the name.
-	const char* ApiDeviceDescription(int32 apiIndex, int32 deviceIndex);
 	// 0, or -1 when the API or device is unknown or could not be opened (LastError says why);
 	// an unknown API leaves the current device as it was, a failed open leaves the engine
 	// "Audio Disabled" on its own clock. Rate 0 or out of range means the device's own or 48000,

@@ -103,17 +103,6 @@ const char* AudioRenderer::ApiDeviceName(int32 apiIndex, int32 deviceIndex)
 	return fWaveOut->DeviceName(deviceIndex);
 }
 
-const char* AudioRenderer::ApiDeviceDescription(int32 apiIndex, int32 deviceIndex)
-{
-	const char* name = ApiName(apiIndex);
-	if (name != nullptr && IsWaveApi(name)) {
-		if (deviceIndex < 0 || deviceIndex >= fWaveOut->CountDevices())
-			return nullptr;
-		return fWaveOut->DeviceDescription(deviceIndex);
-	}
-	return ApiDeviceName(apiIndex, deviceIndex);
-}
-
 // #pragma mark - Opening
 
 status_t AudioRenderer::OpenDevice(const char* apiName, const char* deviceName, int32 sampleRate,

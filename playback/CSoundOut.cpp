@@ -66,15 +66,6 @@ const char* CSoundOut::DeviceName(int32 index) const
 	return fDevices[index].name;
 }
 
-const char* CSoundOut::DeviceDescription(int32 index) const
-{
-	if (index == -1)
-		index = 0;
-	if (index < 0 || index >= fDeviceCount)
-		return "(Device Error)";
-	return fDevices[index].description;
-}
-
 bool CSoundOut::HasDevices()
 {
 	return CountDevices() > 0;

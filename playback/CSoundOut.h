@@ -46,7 +46,6 @@ public:
 	// The stable name of a device; index -1 is "default", the system's own choice; an index
 	// outside the list gives "(Device Error)". Valid until the next CountDevices.
 	const char* DeviceName(int32 index) const;
-	const char* DeviceDescription(int32 index) const;
 	bool HasDevices();
 
 	// Frames per buffer for a rate and a latency: rate × milliseconds ÷ 1000 rounded up to a

@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "platform/PlatThread.h"
-#include "platform/PlatTime.h"
 
 namespace {
 
@@ -287,16 +286,4 @@ bool EventScheduler::PendingAt(int32 index, ScheduledEvent* entry)
 		return false;
 	*entry = *slot;
 	return true;
-}
-
-
-uint64 EventScheduler::HighResolutionCounter()
-{
-	return (uint64)PlatMonotonicMicroseconds();
-}
-
-
-uint64 EventScheduler::HighResolutionFrequency()
-{
-	return 1000000;
 }

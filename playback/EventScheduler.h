@@ -71,10 +71,6 @@ public:
 	// A copy of the index-th waiting entry in time order; false out of range.
 	bool PendingAt(int32 index, ScheduledEvent* entry);
 
-	// Clock functions offered with the scheduler: a monotonic microsecond counter and its rate.
-	static uint64 HighResolutionCounter();
-	static uint64 HighResolutionFrequency();
-
 private:
 	static void* _TimerMain(void* argument);
 	// The timer's: true after a sleep on an empty table, which a new entry ended.

@@ -261,7 +261,6 @@ private:
 	void _Alert(int32 status, const char* fileName);
 	// The load flags of an instance for a track: withheld for the withheld plug-in.
 	uint32 _TrackLoadFlags(const char* fileName);
-	bool _IsGuiThread() const;
 	static void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
 	void _Register(const char* path, const char* name, const char* info);
 	// The instance-list lock held: hands a new live list to the render thread and frees the one

@@ -241,11 +241,6 @@ bool VstHost::IsGuiThreadRunning() const
 	return fGui->running.load();
 }
 
-bool VstHost::_IsGuiThread() const
-{
-	return tOnGuiThread;
-}
-
 // Takes the request over and queues it; with wait, returns once it was served, or false when the
 // GUI thread did not serve it within the request timeout (it is then left to the GUI thread, and
 // until that thread serves something again, requests that would wait fail at once). False also

@@ -286,12 +286,6 @@ float UISliderControl::Position() const
 	return fPosition;
 }
 
-float UISliderControl::UpperPosition() const
-{
-	HierarchyScope hierarchy(this);
-	return fUpperPosition;
-}
-
 void UISliderControl::SetPosition(float position)
 {
 	HierarchyScope hierarchy(this);

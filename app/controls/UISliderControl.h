@@ -76,7 +76,6 @@ public:
 	float Value() const;
 	float ValueMax() const;
 	float Position() const;
-	float UpperPosition() const;
 	float Minimum() const { return fMinimum; }
 	float Maximum() const { return fMaximum; }
 	const char* LabelFormat() const { return fLabelFormat; }

@@ -43,11 +43,6 @@ const PlacedPhrase* PhraseClipboard::ItemAt(int32 index) const
 	return index >= 0 && index < CountItems() ? fEntries[(size_t)index].copy.get() : nullptr;
 }
 
-int32 PhraseClipboard::TrackIDAt(int32 index) const
-{
-	return index >= 0 && index < CountItems() ? fEntries[(size_t)index].trackID : -1;
-}
-
 int32 PhraseClipboard::OriginalIndexAt(int32 index) const
 {
 	return index >= 0 && index < CountItems() ? fEntries[(size_t)index].original : -1;

@@ -24,7 +24,6 @@ public:
 	int32 CountItems() const { return (int32)fEntries.size(); }
 	// The copy at index (its position relative to the earliest once pasted), null out of range.
 	const PlacedPhrase* ItemAt(int32 index) const;
-	int32 TrackIDAt(int32 index) const;
 	// Index of the copy that the copy at index is a ghost of, -1 for none.
 	int32 OriginalIndexAt(int32 index) const;
 

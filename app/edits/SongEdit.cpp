@@ -167,14 +167,6 @@ SongEdit* SongEdit::Current()
 	return tCurrentEdit;
 }
 
-bool SongEdit::RecordInCurrent(const char* text)
-{
-	if (tCurrentEdit == nullptr)
-		return false;
-	tCurrentEdit->Record(text);
-	return true;
-}
-
 void SongEdit::End()
 {
 	Composition* composition = fComposition;

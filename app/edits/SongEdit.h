@@ -77,8 +77,6 @@ public:
 
 	// The outermost edit open on the calling thread, null for none.
 	static SongEdit* Current();
-	// Record on the calling thread's open edit; false when none is open.
-	static bool RecordInCurrent(const char* text);
 
 private:
 	void _Close();

@@ -311,10 +311,8 @@ public:
 	void UpdateRubberBand(float x, float y);
 	void EndRubberBand();
 	const float* RubberBand() const { return fRubberBand; }
-	// Draws the element (or its host) into the window at once; the rect alone, in window
-	// coordinates, when given and valid.
+	// Draws the element (or its host) into the window at once.
 	void RedrawNow(bool elementItself = false);
-	void RedrawRectNow(PRect rect);
 	// Each rect in one go, composited one by one and copied to the screen together.
 	void RedrawRectsNow(const std::vector<PRect>& rects);
 

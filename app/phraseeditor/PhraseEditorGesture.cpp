@@ -69,18 +69,6 @@ void PhraseEditorElement::RedrawNow(bool elementItself)
 	window->InvalidateRect(Frame(), UIInvalidate::kNow, shown);
 }
 
-void PhraseEditorElement::RedrawRectNow(PRect rect)
-{
-	const PRect inside = rect & Frame();
-	if (!inside.IsValid())
-		return;
-	UIWindow* window = TargetWindow();
-	if (window == nullptr || (fTracker != nullptr && fTracker->WindowClosing()))
-		return;
-	window->InvalidateRect(inside, UIInvalidate::kNow,
-		fHostElement == nullptr ? this : fHostElement);
-}
-
 void PhraseEditorElement::RedrawRectsNow(const std::vector<PRect>& rects)
 {
 	UIWindow* window = TargetWindow();

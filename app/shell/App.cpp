@@ -184,11 +184,6 @@ PPreferenceFile* App::Settings()
 	return sState.settings;
 }
 
-bool App::SkipRecovery()
-{
-	return sState.skipRecovery;
-}
-
 bool App::MessageReceived(void* cookie, PMessage* message)
 {
 	PApplication* app = static_cast<PApplication*>(cookie);

@@ -61,8 +61,6 @@ public:
 	static void GetUserFolder(char* path, size_t size);
 	// The settings file, null before SetupDirectories and after the quit.
 	static PPreferenceFile* Settings();
-	// Whether "--no-recovery" was on the command line.
-	static bool SkipRecovery();
 
 private:
 	// The audio output's requests and the driver's notices (AppAudio.cpp); false for any other

@@ -62,7 +62,6 @@ public:
 	void StartPluginHost();
 	// The scan of the standard folders starts; the status line tells when it is ready.
 	void StartPluginLibrary();
-	bool IsPluginLibraryScanning() const;
 	// The scan ends before the window goes: it posts to the window.
 	void StopPluginLibrary();
 	// What the status line says of the plug-in library; empty before its scan. Any thread: the

@@ -115,11 +115,6 @@ void EditorLibraries::_SetPluginStatus(const char* text)
 	fPluginStatus = text;
 }
 
-bool EditorLibraries::IsPluginLibraryScanning() const
-{
-	return fPluginLibrary != nullptr && fPluginLibrary->IsScanning();
-}
-
 // 'VSlr': what the scan found becomes the registry, the database and the menus.
 void EditorLibraries::_TakePluginLibrary()
 {

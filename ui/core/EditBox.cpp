@@ -245,15 +245,6 @@ std::string UIEditBox::Text()
 	return fText.Text();
 }
 
-void UIEditBox::GetSelection(size_t* anchor, size_t* caret)
-{
-	std::lock_guard<std::mutex> hold(fLock);
-	if (anchor != nullptr)
-		*anchor = fText.Anchor();
-	if (caret != nullptr)
-		*caret = fText.Caret();
-}
-
 void UIEditBox::_Invalidate()
 {
 	fHost->InvalidateEditBox(this, fFrame);

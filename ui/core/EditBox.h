@@ -144,7 +144,6 @@ public:
 
 	// A snapshot of the model, for tests and the host.
 	std::string Text();
-	void GetSelection(size_t* anchor, size_t* caret);
 
 private:
 	friend int32 OpenEditBox(EditBoxRequest* request);

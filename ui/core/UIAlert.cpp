@@ -167,7 +167,7 @@ UIElement* UIAlert::_BuildTree()
 	for (int32 i = 0; i < kMaxButtons; i++) {
 		if (i > 0 && fLabels[i] == nullptr)
 			continue;
-		PMessage message(kFirstButtonWhat + (uint32)i);
+		PMessage message(kAlertFirstButtonWhat + (uint32)i);
 		const UIAlertButtonRole role = i == fDefault ? kAlertButtonDefault
 			: i == fCancel                           ? kAlertButtonCancel
 													 : kAlertButtonPlain;
@@ -248,7 +248,7 @@ int32 UIAlert::Go(UIWindow* parent)
 		hook(window);
 	if (scripted) {
 		if (answer >= 0 && answer < kMaxButtons)
-			(void)window->PostWhat(kFirstButtonWhat + (uint32)answer);
+			(void)window->PostWhat(kAlertFirstButtonWhat + (uint32)answer);
 		else
 			(void)window->PostWhat(P_QUIT_REQUESTED);
 	}
@@ -346,8 +346,9 @@ bool UIAlert::MessageHandler(void* cookie, PMessage* message)
 	UIWindow* window = alert->fWindow.load();
 	if (window == nullptr)
 		return true;
-	if (message->what >= kFirstButtonWhat && message->what < kFirstButtonWhat + kMaxButtons) {
-		alert->_Answer((int32)(message->what - kFirstButtonWhat));
+	if (message->what >= kAlertFirstButtonWhat
+		&& message->what < kAlertFirstButtonWhat + kMaxButtons) {
+		alert->_Answer((int32)(message->what - kAlertFirstButtonWhat));
 		return true;
 	}
 	if (message->what == UI_MSG_KEY_DOWN) {

@@ -51,7 +51,7 @@ void SetAlertShownHook(UIAlertShownHook hook);
 
 // Each button posts, to the alert's own window, this code plus its index; the window's handler
 // answers that index.
-constexpr uint32 kFirstButtonWhat = FourCC('m', 's', 'g', '1');
+constexpr uint32 kAlertFirstButtonWhat = FourCC('m', 's', 'g', '1');
 
 class UIAlert {
 public:

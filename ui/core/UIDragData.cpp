@@ -36,7 +36,7 @@ bool EncodeDragMessage(const PMessage* message, std::vector<uint8>* image)
 	if (size == 0 || size > kMaxDragImageBytes)
 		return false;
 	image->assign(kHeaderSize + size, 0);
-	PutWord(image->data(), kImageMagic);
+	PutWord(image->data(), kDragImageMagic);
 	PutWord(image->data() + 4, CurrentProcessId());
 	PutWord(image->data() + 8, (uint32)size);
 	if (message->Flatten(image->data() + kHeaderSize, size) != P_OK) {
@@ -55,7 +55,7 @@ bool DecodeDragMessage(const void* image, size_t size, PMessage* message)
 	if (image == nullptr || size < kHeaderSize || size > kHeaderSize + kMaxDragImageBytes)
 		return false;
 	const uint8* bytes = (const uint8*)image;
-	if (GetWord(bytes) != kImageMagic || GetWord(bytes + 4) != CurrentProcessId())
+	if (GetWord(bytes) != kDragImageMagic || GetWord(bytes + 4) != CurrentProcessId())
 		return false;
 	const size_t flattened = GetWord(bytes + 8);
 	if (flattened != size - kHeaderSize)

@@ -14,7 +14,7 @@ constexpr uint32 kDropFilesWhat = FourCC('_', 'D', 'R', 'P');
 constexpr uint32 kDropUnknownWhat = FourCC('U', 'N', 'K', 'N');
 // The first word of a dragged message's image: EncodeDragMessage writes it and
 // DecodeDragMessage takes only images that start with it.
-constexpr uint32 kImageMagic = FourCC('M', 'v', 'D', 'g');
+constexpr uint32 kDragImageMagic = FourCC('M', 'v', 'D', 'g');
 
 // The X11 drag type of the program's own messages; files travel as text/uri-list.
 constexpr const char* kDragMessageType = "application/x-melvanta-message";

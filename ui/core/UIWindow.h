@@ -297,7 +297,6 @@ public:
 	// the one it answers (null for none): while it is, the user's presses, wheel turns and drops
 	// here only raise it, and the keys typed here go to it. Any thread.
 	UIWindow* SetModalWindow(UIWindow* modal);
-	UIWindow* ModalWindow() const;
 	// "MouseDown" threads, from their start on the window thread to their end.
 	void BeginPressThread();
 	void EndPressThread();

@@ -127,12 +127,6 @@ UIWindow* UIWindow::SetModalWindow(UIWindow* modal)
 	return previous;
 }
 
-UIWindow* UIWindow::ModalWindow() const
-{
-	std::lock_guard<std::mutex> hold(fModalMutex);
-	return fModalWindow;
-}
-
 bool UIWindow::_InputForModal(const PlatEvent& event)
 {
 	std::lock_guard<std::mutex> hold(fModalMutex);
