@@ -8,13 +8,13 @@
 
 namespace {
 
-bool PassHover(UIElement*, PPoint point, uint32 transit, PMessage* dragMessage, void* cookie)
+bool PassHover(UIElement*, PPoint point, UITransit transit, PMessage* dragMessage, void* cookie)
 {
 	UIElement* chooser = static_cast<UIElement*>(cookie);
-	if (transit == UI_TRANSIT_EXITED)
-		chooser->MouseMoved(point, UI_TRANSIT_EXITED, nullptr);
+	if (transit == UITransit::kExited)
+		chooser->MouseMoved(point, UITransit::kExited, nullptr);
 	else if (dragMessage != nullptr)
-		chooser->MouseMoved(point, UI_TRANSIT_ENTERED, dragMessage);
+		chooser->MouseMoved(point, UITransit::kEntered, dragMessage);
 	return false;
 }
 
@@ -26,19 +26,19 @@ void ForwardDragHovers(UIElement* part, UIElement* chooser)
 		part->SetMouseMovedHandler(PassHover, chooser);
 }
 
-void ShowDropFeedback(UIBackground* chooser, uint32 transit, const PMessage* dragMessage,
+void ShowDropFeedback(UIBackground* chooser, UITransit transit, const PMessage* dragMessage,
 	bool acceptsDrops, uint32 ownKind, uint32 ownColour)
 {
 	HierarchyScope hierarchy(chooser);
-	if (transit == UI_TRANSIT_EXITED || dragMessage == nullptr) {
+	if (transit == UITransit::kExited || dragMessage == nullptr) {
 		if (chooser->Color() != kChooserTransparent)
 			chooser->SetColor(kChooserTransparent, true);
-	} else if (transit == UI_TRANSIT_ENTERED && acceptsDrops) {
+	} else if (transit == UITransit::kEntered && acceptsDrops) {
 		chooser->SetColor(dragMessage->what == ownKind ? ownColour : kDropFeedbackOther, true);
 	}
 }
 
 void ClearDropFeedback(UIBackground* chooser)
 {
-	ShowDropFeedback(chooser, UI_TRANSIT_EXITED, nullptr, false, 0, 0);
+	ShowDropFeedback(chooser, UITransit::kExited, nullptr, false, 0, 0);
 }

@@ -7,6 +7,7 @@
 class PMessage;
 class UIBackground;
 class UIElement;
+enum class UITransit : int32;
 
 // Drop feedback colours: the chooser's own kind, any other kind, and none.
 constexpr uint32 kDropFeedbackInstrument = 0xFFBBBBBB;
@@ -22,7 +23,7 @@ void ForwardDragHovers(UIElement* part, UIElement* chooser);
 // colour when the drag carries its kind, else in the colour of other kinds; an exit, or a move
 // without a drag (after a drop that was not taken), makes it transparent again. Takes the
 // window's hierarchy lock: drags hand their moves over on the dragging thread.
+void ShowDropFeedback(UIBackground* chooser, UITransit transit, const PMessage* dragMessage,
+	bool acceptsDrops, uint32 ownKind, uint32 ownColour);
 // Makes the chooser transparent again (a drop it did not take); any thread.
 void ClearDropFeedback(UIBackground* chooser);
-void ShowDropFeedback(UIBackground* chooser, uint32 transit, const PMessage* dragMessage,
-	bool acceptsDrops, uint32 ownKind, uint32 ownColour);

@@ -363,6 +363,6 @@ void UIButtonArray::MouseUp(PPoint /*point*/)
 	_Post(fReleaseMessage);
 }
 
-void UIButtonArray::MouseMoved(PPoint /*point*/, uint32 /*transit*/, PMessage* /*dragMessage*/)
+void UIButtonArray::MouseMoved(PPoint /*point*/, UITransit /*transit*/, PMessage* /*dragMessage*/)
 {
 }

@@ -46,7 +46,7 @@ public:
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void CalcPreferredSize() override;
 
 	// Frees the labels and the cell table; no redraw.

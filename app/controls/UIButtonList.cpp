@@ -347,6 +347,6 @@ void UIButtonList::MouseUp(PPoint /*point*/)
 		_Post(fReleaseMessage);
 }
 
-void UIButtonList::MouseMoved(PPoint /*point*/, uint32 /*transit*/, PMessage* /*dragMessage*/)
+void UIButtonList::MouseMoved(PPoint /*point*/, UITransit /*transit*/, PMessage* /*dragMessage*/)
 {
 }

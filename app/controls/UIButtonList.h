@@ -28,7 +28,7 @@ public:
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void CalcPreferredSize() override;
 
 	// A colour of 0 stands for 0xFFEEEEEE. Label and data stay the caller's.

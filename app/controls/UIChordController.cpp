@@ -403,11 +403,11 @@ void UIChordController::OnOctaveChosen(UIMenuSelector* selector, int32 /*index*/
 
 // #pragma mark - Drops
 
-void UIChordController::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* dragMessage)
+void UIChordController::MouseMoved(PPoint /*point*/, UITransit transit, PMessage* dragMessage)
 {
 	// A paint that another thread holding the hierarchy lock makes reads the colour.
 	UIHierarchyLocker hierarchy(Window());
-	if (transit == UI_TRANSIT_EXITED) {
+	if (transit == UITransit::kExited) {
 		SetColor(kTransparent, true);
 		return;
 	}

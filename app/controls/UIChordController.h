@@ -52,7 +52,7 @@ public:
 		uint32 changeCode, uint32 previewCode);
 	~UIChordController() override;
 
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	// Passes the state on to the controls; the controller's own flag stays.
 	void SetEnabled(bool enabled) override;
 

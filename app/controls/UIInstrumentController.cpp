@@ -587,7 +587,7 @@ void UIInstrumentController::_ProgramChanged(VstInstance* instance)
 
 // #pragma mark - Drops
 
-void UIInstrumentController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
+void UIInstrumentController::MouseMoved(PPoint, UITransit transit, PMessage* dragMessage)
 {
 	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kDragInstrument,
 		kDropFeedbackInstrument);

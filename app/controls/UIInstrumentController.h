@@ -51,7 +51,7 @@ public:
 	~UIInstrumentController() override;
 
 	void AttachedToWindow() override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void CalcPreferredSize() override;
 	void SetEnabled(bool enabled) override;
 

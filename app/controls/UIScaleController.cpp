@@ -257,7 +257,7 @@ void UIScaleController::RebuildScaleMenu(Database*, void* cookie)
 
 // #pragma mark - Drops
 
-void UIScaleController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
+void UIScaleController::MouseMoved(PPoint, UITransit transit, PMessage* dragMessage)
 {
 	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kDragScale, kDropFeedbackScale);
 }

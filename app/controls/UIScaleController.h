@@ -30,7 +30,7 @@ public:
 		uint32 previewWhat, PMessageCallback callback, void* cookie);
 	~UIScaleController() override;
 
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void SetEnabled(bool enabled) override;
 
 	// Shows a scale (null: none) and posts nothing; "None" is shown as "Chromatic".

@@ -241,7 +241,7 @@ public:
 
 	// Mouse input: one handler per edit mode and button (the modes' table); hover cursors.
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	bool ModalDragActive() const { return fModalDragActive != 0; }
 	bool HoverCursorSet() const { return fHoverCursorSet != 0; }
 	PlacedPhrase* SavedFocusPhrase() const { return fSavedFocusPhrase; }

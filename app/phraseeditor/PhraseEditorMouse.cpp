@@ -49,11 +49,11 @@ void PhraseEditorElement::MouseDown(const UIMouseEvent& event)
 	}
 }
 
-void PhraseEditorElement::MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage)
+void PhraseEditorElement::MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage)
 {
-	if (transit == UI_TRANSIT_ENTERED)
+	if (transit == UITransit::kEntered)
 		return;
-	if (transit == UI_TRANSIT_EXITED) {
+	if (transit == UITransit::kExited) {
 		if (fHoverCursorSet != 0) {
 			(void)SetCursorShape(UI_CURSOR_ARROW);
 			fHoverCursorSet = 0;

@@ -204,7 +204,7 @@ public:
 	// One press anywhere in the view becomes one gesture (SongViewMouse.cpp); the gestures
 	// run to the release inside the call.
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void PrepareHelpText(PPoint point) override;
 
 	// The composition (not owned): shown from its root; the lanes are built again.

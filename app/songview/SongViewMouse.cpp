@@ -208,14 +208,14 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, const U
 
 // #pragma mark - Moves
 
-void SongView::MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage)
+void SongView::MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage)
 {
-	if (transit == UI_TRANSIT_ENTERED || transit == UI_TRANSIT_EXITED) {
+	if (transit == UITransit::kEntered || transit == UITransit::kExited) {
 		if (dragMessage == nullptr)
 			(void)SetCursorShape(UI_CURSOR_ARROW);
 		return;
 	}
-	if (transit != UI_TRANSIT_INSIDE)
+	if (transit != UITransit::kInside)
 		return;
 	const PRect frame = Frame();
 	const PressPoints points = _PressPoints(point);
@@ -236,7 +236,7 @@ void SongView::MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage)
 		cursor = UI_CURSOR_ARROW;
 	} else if (IsEditorLane(lane)) {
 		if (lane->editor != nullptr) {
-			lane->editor->MouseMoved(point, UI_TRANSIT_INSIDE, dragMessage);
+			lane->editor->MouseMoved(point, UITransit::kInside, dragMessage);
 			setCursor = false;
 		}
 	} else if (lane->kind == kLaneTimeline) {

@@ -67,7 +67,7 @@ public:
 	void AttachedToWindow() override;
 	void Draw(PBitmap* bitmap) override;
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void Layout(float width, float height, bool invalidate) override;
 	void CalcSizeLimits(bool recursive) override;

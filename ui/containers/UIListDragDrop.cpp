@@ -275,9 +275,9 @@ void UIList::_InvalidateMarker()
 		InvalidateRect(_MarkerRect(fDropIndex, fDropAfter), UIInvalidate::kDeferred);
 }
 
-void UIList::MouseMoved(PPoint point, uint32 transit, PMessage* drag)
+void UIList::MouseMoved(PPoint point, UITransit transit, PMessage* drag)
 {
-	const bool inside = transit == UI_TRANSIT_INSIDE || transit == UI_TRANSIT_ENTERED;
+	const bool inside = transit == UITransit::kInside || transit == UITransit::kEntered;
 	if (fDropIndex >= 0 && (drag == nullptr || !inside)) {
 		_InvalidateMarker();
 		fDropIndex = -1;
@@ -421,7 +421,7 @@ bool UIList::_HandleDrop(PMessage* message)
 			return false;
 		// The marker as it stands at the drop point itself, so that a drag whose moves never
 		// reached the list still lands where it was let go.
-		MouseMoved(point, UI_TRANSIT_INSIDE, message);
+		MouseMoved(point, UITransit::kInside, message);
 		if (message->what == kListDragWhat && source == this) {
 			if (fLastDropIndex >= 0) {
 				int32 target = fDropAfter ? fLastDropIndex + 1 : fLastDropIndex;

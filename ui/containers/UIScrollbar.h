@@ -34,7 +34,7 @@ public:
 
 	void Draw(PBitmap* bitmap) override;
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void CalcPreferredSize() override;
 

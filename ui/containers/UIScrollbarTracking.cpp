@@ -258,7 +258,7 @@ void UIScrollbar::_TrackResize(PPoint point, UIMouseButton buttons, bool far)
 	}
 }
 
-void UIScrollbar::MouseMoved(PPoint point, uint32, PMessage*)
+void UIScrollbar::MouseMoved(PPoint point, UITransit, PMessage*)
 {
 	if ((fStyle & UI_SCROLLBAR_ZOOM_THUMB) == 0)
 		return;

@@ -253,22 +253,24 @@ void UIButton::MouseUp(PPoint point)
 	Invalidate(false);
 }
 
-void UIButton::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* /*drag*/)
+void UIButton::MouseMoved(PPoint /*point*/, UITransit transit, PMessage* /*drag*/)
 {
 	// On the window thread, which holds nothing here: the state changes under "ViewHier".
 	UIHierarchyLocker locker(Window());
-	if ((fStyle & kButtonHover) != 0 && (transit == 2 || transit == 3)) {
-		fHovered = transit == 2;
+	if ((fStyle & kButtonHover) != 0
+		&& (transit == UITransit::kEntered || transit == UITransit::kExited)) {
+		fHovered = transit == UITransit::kEntered;
 		Invalidate(false);
 	}
 	if ((fStyle & kButtonRadio) != 0 || (fStyle & kButtonToggle) != 0)
 		return;
-	if (transit == 3 && fValue == 1) {
+	if (transit == UITransit::kExited && fValue == 1) {
 		fValue = 0;
 		Invalidate(false);
 		if ((fStyle & kButtonInvokeBoth) != 0)
 			_Post(nullptr, -1, false);
-	} else if (transit == 2 && fValue == 0 && (fPressed || (fStyle & kButtonFollowPointer) != 0)) {
+	} else if (transit == UITransit::kEntered && fValue == 0
+		&& (fPressed || (fStyle & kButtonFollowPointer) != 0)) {
 		fValue = 1;
 		Invalidate(false);
 		if ((fStyle & kButtonInvokeBoth) != 0)

@@ -55,7 +55,7 @@ public:
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* drag) override;
 	void CalcPreferredSize() override;
 	void Hide() override;
 	void SetEnabled(bool enabled) override;

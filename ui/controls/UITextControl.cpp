@@ -208,7 +208,7 @@ void UITextControl::Notice(uint32 /*code*/)
 {
 }
 
-void UITextControl::MouseMoved(PPoint /*point*/, uint32 /*transit*/, PMessage* /*drag*/)
+void UITextControl::MouseMoved(PPoint /*point*/, UITransit /*transit*/, PMessage* /*drag*/)
 {
 }
 

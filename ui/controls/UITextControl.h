@@ -36,7 +36,7 @@ public:
 
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* drag) override;
 	void MouseDownElsewhere(const UIMouseEvent& event) override;
 	void CalcPreferredSize() override;
 	void MoveTo(PPoint point, bool invalidate) override;

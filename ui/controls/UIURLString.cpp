@@ -49,10 +49,10 @@ UIURLString::~UIURLString()
 	delete fMessage;
 }
 
-void UIURLString::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* /*drag*/)
+void UIURLString::MouseMoved(PPoint /*point*/, UITransit transit, PMessage* /*drag*/)
 {
-	if (transit == 2 || transit == 3) {
-		fHovered = transit == 2;
+	if (transit == UITransit::kEntered || transit == UITransit::kExited) {
+		fHovered = transit == UITransit::kEntered;
 		Invalidate(false);
 	}
 }

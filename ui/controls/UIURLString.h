@@ -18,7 +18,7 @@ public:
 
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
+	void MouseMoved(PPoint point, UITransit transit, PMessage* drag) override;
 	void CalcPreferredSize() override;
 
 	void SetText(const char* text);

@@ -102,7 +102,7 @@ void UIElement::MouseDown(const UIMouseEvent&)
 void UIElement::MouseUp(PPoint)
 {
 }
-void UIElement::MouseMoved(PPoint, uint32, PMessage*)
+void UIElement::MouseMoved(PPoint, UITransit, PMessage*)
 {
 }
 void UIElement::MouseWheel(const UIMouseEvent&, float)

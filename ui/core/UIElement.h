@@ -47,11 +47,12 @@ constexpr float UI_SIZE_SHRINK_ONLY = -1;
 constexpr float UI_SIZE_FIXED = -2;
 constexpr float UI_SIZE_TAB_STOP = -3;
 
-// Mouse transit codes of MouseMoved.
-enum : int32 {
-	UI_TRANSIT_INSIDE = 1,
-	UI_TRANSIT_ENTERED = 2,
-	UI_TRANSIT_EXITED = 3
+// Where a mouse move leaves the pointer, for MouseMoved: still inside the element, just entered
+// it, or just left it.
+enum class UITransit : int32 {
+	kInside = 1,
+	kEntered = 2,
+	kExited = 3
 };
 
 // Notices the element core sends.
@@ -62,7 +63,7 @@ constexpr uint32 UI_NOTICE_SHOW = FourCC('S', 'h', 'o', 'w');
 // Mouse callbacks: true means handled, and the element's own operation is not called.
 typedef bool (*UIMouseDownCallback)(UIElement* element, const UIMouseEvent& event, void* cookie);
 typedef bool (*UIMouseUpCallback)(UIElement* element, PPoint point, void* cookie);
-typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, uint32 transit,
+typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, UITransit transit,
 	PMessage* dragMessage, void* cookie);
 
 // Whether the calling thread may change what element draws: it is in no window (still being
@@ -111,7 +112,7 @@ public:
 	// Looper lock held (see HandleMouseDown).
 	virtual void MouseDown(const UIMouseEvent& event);
 	virtual void MouseUp(PPoint point);
-	virtual void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage);
+	virtual void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage);
 	virtual void MouseWheel(const UIMouseEvent& event, float delta);
 	virtual void MouseMovedElsewhere(PPoint point);
 	virtual void MouseDownElsewhere(const UIMouseEvent& event);
@@ -219,7 +220,7 @@ public:
 	// Callback, then MouseDown under the window's looper lock (skipped without window or lock).
 	void HandleMouseDown(const UIMouseEvent& event);
 	void HandleMouseUp(PPoint point);
-	void HandleMouseMoved(PPoint point, uint32 transit, PMessage* dragMessage);
+	void HandleMouseMoved(PPoint point, UITransit transit, PMessage* dragMessage);
 	void HandleMouseWheel(const UIMouseEvent& event, float delta);
 
 	// Help text: a non-empty text is copied and sets UI_FLAG_HAS_HELP.

@@ -44,7 +44,7 @@ void UIElement::HandleMouseUp(PPoint point)
 	MouseUp(point);
 }
 
-void UIElement::HandleMouseMoved(PPoint point, uint32 transit, PMessage* dragMessage)
+void UIElement::HandleMouseMoved(PPoint point, UITransit transit, PMessage* dragMessage)
 {
 	if (fMouseMovedCallback != nullptr
 		&& fMouseMovedCallback(this, point, transit, dragMessage, fMouseMovedCookie)) {

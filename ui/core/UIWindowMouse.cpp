@@ -223,21 +223,21 @@ void UIWindow::DispatchMouseMoved(int32 x, int32 y, uint32)
 		UIElement* element = FindElementAt(point, true, false);
 		if (element == nullptr) {
 			if (UIElement* hovered = fHovered.exchange(nullptr))
-				hovered->HandleMouseMoved(point, UI_TRANSIT_EXITED, drag);
+				hovered->HandleMouseMoved(point, UITransit::kExited, drag);
 			if (services.hideHelpTip != nullptr)
 				services.hideHelpTip(this, false);
 			fHovered = nullptr;
 		} else if (element == fHovered) {
 			if (element->IsEnabled())
-				element->HandleMouseMoved(point, UI_TRANSIT_INSIDE, drag);
+				element->HandleMouseMoved(point, UITransit::kInside, drag);
 		} else {
 			if (UIElement* hovered = fHovered) {
-				hovered->HandleMouseMoved(point, UI_TRANSIT_EXITED, drag);
+				hovered->HandleMouseMoved(point, UITransit::kExited, drag);
 				if ((hovered->Flags() & UI_FLAG_HAS_HELP) && services.hideHelpTip != nullptr)
 					services.hideHelpTip(this, false);
 			}
 			if (element->IsEnabled())
-				element->HandleMouseMoved(point, UI_TRANSIT_ENTERED, drag);
+				element->HandleMouseMoved(point, UITransit::kEntered, drag);
 			fHovered = element;
 		}
 	}

@@ -232,10 +232,10 @@ TEST_F(ChordControllerTest, ADragShowsWhetherAChordWouldBeTaken)
 	EXPECT_EQ(controller->Color(), 0x00FFFFFFu);
 	PMessage chord(FourCC('D', 'R', 'c', 'h'));
 	controller->ChildAt(0)->SetEnabled(false);
-	controller->MouseMoved(over, UI_TRANSIT_ENTERED, &chord);
+	controller->MouseMoved(over, UITransit::kEntered, &chord);
 	EXPECT_EQ(controller->Color(), 0x00FFFFFFu);
 	controller->ChildAt(0)->SetEnabled(true);
-	controller->MouseMoved(over, UI_TRANSIT_INSIDE, nullptr);
+	controller->MouseMoved(over, UITransit::kInside, nullptr);
 	EXPECT_EQ(controller->Color(), 0x00FFFFFFu);
 }
 

@@ -379,19 +379,19 @@ TEST_F(NotePress, ThePencilShowsOverNoteEndsAndLeavesWithThePointer)
 {
 	Place(0, 1024, {Absolute(0, 256, 64)});  // x 0 to 32
 	(void)SetCursorShape(UI_CURSOR_ARROW);
-	lane->MouseMoved(At(250, 64), UI_TRANSIT_ENTERED, nullptr);
+	lane->MouseMoved(At(250, 64), UITransit::kEntered, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW) << "entering changes nothing";
-	lane->MouseMoved(At(250, 64), UI_TRANSIT_INSIDE, nullptr);
+	lane->MouseMoved(At(250, 64), UITransit::kInside, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_PENCIL);
 	EXPECT_TRUE(lane->HoverCursorSet());
-	lane->MouseMoved(At(40, 64), UI_TRANSIT_INSIDE, nullptr);
+	lane->MouseMoved(At(40, 64), UITransit::kInside, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
-	lane->MouseMoved(At(250, 64), UI_TRANSIT_INSIDE, nullptr);
-	lane->MouseMoved(At(250, 64), UI_TRANSIT_EXITED, nullptr);
+	lane->MouseMoved(At(250, 64), UITransit::kInside, nullptr);
+	lane->MouseMoved(At(250, 64), UITransit::kExited, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 	EXPECT_FALSE(lane->HoverCursorSet());
 	(void)SetCursorShape(UI_CURSOR_HAND);
-	lane->MouseMoved(At(250, 64), UI_TRANSIT_EXITED, nullptr);
+	lane->MouseMoved(At(250, 64), UITransit::kExited, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_HAND) << "only its own pencil is reset";
 	(void)SetCursorShape(UI_CURSOR_ARROW);
 }
@@ -402,15 +402,15 @@ TEST_F(NotePress, ThePhraseModesShowTheSizeCursorOverOrdinaryResizeHandles)
 	lane->SetEditMode(kPEModeSongPhrases);
 	const PRect box = lane->PhraseRect(ordinary);
 	const PPoint handle(box.right - 2, box.bottom - 2);
-	lane->MouseMoved(handle, UI_TRANSIT_INSIDE, nullptr);
+	lane->MouseMoved(handle, UITransit::kInside, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_SIZE_WE);
-	lane->MouseMoved(PPoint(box.left + 30, box.top + 2), UI_TRANSIT_INSIDE, nullptr);
+	lane->MouseMoved(PPoint(box.left + 30, box.top + 2), UITransit::kInside, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 	PMessage drag(FourCC('d', 'r', 'a', 'g'));
-	lane->MouseMoved(handle, UI_TRANSIT_INSIDE, &drag);
+	lane->MouseMoved(handle, UITransit::kInside, &drag);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW) << "left alone under a drag";
 	ordinary->GetPhrase()->AddFlags(kPhraseAudio);
-	lane->MouseMoved(handle, UI_TRANSIT_INSIDE, nullptr);
+	lane->MouseMoved(handle, UITransit::kInside, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 }
 

@@ -423,17 +423,17 @@ TEST_F(ListFixture, MarkerFollowsTheDragAndTheDropReorders)
 	list.Relayout(true);
 	PMessage drag = RowDrag(list.ItemAt(1), PPoint());
 	// Row 4 spans 172..188: its upper half puts the marker before it, its lower half after.
-	list.MouseMoved(PPoint(50, 174), UI_TRANSIT_INSIDE, &drag);
+	list.MouseMoved(PPoint(50, 174), UITransit::kInside, &drag);
 	EXPECT_EQ(list.DropIndex(), 4);
 	EXPECT_FALSE(list.IsDropAfter());
-	list.MouseMoved(PPoint(50, 186), UI_TRANSIT_INSIDE, &drag);
+	list.MouseMoved(PPoint(50, 186), UITransit::kInside, &drag);
 	EXPECT_TRUE(list.IsDropAfter());
 	// Past the last row: after the last row.
-	list.MouseMoved(PPoint(50, 280), UI_TRANSIT_INSIDE, &drag);
+	list.MouseMoved(PPoint(50, 280), UITransit::kInside, &drag);
 	EXPECT_EQ(list.DropIndex(), 5);
 	EXPECT_TRUE(list.IsDropAfter());
-	list.MouseMoved(PPoint(50, 174), UI_TRANSIT_INSIDE, &drag);
-	list.MouseMoved(PPoint(50, 174), UI_TRANSIT_EXITED, &drag);
+	list.MouseMoved(PPoint(50, 174), UITransit::kInside, &drag);
+	list.MouseMoved(PPoint(50, 174), UITransit::kExited, &drag);
 	EXPECT_EQ(list.DropIndex(), -1);
 	EXPECT_EQ(list.LastDropIndex(), 4);
 	PMessage drop = RowDrag(list.ItemAt(1), PPoint(50, 174));
@@ -456,7 +456,7 @@ TEST_F(ListFixture, DropsOfDeadOrForeignRowsAreDiscarded)
 	list.Relayout(true);
 	sDropHookCalls = 0;
 	PMessage probe = RowDrag(list.ItemAt(0), PPoint());
-	list.MouseMoved(PPoint(50, 102), UI_TRANSIT_INSIDE, &probe);
+	list.MouseMoved(PPoint(50, 102), UITransit::kInside, &probe);
 	// A row deleted during the drag.
 	UIListItem* doomed = list.ItemAt(3);
 	PMessage drop = RowDrag(doomed, PPoint(50, 102));
@@ -507,7 +507,7 @@ TEST(ListInWindow, DropHandlerReachesOnlyLiveAttachedLists)
 			list->AddItem(new Row(n));
 		list->Relayout(true);
 		probe = RowDrag(list->ItemAt(0), PPoint());
-		list->MouseMoved(PPoint(50, 50), UI_TRANSIT_INSIDE, &probe);  // after row 2
+		list->MouseMoved(PPoint(50, 50), UITransit::kInside, &probe);  // after row 2
 	}
 	PMessage drop = RowDrag(list->ItemAt(0), PPoint(50, 50));
 	PMessage reply;
@@ -522,7 +522,7 @@ TEST(ListInWindow, DropHandlerReachesOnlyLiveAttachedLists)
 	{
 		UIHierarchyLocker locker(window.Get());
 		window->RootElement()->AddChild(list);
-		list->MouseMoved(PPoint(50, 2), UI_TRANSIT_INSIDE, &probe);  // before row 0
+		list->MouseMoved(PPoint(50, 2), UITransit::kInside, &probe);  // before row 0
 	}
 	PMessage back = RowDrag(list->ItemAt(2), PPoint(50, 2));
 	ASSERT_EQ(window->PostMessage(&back, nullptr, &reply), P_OK);

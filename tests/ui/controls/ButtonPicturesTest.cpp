@@ -439,9 +439,9 @@ void PressedByInput(Shots& s)
 	const PPoint inside(20, 12);
 	push->MouseDown(UIMouseEvent(inside, UIMouseButton::kPrimary, 1));
 	s.Shoot(push);
-	push->MouseMoved(PPoint(200, 200), 3, nullptr);
+	push->MouseMoved(PPoint(200, 200), UITransit::kExited, nullptr);
 	s.Shoot(push);
-	push->MouseMoved(inside, 2, nullptr);
+	push->MouseMoved(inside, UITransit::kEntered, nullptr);
 	s.Shoot(push);
 	push->MouseUp(inside);
 	s.Shoot(push);
@@ -463,19 +463,19 @@ void Hovered(UIButton* b, Shots& s)
 {
 	const PPoint inside(kMargin + 10, kMargin + 10);
 	const PPoint outside(300, 300);
-	const auto at = [&](PPoint p, uint32 transit) {
+	const auto at = [&](PPoint p, UITransit transit) {
 		s.SetPointer(p);
 		b->MouseMoved(p, transit, nullptr);
 	};
 	s.Shoot(b);
-	at(inside, 2);
+	at(inside, UITransit::kEntered);
 	s.Shoot(b);
 	b->SetValue(1);
 	s.Shoot(b);
 	// Entered, but the pointer is elsewhere by the time it draws.
 	s.SetPointer(outside);
 	s.Shoot(b);
-	at(outside, 3);
+	at(outside, UITransit::kExited);
 	s.Shoot(b);
 }
 

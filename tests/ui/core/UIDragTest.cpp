@@ -24,9 +24,9 @@ namespace {
 class DragWatcher : public RecordingElement {
 public:
 	explicit DragWatcher(PRect frame) : RecordingElement(frame, "watcher", UI_FLAG_MOUSE_MOVED) {}
-	void MouseMoved(PPoint, uint32 transit, PMessage* drag) override
+	void MouseMoved(PPoint, UITransit transit, PMessage* drag) override
 	{
-		std::string entry = "t" + std::to_string(transit);
+		std::string entry = "t" + std::to_string((int32)transit);
 		if (drag != nullptr) {
 			char what[5] = {(char)(drag->what >> 24), (char)(drag->what >> 16),
 				(char)(drag->what >> 8), (char)drag->what, 0};

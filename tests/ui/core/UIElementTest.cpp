@@ -268,7 +268,7 @@ TEST(UIElementInput, CallbacksRunFirstAndCanSwallowTheEvent)
 		},
 		&calls);
 	element.SetMouseMovedHandler(
-		[](UIElement*, PPoint, uint32, PMessage*, void* cookie) {
+		[](UIElement*, PPoint, UITransit, PMessage*, void* cookie) {
 			auto* c = static_cast<Calls*>(cookie);
 			c->moved++;
 			return c->handled;
@@ -280,12 +280,12 @@ TEST(UIElementInput, CallbacksRunFirstAndCanSwallowTheEvent)
 	// Without a window only the press callback runs.
 	element.HandleMouseDown(UIMouseEvent(PPoint(1, 1), UIMouseButton::kPrimary, 1));
 	element.HandleMouseUp(PPoint(1, 1));
-	element.HandleMouseMoved(PPoint(2, 2), 1, nullptr);
+	element.HandleMouseMoved(PPoint(2, 2), UITransit::kInside, nullptr);
 	element.HandleMouseWheel(UIMouseEvent(PPoint(2, 2)), 5);
 	EXPECT_EQ(element.TakeLog(), Log({"up 1,1", "moved 2,2 t1", "wheel 2,2 5.00 m0"}));
 	calls.handled = true;
 	element.HandleMouseUp(PPoint(1, 1));
-	element.HandleMouseMoved(PPoint(2, 2), 1, nullptr);
+	element.HandleMouseMoved(PPoint(2, 2), UITransit::kInside, nullptr);
 	element.HandleMouseWheel(UIMouseEvent(PPoint(2, 2)), -5);
 	EXPECT_EQ(element.TakeLog(), Log({"wheel 2,2 -5.00 m0"}));
 	EXPECT_EQ(calls.down, 1);

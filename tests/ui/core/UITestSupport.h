@@ -44,9 +44,9 @@ public:
 		fLooperLocked = Window() != nullptr && Window()->IsLocked();
 	}
 	void MouseUp(PPoint p) override { Log("up " + Point(p)); }
-	void MouseMoved(PPoint p, uint32 transit, PMessage*) override
+	void MouseMoved(PPoint p, UITransit transit, PMessage*) override
 	{
-		Log("moved " + Point(p) + " t" + std::to_string(transit));
+		Log("moved " + Point(p) + " t" + std::to_string((int32)transit));
 	}
 	void MouseWheel(const UIMouseEvent& event, float delta) override
 	{
