@@ -298,7 +298,7 @@ void UIButton::CalcPreferredSize()
 	// The label is measured whole, not as the last drawing cut it to its box: the drawing
 	// cuts it again from this width, and a wider box shows more of it.
 	if (fLabel != nullptr
-		&& (fSecondString == nullptr || fValue == 0 || _IsField()
+		&& (fSecondString == nullptr || fValue == 0 || !_ShowsSecondStringWhenOn()
 			|| (fStyle & kButtonTwoLines) != 0))
 		fLabelText->SetText(fLabel);
 	int32 lw = 0, lh = 0;
@@ -310,49 +310,16 @@ void UIButton::CalcPreferredSize()
 	_ApplySizeLimits(width, height);
 }
 
-// The box's offset in the frame (and a check box's size) before the label is measured.
-void UIButton::_PlaceBox(float lineHeight)
+// The box fills the frame.
+void UIButton::_PlaceBox(float /*lineHeight*/)
 {
-	if (_IsCheckBox()) {
-		const float s = std::floor(lineHeight - 1);
-		fBoxX = 1, fBoxY = 3, fBoxWidth = s, fBoxHeight = s;
-	} else if (_IsField()) {
-		float x = fFixedWidth > 0 ? fFixedWidth : 0;
-		if (fSecondText != nullptr) {
-			x = 0;
-			if (fSecondString != nullptr && fSecondString[0] != '\0') {
-				int32 w = 0;
-				fSecondText->GetPreferredSize(&w, nullptr);
-				x = (float)w + 10;
-			}
-			if (fFixedWidth > 0 && x < fFixedWidth)
-				x = fFixedWidth;
-		}
-		fBoxX = x, fBoxY = 0, fBoxWidth = 0, fBoxHeight = 0;
-	} else
-		fBoxX = fBoxY = fBoxWidth = fBoxHeight = 0;
+	fBoxX = fBoxY = fBoxWidth = fBoxHeight = 0;
 }
 
-// The content's size for the kind from the measured label, and the label's offset.
-void UIButton::_MeasureContent(float lineHeight, float ascent, float* width, float* height)
+// An image button's content is its image, a text button's its label, centred.
+void UIButton::_MeasureContent(float lineHeight, float /*ascent*/, float* width, float* height)
 {
-	if (_IsCheckBox()) {
-		// The label's line starts 4 pixels down and the box stands centred on it; the label's
-		// offset from the box follows (above the box's top for the usual fonts).
-		constexpr float kLabelTop = 4;
-		fBoxY = std::max(0.0f, kLabelTop + std::floor((fLabelHeight - fBoxHeight) * 0.5f));
-		fTextX = std::floor(1.5f * lineHeight);
-		fTextY = kLabelTop - fBoxY;
-		*width = fTextX + fLabelWidth + 1;
-		*height = std::max(kLabelTop + fLabelHeight, fBoxY + fBoxHeight);
-	} else if (_IsField()) {
-		fTextX = 8;
-		fTextY = -1;
-		fBoxWidth = fLabelWidth + 2 * ascent + 8;
-		fBoxHeight = lineHeight + 6;
-		*width = fBoxX + fBoxWidth;
-		*height = lineHeight + 6;
-	} else if ((fAlignment & ~kAlignNoFace) == kAlignImageOnly) {
+	if ((fAlignment & ~kAlignNoFace) == kAlignImageOnly) {
 		*width = fImages[0] != nullptr ? (float)fImages[0]->Width() : 1;
 		*height = fImages[0] != nullptr ? (float)fImages[0]->Height() : 1;
 	} else {
@@ -369,7 +336,7 @@ void UIButton::_ApplySizeLimits(float width, float height)
 {
 	float minW, maxW, minH, maxH;
 	GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
-	if ((fStyle & kButtonStretchBox) != 0 || (width > maxW && !_IsCheckBox()))
+	if ((fStyle & kButtonStretchBox) != 0 || (width > maxW && _BoxTakesMaxWidth()))
 		fBoxWidth = maxW - fBoxX;
 	if (width <= 1 && height <= 1) {
 		const PRect f = Frame();

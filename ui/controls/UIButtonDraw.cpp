@@ -1,7 +1,9 @@
 // Drawing of every button-like control. A layout step places the box, the texts and the image;
 // the look follows from the theme, the button's own colours and its state; the paint steps then
 // draw the face, texts, corner texts, image, ring and arrow, or the state's decoration instead,
-// and last what shows in every state: the bottom line, spin arrows and submenu marker.
+// and last what shows in every state: the bottom line, what the kind draws over the state (the
+// value selector's spin arrows) and the submenu marker. The check box and the fields change the
+// steps they draw otherwise in their own classes.
 #include "UIButton.h"
 
 #include <algorithm>
@@ -32,9 +34,6 @@ float Half(float v)
 	return std::floor(v * 0.5f);
 }
 
-constexpr uint32 kSpinHighlight = 0xFF57E4FF;
-constexpr uint32 kSpinEdge = 0x8E000000;
-constexpr uint32 kSpinFill = 0x26000000;
 // The ring of a toggle that shows its on state by no image of its own.
 constexpr uint32 kToggleOnRing = 0xFF3D9BFF;
 
@@ -44,32 +43,6 @@ void Span(const PBitmap* b, float left, float top, float right, float bottom, ui
 }
 
 }  // namespace
-
-// Where the parts stand in one drawing: the frame and the box in window coordinates, the label
-// from the box's left-top, the second text from the frame's left-top, the image's left-top in
-// window coordinates.
-struct UIButton::DrawLayout {
-	PRect frame;
-	PRect box;
-	float labelX = 0, labelY = 0;
-	float secondX = 0, secondY = 0;
-	float imageX = 0, imageY = 0;
-};
-
-// The colours and the picture of one drawing: the button's own and the theme's first, then
-// those its state calls for.
-struct UIButton::DrawLook {
-	ButtonLook state = kButtonLookNormal;
-	uint32 face = 0, faceHSV = 0, on = 0;
-	uint32 edge = 0, edgeStyle = 0, corner = 0;
-	int32 shading = 0;
-	uint32 label = 0, second = 0, arrow = 0;
-	// What the corner texts adapt to.
-	uint32 context = 0;
-	bool pressed = false;
-	bool corners = true;
-	const PBitmap* image = nullptr;
-};
 
 void UIButton::Draw(PBitmap* target)
 {
@@ -93,7 +66,7 @@ void UIButton::Draw(PBitmap* target)
 		_DrawMenuArrow(target, layout, look);
 	}
 	_DrawBottomLine(target, layout);
-	_DrawSpinArrows(target, layout);
+	_DrawOverState(target, layout);
 	_DrawSubmenuMarker(target, layout);
 }
 
@@ -117,34 +90,31 @@ void UIButton::_Layout(DrawLayout* layout)
 	_PlaceImage(layout);
 }
 
-// The texts' places before the image is placed. A button with a second string shows it for its
-// label while on, so the label is measured again first.
+// The texts' places before the image is placed.
 void UIButton::_PlaceTexts(DrawLayout* layout)
 {
-	const PRect F = layout->frame;
-	const PRect B = layout->box;
-	if ((fStyle & kButtonTwoLines) != 0 && fSecondText != nullptr)
+	if ((fStyle & kButtonTwoLines) != 0 && fSecondText != nullptr) {
 		_PlaceTwoLines(layout);
-	else if (_IsField()) {
-		layout->labelX = fTextX >= 0 ? fTextX : (B.left - F.left) + Half(B.Width() - fLabelWidth);
-		layout->labelY = fTextY >= 0 ? fTextY : (B.top - F.top) + Half(B.Height() - fLabelHeight);
-		layout->secondX = 1;
-		layout->secondY = layout->labelY;
-	} else {
-		if (fSecondString != nullptr) {
-			fLabelText->SetText(fValue == 0 ? fLabel : fSecondString);
-			int32 w = 0, h = 0;
-			fLabelText->GetRotatedSize(&w, &h);
-			fLabelWidth = (float)w;
-			fLabelHeight = (float)h;
-		}
-		layout->labelX = fTextX >= 0 ? fTextX : Half(F.Width() - fLabelWidth);
-		// A check box's label stands at its offset from the box, which may be above the box.
-		layout->labelY = fTextY >= 0 || _IsCheckBox() ? fTextY : Half(F.Height() - fLabelHeight);
-	}
-	layout->labelX = std::max(layout->labelX, 0.0f);
-	if (!_IsCheckBox())
 		layout->labelY = std::max(layout->labelY, -2.0f);
+	} else
+		_PlaceLabel(layout);
+	layout->labelX = std::max(layout->labelX, 0.0f);
+}
+
+// The label centred in the frame, or at its offset. A button with a second string shows it for
+// its label while on, so the label is measured again first.
+void UIButton::_PlaceLabel(DrawLayout* layout)
+{
+	const PRect F = layout->frame;
+	if (fSecondString != nullptr) {
+		fLabelText->SetText(fValue == 0 ? fLabel : fSecondString);
+		int32 w = 0, h = 0;
+		fLabelText->GetRotatedSize(&w, &h);
+		fLabelWidth = (float)w;
+		fLabelHeight = (float)h;
+	}
+	layout->labelX = fTextX >= 0 ? fTextX : Half(F.Width() - fLabelWidth);
+	layout->labelY = std::max(fTextY >= 0 ? fTextY : Half(F.Height() - fLabelHeight), -2.0f);
 }
 
 // The label above the second text, the pair centred in the frame or at the alignment's side; at
@@ -172,14 +142,14 @@ float UIButton::_AlignedTextX(const DrawLayout& layout, float otherwise) const
 }
 
 // The label cut to the box, from the full label every time so that a wider box shows more
-// again; menu fields and value selectors keep room for their arrows.
+// again; a kind with arrows keeps room for them.
 void UIButton::_ShortenLabel(const DrawLayout& layout)
 {
-	if (_IsCheckBox() || (fAlignment & kAlignLabel) == 0 || fLabel == nullptr)
+	if ((fAlignment & kAlignLabel) == 0 || fLabel == nullptr)
 		return;
 	const float lx = layout.labelX;
 	const float room = layout.box.Width();
-	const float m = fAlignment == kAlignMenuField ? 10 : fAlignment == kAlignValueSelector ? 20 : 0;
+	const float m = _ArrowRoom();
 	if (lx + fLabelWidth >= room - m) {
 		const size_t size = strlen(fLabel) + 12;
 		char* buffer = (char*)malloc(size);
@@ -188,7 +158,8 @@ void UIButton::_ShortenLabel(const DrawLayout& layout)
 			fLabelText->SetText(buffer);
 			free(buffer);
 		}
-	} else if (fSecondString == nullptr || _IsField() || (fStyle & kButtonTwoLines) != 0)
+	} else if (fSecondString == nullptr || !_ShowsSecondStringWhenOn()
+		|| (fStyle & kButtonTwoLines) != 0)
 		fLabelText->SetText(fLabel);
 }
 
@@ -230,14 +201,12 @@ void UIButton::_PlaceImage(DrawLayout* layout) const
 {
 	const PRect B = layout->box;
 	const PBitmap* shown = fValue != 0 ? fImages[1] : fImages[0];
-	float W = shown != nullptr ? (float)shown->Width() : 0;
-	float H = shown != nullptr ? (float)shown->Height() : 0;
-	if (_IsCheckBox() && fValue == 0)
-		W = H = 0;
+	const float W = shown != nullptr ? (float)shown->Width() : 0;
+	const float H = shown != nullptr ? (float)shown->Height() : 0;
 	layout->imageX = B.left;
 	layout->imageY = B.top + Half(B.Height() - H);
 	const uint32 kind = fAlignment & 0x7F;
-	if (kind == kAlignCheckBox || kind == kAlignImageOnly)
+	if (kind == kAlignImageOnly)
 		layout->imageX = B.left + Half(B.Width() - W);
 	else if (kind == kAlignImageLeftArrow)
 		layout->imageX = B.left + 4;
@@ -295,9 +264,8 @@ void UIButton::_ResolveLook(const UIWindow* window, const PBitmap* target, const
 		: BlendColorAlpha(look->face, theme.firstOverlayColor, theme.firstOverlayAlpha);
 	if (ShowsHover())
 		look->face = look->on = fHoverColor;
-	// Check boxes and fields keep small corners whatever the theme's.
 	uint32 corner = (uint32)theme.corner;
-	if ((_IsCheckBox() || _IsField()) && corner > 4)
+	if (_KeepsSmallCorners() && corner > 4)
 		corner = 4;
 	look->corner = fCornerStyle != -1 ? (uint32)fCornerStyle : corner;
 	look->edge = fEdgeColor != 0 ? fEdgeColor : theme.edgeShade;
@@ -312,7 +280,7 @@ void UIButton::_ResolveLook(const UIWindow* window, const PBitmap* target, const
 // panel, is taken just far enough from that colour; the label then reads on it.
 void UIButton::_FitFaceToLabel(const UIWindow* window, DrawLook* look) const
 {
-	if (_IsCheckBox() || (fAlignment & kAlignNoFace) != 0 || (fAlignment & kAlignLabel) == 0)
+	if ((fAlignment & kAlignNoFace) != 0 || (fAlignment & kAlignLabel) == 0)
 		return;
 	const double opacity = window != nullptr ? window->DrawingOpacity() : 1;
 	const double ratio = kReadableContrast + kShadedFaceMargin;
@@ -325,39 +293,17 @@ void UIButton::_FitFaceToLabel(const UIWindow* window, DrawLook* look) const
 	}
 }
 
-// The texts' colours; a check box's label and a field's caption read on what lies under them,
-// taken from the target before the button is painted.
-void UIButton::_ResolveTextColors(const UIWindow* window, const PBitmap* target,
-	const DrawLayout& layout, DrawLook* look) const
+// The texts' colours: the label's own while on or off, else the theme's.
+void UIButton::_ResolveTextColors(const UIWindow* window, const PBitmap* /*target*/,
+	const DrawLayout& /*layout*/, DrawLook* look) const
 {
-	const UITheme& theme = ThemeOf(window);
-	const PRect B = layout.box;
-	const PRect F = layout.frame;
-	if (_IsCheckBox()) {
-		const PPoint at(B.left + layout.labelX, B.top + layout.labelY);
-		const uint32 under = target->GetPixel(at);
-		const uint32 label = fCustomLabelColors
-			? fLabelColorOff
-			: ResolveControlColor(window, kColorOnReference, under);
-		look->label = ReadableColorThrough(label,
-			GroundUnder(target, PRect(at.x, at.y, at.x + fLabelWidth, at.y + fLabelHeight), label),
-			window != nullptr ? window->DrawingOpacity() : 1);
-		look->second = 0xFF000000;
-	} else if (_IsField()) {
-		look->label =
-			ResolveControlColor(window, fCustomLabelColors ? fLabelColorOff : theme.buttonText, 0);
-		const uint32 under =
-			target->GetPixel(PPoint(F.left + layout.secondX, F.top + layout.secondY));
-		look->second = ReadableColor(ResolveControlColor(window, kColorOnReference, under), under);
-	} else {
-		ColorCode code = theme.buttonText;
-		if (fCustomLabelColors && fValue != 0)
-			code = fLabelColorOn;
-		else if (fCustomLabelColors && fLabelColorOff != 0)
-			code = fLabelColorOff;
-		look->label = ResolveControlColor(window, code, 0);
-		look->second = look->label;
-	}
+	ColorCode code = ThemeOf(window).buttonText;
+	if (fCustomLabelColors && fValue != 0)
+		code = fLabelColorOn;
+	else if (fCustomLabelColors && fLabelColorOff != 0)
+		code = fLabelColorOff;
+	look->label = ResolveControlColor(window, code, 0);
+	look->second = look->label;
 }
 
 // What the state calls for: on lowers the face and darkens it by the first overlay, disabled
@@ -370,11 +316,9 @@ void UIButton::_ApplyStateLook(const UITheme& theme, DrawLook* look) const
 	look->state = Look();
 	look->arrow = own.label;
 	look->context = own.face;
-	look->image = fImages[0];
+	look->image = _StateImage(look->state);
 	switch (look->state) {
 		case kButtonLookNormal:
-			if (_IsCheckBox())
-				look->image = nullptr;
 			break;
 		case kButtonLookOn:
 			look->edge = BlendColorAlpha(own.edge, o1, a1);
@@ -383,7 +327,6 @@ void UIButton::_ApplyStateLook(const UITheme& theme, DrawLook* look) const
 			look->pressed = true;
 			look->second = BlendColor(own.second, o1);
 			look->context = own.on;
-			look->image = fImages[1];
 			break;
 		case kButtonLookDisabled:
 			look->edge = BlendColorAlpha(own.edge, o2, a2);
@@ -393,8 +336,6 @@ void UIButton::_ApplyStateLook(const UITheme& theme, DrawLook* look) const
 			look->second = BlendColorAlpha(own.second, o2, a2);
 			look->arrow = BlendColor(own.label, o2);
 			look->corners = false;
-			look->image =
-				fImages[2] != nullptr ? fImages[2] : (_IsCheckBox() ? nullptr : fImages[0]);
 			break;
 		case kButtonLookDisabledOn:
 			look->edge = BlendColorAlpha(BlendColorAlpha(own.edge, o1, a1), o2, a2);
@@ -405,9 +346,24 @@ void UIButton::_ApplyStateLook(const UITheme& theme, DrawLook* look) const
 			look->second = BlendColorAlpha(own.second, o2, a2);
 			look->arrow = BlendColor(own.label, o2);
 			look->corners = false;
-			look->image = fImages[2] != nullptr && !_IsCheckBox() ? fImages[2] : fImages[1];
 			break;
 	}
+}
+
+// Each state's picture: the normal one, the on one, and the disabled one where there is one.
+const PBitmap* UIButton::_StateImage(ButtonLook state) const
+{
+	switch (state) {
+		case kButtonLookOn:
+			return fImages[1];
+		case kButtonLookDisabled:
+			return fImages[2] != nullptr ? fImages[2] : fImages[0];
+		case kButtonLookDisabledOn:
+			return fImages[2] != nullptr ? fImages[2] : fImages[1];
+		case kButtonLookNormal:
+			break;
+	}
+	return fImages[0];
 }
 
 // #pragma mark - Paint steps
@@ -426,10 +382,11 @@ void UIButton::_DrawLabels(const PBitmap* target, const DrawLayout& layout, cons
 		return;
 	const PPoint at(layout.box.left + layout.labelX, layout.box.top + layout.labelY);
 	// An enabled button's texts read on the face painted under them; a disabled one's fade on
-	// purpose, and a check box's label was read on its ground already.
+	// purpose.
 	const bool enabled = look.state == kButtonLookNormal || look.state == kButtonLookOn;
-	const uint32 label =
-		enabled && !_IsCheckBox() ? _ReadableOn(target, fLabelText, at, look.label) : look.label;
+	const uint32 label = enabled && _ReadsLabelOnFace()
+		? _ReadableOn(target, fLabelText, at, look.label)
+		: look.label;
 	fLabelText->SetColor(label);
 	fLabelText->Draw(target, at, 1);
 	if (fSecondText != nullptr && (fStyle & (kButtonTwoLines | kButtonShowSecondText)) != 0) {
@@ -480,25 +437,17 @@ void UIButton::_DrawImage(const PBitmap* target, const DrawLayout& layout,
 	const PBitmap* image = look.image;
 	if ((fAlignment & kAlignImage) == 0 || image == nullptr)
 		return;
-	float w = (float)image->Width(), h = (float)image->Height();
-	const PBitmap* drawn = image;
-	if (_IsCheckBox() && IsOn() && fImages[1] != nullptr) {
-		w = (float)fImages[1]->Width();
-		h = (float)fImages[1]->Height();
-		// On a dark button shade the light tick reads better.
-		if (ResolveControlColor(Window(), kColorOnButton, 0) == 0xFFFFFFFF && fImages[0] != nullptr)
-			drawn = fImages[0];
-	}
 	const float x = layout.imageX, y = layout.imageY;
-	DrawBitmapScaled(target, drawn, PRect(x, y, x + w, y + h), 1);
+	DrawBitmapScaled(target, image,
+		PRect(x, y, x + (float)image->Width(), y + (float)image->Height()), 1);
 }
 
 // A toggle whose on image is its normal one would look the same on and off: its on state wears
 // a ring in the accent colour.
 void UIButton::_DrawToggleRing(const PBitmap* target, const DrawLayout& layout) const
 {
-	if (!IsOn() || !IsToggle() || _IsCheckBox() || (fAlignment & kAlignImage) == 0
-		|| fImages[0] == nullptr || fImages[1] != fImages[0])
+	if (!IsOn() || !IsToggle() || (fAlignment & kAlignImage) == 0 || fImages[0] == nullptr
+		|| fImages[1] != fImages[0])
 		return;
 	const PRect B = layout.box;
 	const PRect ring(B.left + 1, B.top + 1, B.right - 1, B.bottom - 1);
@@ -509,12 +458,17 @@ void UIButton::_DrawToggleRing(const PBitmap* target, const DrawLayout& layout) 
 	Span(target, ring.right - kRing, ring.top, ring.right, ring.bottom, kToggleOnRing);
 }
 
-// The downward arrow of menu fields and image buttons with an arrow, at the box's right.
+// The downward arrow of image buttons with an arrow (and of menu fields), at the box's right.
 void UIButton::_DrawMenuArrow(const PBitmap* target, const DrawLayout& layout,
 	const DrawLook& look) const
 {
-	if ((fAlignment & 0xF) != 7)
+	if ((fAlignment & 0x7F) != kAlignImageLeftArrow)
 		return;
+	_DrawDownArrow(target, layout, look);
+}
+
+void UIButton::_DrawDownArrow(const PBitmap* target, const DrawLayout& layout, const DrawLook& look)
+{
 	const PRect B = layout.box;
 	const float cy = std::floor((B.top + B.bottom) * 0.5f) - 2;
 	for (int32 i = 0; i < 4; i++)
@@ -527,32 +481,6 @@ void UIButton::_DrawBottomLine(const PBitmap* target, const DrawLayout& layout) 
 	const PRect F = layout.frame;
 	if (fBottomLineColor != 0)
 		Span(target, F.left, F.bottom - 1, F.right, F.bottom, fBottomLineColor);
-}
-
-// A value selector's up and down arrows at the box's right, the highlighted one lit. Eight rows
-// per arrow where the box has room, fewer in a shorter box, so that both stay inside the face's
-// edges; the tips keep their column.
-void UIButton::_DrawSpinArrows(const PBitmap* target, const DrawLayout& layout) const
-{
-	if (fAlignment != kAlignValueSelector)
-		return;
-	const PRect B = layout.box;
-	const int32 rows = std::clamp((int32)std::floor((B.Height() - 3) * 0.5f), 1, 8);
-	const float x0 = B.right - 19 + (float)(8 - rows);
-	const float y0 = B.top + Half(B.Height()) - 1;
-	const float widest = (float)(2 * rows - 1);
-	float x = x0, y = y0, w = widest;
-	while (w > 0) {
-		Span(target, x, y, x + 1, y + 1, kSpinEdge);
-		Span(target, x + 1, y, x + w, y + 1, fSpinArrow == 1 ? kSpinHighlight : kSpinFill);
-		w -= 2, x += 1, y -= 1;
-	}
-	x = x0, y = y0 + 2, w = widest;
-	while (w > 0) {
-		Span(target, x, y, x + w - 1, y + 1, fSpinArrow == 2 ? kSpinHighlight : kSpinFill);
-		Span(target, x + w - 1, y, x + w, y + 1, 0xFFFFFFFF);
-		w -= 2, x += 1, y += 1;
-	}
 }
 
 // A right-pointing marker at the box's right, dark or light by what is painted under it.

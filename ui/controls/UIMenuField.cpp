@@ -37,7 +37,7 @@ std::string ReencodeSigns(const char* label)
 
 UIMenuField::UIMenuField(PRect frame, const char* name, const char* secondText, const char* label,
 	float width, PMenu* menu, uint32 flags, MenuFieldCallback callback) :
-	UIButton(frame, name, label, nullptr, nullptr),
+	UIFieldButton(frame, name, label, nullptr),
 	fMenu(menu != nullptr ? menu : new PMenu()),
 	fFlags(flags),
 	fCallback(callback)

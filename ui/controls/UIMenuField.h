@@ -1,8 +1,8 @@
 // A button that opens a popup menu and shows the chosen entry, or a summary of the marked ones.
 #pragma once
 
-#include "UIButton.h"
 #include "UIControlGuard.h"
+#include "UIFieldButton.h"
 
 class PMenu;
 class PMenuItem;
@@ -23,7 +23,7 @@ enum : uint32 {
 	kMenuFieldStretch = 0x20000
 };
 
-class UIMenuField : public UIButton {
+class UIMenuField : public UIFieldButton {
 public:
 	// Long list labels are cut to this many bytes.
 	static constexpr size_t kListLabelSize = 4096;
@@ -45,6 +45,16 @@ public:
 	// Acts on a chosen entry as a choice from the open menu does (marks, label, message or
 	// callback).
 	void Choose(PMenuItem* item);
+
+protected:
+	// Room for the downward arrow at the box's right, which shows in every state but a
+	// decoration's.
+	float _ArrowRoom() const override { return 10; }
+	void _DrawMenuArrow(const PBitmap* target, const DrawLayout& layout,
+		const DrawLook& look) const override
+	{
+		_DrawDownArrow(target, layout, look);
+	}
 
 private:
 	PMenu* fMenu;

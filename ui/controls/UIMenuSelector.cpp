@@ -1,6 +1,7 @@
 // A value box with up and down arrows: arrows with auto-repeat, the wheel, menus and typing.
 #include "UIMenuSelector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+#include "graphics/PBitmapDraw.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIUtf8.h"
@@ -23,11 +25,20 @@ constexpr ptime_t kWheelPause = 50000;
 constexpr ptime_t kPollInterval = 10000;
 constexpr size_t kEditBufferSize = 4096;
 
+constexpr uint32 kSpinHighlight = 0xFF57E4FF;
+constexpr uint32 kSpinEdge = 0x8E000000;
+constexpr uint32 kSpinFill = 0x26000000;
+
+void Span(const PBitmap* b, float left, float top, float right, float bottom, uint32 colour)
+{
+	FillRect(b, PRect(left, top, right, bottom), 1, colour);
+}
+
 }  // namespace
 
 UIMenuSelector::UIMenuSelector(const char* name, const char* shortName, PMenu* menu, uint32 flags,
 	MenuSelectorCallback callback, int32 /*unused*/) :
-	UIButton(PRect(0, 0, 1, 1), nullptr, name, nullptr, nullptr),
+	UIFieldButton(PRect(0, 0, 1, 1), nullptr, name, nullptr),
 	fShownMenuIndex(0),
 	fMenuLabelsPrefixed(false),
 	fChangeMessage(nullptr),
@@ -564,5 +575,29 @@ void UIMenuSelector::MouseUp(PPoint /*point*/)
 	if (HighlightedSpinArrow() != 0) {
 		SetHighlightedSpinArrow(0);
 		Invalidate(false);
+	}
+}
+
+// The up and down arrows at the box's right, the highlighted one lit. Eight rows
+// per arrow where the box has room, fewer in a shorter box, so that both stay inside the face's
+// edges; the tips keep their column.
+void UIMenuSelector::_DrawOverState(const PBitmap* target, const DrawLayout& layout) const
+{
+	const PRect B = layout.box;
+	const int32 rows = std::clamp((int32)std::floor((B.Height() - 3) * 0.5f), 1, 8);
+	const float x0 = B.right - 19 + (float)(8 - rows);
+	const float y0 = B.top + std::floor(B.Height() * 0.5f) - 1;
+	const float widest = (float)(2 * rows - 1);
+	float x = x0, y = y0, w = widest;
+	while (w > 0) {
+		Span(target, x, y, x + 1, y + 1, kSpinEdge);
+		Span(target, x + 1, y, x + w, y + 1, fSpinArrow == 1 ? kSpinHighlight : kSpinFill);
+		w -= 2, x += 1, y -= 1;
+	}
+	x = x0, y = y0 + 2, w = widest;
+	while (w > 0) {
+		Span(target, x, y, x + w - 1, y + 1, fSpinArrow == 2 ? kSpinHighlight : kSpinFill);
+		Span(target, x + w - 1, y, x + w, y + 1, 0xFFFFFFFF);
+		w -= 2, x += 1, y += 1;
 	}
 }

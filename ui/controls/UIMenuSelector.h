@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "UIButton.h"
 #include "UIControlGuard.h"
+#include "UIFieldButton.h"
 #include "UISelectorModel.h"
 
 class EditBoxRequest;
@@ -26,7 +26,7 @@ enum : uint32 {
 	kSelectorAscending = 0x100
 };
 
-class UIMenuSelector : public UIButton {
+class UIMenuSelector : public UIFieldButton {
 public:
 	static constexpr size_t kNameSize = 128;
 	static constexpr int32 kArrowZoneWidth = 20;
@@ -89,6 +89,11 @@ public:
 	void Notify(bool delayed);
 	// Acts on a choice from the value menu as the open menu does.
 	void ChooseValueIndex(int32 index);
+
+protected:
+	// Room for the up and down arrows at the box's right, which show in every state.
+	float _ArrowRoom() const override { return 20; }
+	void _DrawOverState(const PBitmap* target, const DrawLayout& layout) const override;
 
 private:
 	void _UpdateLabel();

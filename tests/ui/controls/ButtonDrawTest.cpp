@@ -13,6 +13,7 @@
 #include "ui/controls/UIButtonFace.h"
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIControlTheme.h"
+#include "ui/controls/UIMenuSelector.h"
 #include "ui/core/UIColor.h"
 
 #include "ControlsTestSupport.h"
@@ -196,9 +197,9 @@ TEST_F(DrawFixture, CheckBoxSquareIsCentredOnItsLabel)
 
 TEST_F(DrawFixture, SpinArrowsMarkerAndDecorations)
 {
-	UIButton* spin = Attach(new UIButton("12", (uint32)1), PRect(10, 10, 110, 34));
+	UIMenuSelector* spin =
+		Attach(new UIMenuSelector("12", "12", nullptr, 0, nullptr), PRect(10, 10, 110, 34));
 	ASSERT_TRUE(window->LockHierarchy());
-	spin->SetAlignment(kAlignValueSelector);
 	spin->CalcPreferredSize();
 	spin->ResizeTo(100, 24, false);
 	spin->SetHighlightedSpinArrow(1);
