@@ -24,6 +24,7 @@ class StructureUnit;
 class UIButton;
 class UIElement;
 class UIMenuField;
+class UIMouseEvent;
 class UIScaleController;
 class UIString;
 class UIWindow;
@@ -140,7 +141,7 @@ void DeliverMouseUp();
 void TakeTargetChordAndScale(Chord** chord, Scale** scale);
 
 // The mouse-up handler of the List and Scale Degrees views' chord buttons (cookie: state).
-bool OnChordButtonUp(UIElement* element, PPoint point, void* cookie);
+bool OnChordButtonUp(UIElement* element, const UIMouseEvent& event, void* cookie);
 
 // Replaces the window's content by the stored view for the current target. Looper thread.
 void RebuildView(UIWindow* window);

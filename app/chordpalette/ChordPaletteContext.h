@@ -117,7 +117,7 @@ public:
 	// The scale selectors' press callback: a right click opens the scale menu.
 	static bool OnScaleSelectorPress(UIButton* button, const UIMouseEvent& event);
 	// The cells' mouse-up handler (cookie: the context's view data).
-	static bool OnChordCellRelease(UIElement* element, PPoint point, void* cookie);
+	static bool OnChordCellRelease(UIElement* element, const UIMouseEvent& event, void* cookie);
 	// The MIDI listener (MIDI input thread; cookie unused: the live context is looked up).
 	static bool OnMidiInput(void* cookie);
 

@@ -149,7 +149,7 @@ void TakeTargetChordAndScale(Chord** chord, Scale** scale)
 	}
 }
 
-bool OnChordButtonUp(UIElement*, PPoint, void* cookie)
+bool OnChordButtonUp(UIElement*, const UIMouseEvent&, void* cookie)
 {
 	ChordPaletteState* owner = (ChordPaletteState*)cookie;
 	DeliverMouseUp();

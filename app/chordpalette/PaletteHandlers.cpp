@@ -220,7 +220,7 @@ void ChordPaletteContext::_ChooseChord(const Chord& chord, PMessage* message, bo
 	ChordPalette::DeliverChord(current);
 }
 
-bool ChordPaletteContext::OnChordCellRelease(UIElement*, PPoint, void* cookie)
+bool ChordPaletteContext::OnChordCellRelease(UIElement*, const UIMouseEvent&, void* cookie)
 {
 	const PaletteViewData* data = (const PaletteViewData*)cookie;
 	ChordPalette::DeliverMouseUp();

@@ -358,7 +358,7 @@ void UIButtonArray::MouseDown(const UIMouseEvent& event)
 	Invalidate(false);
 }
 
-void UIButtonArray::MouseUp(PPoint /*point*/)
+void UIButtonArray::MouseUp(const UIMouseEvent& /*event*/)
 {
 	_Post(fReleaseMessage);
 }

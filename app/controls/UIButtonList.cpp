@@ -341,7 +341,7 @@ void UIButtonList::MouseDown(const UIMouseEvent& event)
 		RemoveCurrent();
 }
 
-void UIButtonList::MouseUp(PPoint /*point*/)
+void UIButtonList::MouseUp(const UIMouseEvent& /*event*/)
 {
 	if (fMouse)
 		_Post(fReleaseMessage);

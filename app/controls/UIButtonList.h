@@ -27,7 +27,7 @@ public:
 
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseUp(PPoint point) override;
+	void MouseUp(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage) override;
 	void CalcPreferredSize() override;
 

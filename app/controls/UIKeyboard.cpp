@@ -182,7 +182,7 @@ void UIKeyboard::MouseDown(const UIMouseEvent& event)
 	Invalidate(false);
 }
 
-void UIKeyboard::MouseUp(PPoint)
+void UIKeyboard::MouseUp(const UIMouseEvent&)
 {
 }
 

@@ -18,7 +18,7 @@ public:
 
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseUp(PPoint point) override;
+	void MouseUp(const UIMouseEvent& event) override;
 	void CalcPreferredSize() override;
 
 	// Both resize the element to whole octaves (its width follows; its left edge stays).

@@ -226,8 +226,9 @@ void UIButton::MouseDown(const UIMouseEvent& event)
 		_RunPress(event);
 }
 
-void UIButton::MouseUp(PPoint point)
+void UIButton::MouseUp(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	fPressed = false;
 	if ((fStyle & kButtonInvokeBoth) == 0
 		&& (fStyle & (kButtonToggle | kButtonRadio | kButtonInactive)) != 0)
@@ -240,7 +241,7 @@ void UIButton::MouseUp(PPoint point)
 		UIWindow* window = Window();
 		bool handled = false;
 		if (fCallback != nullptr)
-			handled = fCallback(this, UIMouseEvent(point));
+			handled = fCallback(this, event);
 		if (window != nullptr && !window->HasElement(this))
 			return;
 		if (!handled) {

@@ -56,7 +56,7 @@ public:
 	// Element hooks
 	void Draw(PBitmap* target) override;
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseUp(PPoint point) override;
+	void MouseUp(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, UITransit transit, PMessage* drag) override;
 	void CalcPreferredSize() override;
 	void Hide() override;

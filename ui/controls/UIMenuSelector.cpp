@@ -570,7 +570,7 @@ void UIMenuSelector::MouseWheel(const UIMouseEvent& event, float delta)
 	Invalidate(false);
 }
 
-void UIMenuSelector::MouseUp(PPoint /*point*/)
+void UIMenuSelector::MouseUp(const UIMouseEvent& /*event*/)
 {
 	if (HighlightedSpinArrow() != 0) {
 		SetHighlightedSpinArrow(0);

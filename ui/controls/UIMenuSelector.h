@@ -36,7 +36,7 @@ public:
 	~UIMenuSelector() override;
 
 	void MouseDown(const UIMouseEvent& event) override;
-	void MouseUp(PPoint point) override;
+	void MouseUp(const UIMouseEvent& event) override;
 	void MouseWheel(const UIMouseEvent& event, float delta) override;
 
 	// Settings

@@ -126,9 +126,9 @@ public:
 		Invalidate(false);
 	}
 
-	void MouseUp(PPoint point) override
+	void MouseUp(const UIMouseEvent& event) override
 	{
-		const bool inside = fPressed && Frame().Contains(point);
+		const bool inside = fPressed && Frame().Contains(event.position);
 		fPressed = false;
 		Invalidate(false);
 		UIWindow* window = Window();

@@ -99,7 +99,7 @@ void UIElement::Draw(PBitmap*)
 void UIElement::MouseDown(const UIMouseEvent&)
 {
 }
-void UIElement::MouseUp(PPoint)
+void UIElement::MouseUp(const UIMouseEvent&)
 {
 }
 void UIElement::MouseMoved(PPoint, UITransit, PMessage*)

@@ -62,7 +62,7 @@ constexpr uint32 UI_NOTICE_SHOW = FourCC('S', 'h', 'o', 'w');
 
 // Mouse callbacks: true means handled, and the element's own operation is not called.
 typedef bool (*UIMouseDownCallback)(UIElement* element, const UIMouseEvent& event, void* cookie);
-typedef bool (*UIMouseUpCallback)(UIElement* element, PPoint point, void* cookie);
+typedef bool (*UIMouseUpCallback)(UIElement* element, const UIMouseEvent& event, void* cookie);
 typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, UITransit transit,
 	PMessage* dragMessage, void* cookie);
 
@@ -111,7 +111,7 @@ public:
 	virtual void Draw(PBitmap* target);
 	// Looper lock held (see HandleMouseDown).
 	virtual void MouseDown(const UIMouseEvent& event);
-	virtual void MouseUp(PPoint point);
+	virtual void MouseUp(const UIMouseEvent& event);
 	virtual void MouseMoved(PPoint point, UITransit transit, PMessage* dragMessage);
 	virtual void MouseWheel(const UIMouseEvent& event, float delta);
 	virtual void MouseMovedElsewhere(PPoint point);
@@ -219,7 +219,7 @@ public:
 	UIMouseMovedCallback MouseMovedHandler() const { return fMouseMovedCallback; }
 	// Callback, then MouseDown under the window's looper lock (skipped without window or lock).
 	void HandleMouseDown(const UIMouseEvent& event);
-	void HandleMouseUp(PPoint point);
+	void HandleMouseUp(const UIMouseEvent& event);
 	void HandleMouseMoved(PPoint point, UITransit transit, PMessage* dragMessage);
 	void HandleMouseWheel(const UIMouseEvent& event, float delta);
 

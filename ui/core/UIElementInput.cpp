@@ -37,11 +37,11 @@ void UIElement::HandleMouseDown(const UIMouseEvent& event)
 	window->Unlock();
 }
 
-void UIElement::HandleMouseUp(PPoint point)
+void UIElement::HandleMouseUp(const UIMouseEvent& event)
 {
-	if (fMouseUpCallback != nullptr && fMouseUpCallback(this, point, fMouseUpCookie))
+	if (fMouseUpCallback != nullptr && fMouseUpCallback(this, event, fMouseUpCookie))
 		return;
-	MouseUp(point);
+	MouseUp(event);
 }
 
 void UIElement::HandleMouseMoved(PPoint point, UITransit transit, PMessage* dragMessage)

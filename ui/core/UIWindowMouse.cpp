@@ -175,7 +175,7 @@ void UIWindow::_ReleasePressed(PPoint point)
 	UIHierarchyLocker locker(this);
 	UIElement* pressed = fPressed.exchange(nullptr);
 	if (pressed != nullptr && locker.IsLocked() && HasElement(pressed))
-		pressed->HandleMouseUp(point);
+		pressed->HandleMouseUp(UIMouseEvent(point));
 }
 
 void UIWindow::DispatchMouseUp(int32 x, int32 y)

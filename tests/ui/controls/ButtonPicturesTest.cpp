@@ -443,7 +443,7 @@ void PressedByInput(Shots& s)
 	s.Shoot(push);
 	push->MouseMoved(inside, UITransit::kEntered, nullptr);
 	s.Shoot(push);
-	push->MouseUp(inside);
+	push->MouseUp(UIMouseEvent(inside));
 	s.Shoot(push);
 
 	for (uint32 style : {(uint32)kButtonToggle, (uint32)kButtonRadio}) {
@@ -452,7 +452,7 @@ void PressedByInput(Shots& s)
 		s.Add(b, 80, 24);
 		for (int32 i = 0; i < 2; i++) {
 			b->MouseDown(UIMouseEvent(inside, UIMouseButton::kPrimary, 1));
-			b->MouseUp(inside);
+			b->MouseUp(UIMouseEvent(inside));
 			s.Shoot(b);
 		}
 	}

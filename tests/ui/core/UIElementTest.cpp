@@ -261,7 +261,7 @@ TEST(UIElementInput, CallbacksRunFirstAndCanSwallowTheEvent)
 		},
 		&calls);
 	element.SetMouseUpHandler(
-		[](UIElement*, PPoint, void* cookie) {
+		[](UIElement*, const UIMouseEvent&, void* cookie) {
 			auto* c = static_cast<Calls*>(cookie);
 			c->up++;
 			return c->handled;
@@ -279,12 +279,12 @@ TEST(UIElementInput, CallbacksRunFirstAndCanSwallowTheEvent)
 
 	// Without a window only the press callback runs.
 	element.HandleMouseDown(UIMouseEvent(PPoint(1, 1), UIMouseButton::kPrimary, 1));
-	element.HandleMouseUp(PPoint(1, 1));
+	element.HandleMouseUp(UIMouseEvent(PPoint(1, 1)));
 	element.HandleMouseMoved(PPoint(2, 2), UITransit::kInside, nullptr);
 	element.HandleMouseWheel(UIMouseEvent(PPoint(2, 2)), 5);
 	EXPECT_EQ(element.TakeLog(), Log({"up 1,1", "moved 2,2 t1", "wheel 2,2 5.00 m0"}));
 	calls.handled = true;
-	element.HandleMouseUp(PPoint(1, 1));
+	element.HandleMouseUp(UIMouseEvent(PPoint(1, 1)));
 	element.HandleMouseMoved(PPoint(2, 2), UITransit::kInside, nullptr);
 	element.HandleMouseWheel(UIMouseEvent(PPoint(2, 2)), -5);
 	EXPECT_EQ(element.TakeLog(), Log({"wheel 2,2 -5.00 m0"}));

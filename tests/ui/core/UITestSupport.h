@@ -43,7 +43,7 @@ public:
 		fDownThread = CurrentThreadName();
 		fLooperLocked = Window() != nullptr && Window()->IsLocked();
 	}
-	void MouseUp(PPoint p) override { Log("up " + Point(p)); }
+	void MouseUp(const UIMouseEvent& event) override { Log("up " + Point(event.position)); }
 	void MouseMoved(PPoint p, UITransit transit, PMessage*) override
 	{
 		Log("moved " + Point(p) + " t" + std::to_string((int32)transit));

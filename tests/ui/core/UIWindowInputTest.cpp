@@ -196,14 +196,14 @@ TEST(UIWindowMouse, ReleaseThatClosesItsElementEndsBeforeTheElementGoes)
 			fClosing(closing)
 		{
 		}
-		void MouseUp(PPoint p) override
+		void MouseUp(const UIMouseEvent& event) override
 		{
 			fClosing->heldHierarchy.store(Window()->IsHierarchyLockedByCurrentThread());
 			(void)Window()->PostWhat(kClose);
 			// Gives the looper its chance to delete the element before the release is over.
 			(void)WaitUntil([&] { return fClosing->arrived.load(); });
 			(void)SnoozeMicroseconds(20000);
-			RecordingElement::MouseUp(p);
+			RecordingElement::MouseUp(event);
 		}
 		Closing* fClosing;
 	};
