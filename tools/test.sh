@@ -31,6 +31,10 @@ clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|End
 unset DISPLAY WAYLAND_DISPLAY
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/melvanta-test.XXXXXX")
 export TMPDIR=$run_tmp
+# What the libraries and the window manager keep per user (fontconfig's cache, openbox's log, the
+# sound library's runtime link) goes there too, not into the user's home.
+mkdir -p "$run_tmp/cache" "$run_tmp/config"
+export XDG_CACHE_HOME=$run_tmp/cache XDG_CONFIG_HOME=$run_tmp/config
 
 elapsed() {
   local s=$(($(date +%s) - started))

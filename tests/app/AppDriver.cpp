@@ -216,7 +216,8 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 	std::vector<std::string> environment;
 	// The user's own folders never reach the program: it sees only its private home.
 	const std::vector<std::string> dropped = {"HOME", "DISPLAY", "MELVANTA_HOME", "XDG_DATA_HOME",
-		"JACK_DEFAULT_SERVER", "MELVANTA_DATA", "VST_PATH", "LXVST_PATH"};
+		"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "JACK_DEFAULT_SERVER", "MELVANTA_DATA", "VST_PATH",
+		"LXVST_PATH"};
 	for (char** entry = environ; *entry != nullptr; entry++) {
 		const std::string text = *entry;
 		const std::string name = text.substr(0, text.find('='));
