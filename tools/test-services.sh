@@ -20,7 +20,33 @@ melvanta_services_stop() {
   [ -n "${melvanta_services_dir:-}" ] && rm -rf "$melvanta_services_dir"
   # The server leaves the semaphores of clients that were still connected when it stopped.
   [ -n "${melvanta_jack_name:-}" ] && rm -f /dev/shm/jack_sem."$(id -u)"_"$melvanta_jack_name"_* 2>/dev/null
+  # And its registry: removed when this run made it and it names no server that still runs.
+  if [ "${melvanta_jack_registry_made:-0}" = 1 ] && ! melvanta_jack_registry_in_use; then
+    rm -f /dev/shm/jack-shm-registry
+  fi
   return 0
+}
+
+# Whether JACK's shared registry names a server whose process still runs (true when it cannot tell).
+melvanta_jack_registry_in_use() {
+  [ -e /dev/shm/jack-shm-registry ] || return 1
+  command -v python3 >/dev/null 2>&1 || return 0
+  # Status 3 says none runs; anything else (a running server, a registry it cannot read) is taken
+  # for one that does.
+  python3 - <<'EOF' 2>/dev/null
+import os, struct, sys
+path, servers, entry, first = "/dev/shm/jack-shm-registry", 8, 264, 24
+with open(path, "rb") as registry:
+    header = registry.read(first + servers * entry)
+if len(header) < first + servers * entry or header[:4] != b"KCAJ":
+    sys.exit(0)
+for i in range(servers):
+    pid = struct.unpack_from("<i", header, first + i * entry)[0]
+    if pid > 0 and os.path.exists("/proc/%d" % pid):
+        sys.exit(0)
+sys.exit(3)
+EOF
+  [ $? -ne 3 ]
 }
 
 # JACK keeps at most eight servers in its shared registry and frees a slot only when a server of
@@ -63,6 +89,8 @@ melvanta_services_start() {
   # A JACK server on its dummy backend: paced like a sound card, without one.
   local jack_name="melvanta-test-$$-$RANDOM"
   melvanta_jack_name=$jack_name
+  melvanta_jack_registry_made=0
+  [ -e /dev/shm/jack-shm-registry ] || melvanta_jack_registry_made=1
   if command -v jackd >/dev/null 2>&1; then
     JACK_NO_AUDIO_RESERVATION=1 jackd -n "$jack_name" --no-realtime -d dummy -r 48000 -p 256 \
       >"$melvanta_services_dir/jackd.log" 2>&1 &
