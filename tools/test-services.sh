@@ -17,6 +17,9 @@ melvanta_sanitizer_options() {
 melvanta_services_stop() {
   if [ -n "${melvanta_jack_pid:-}" ]; then kill "$melvanta_jack_pid" 2>/dev/null || true; wait "$melvanta_jack_pid" 2>/dev/null || true; fi
   if [ -n "${melvanta_xvfb_pid:-}" ]; then kill "$melvanta_xvfb_pid" 2>/dev/null || true; wait "$melvanta_xvfb_pid" 2>/dev/null || true; fi
+  # The X server's socket folder, when it made it: only while it is empty (another server's
+  # socket keeps it).
+  if [ "${melvanta_x11_folder_made:-0}" = 1 ]; then rmdir /tmp/.X11-unix 2>/dev/null || true; fi
   [ -n "${melvanta_services_dir:-}" ] && rm -rf "$melvanta_services_dir"
   # The server leaves the semaphores of clients that were still connected when it stopped.
   [ -n "${melvanta_jack_name:-}" ] && rm -f /dev/shm/jack_sem."$(id -u)"_"$melvanta_jack_name"_* 2>/dev/null
@@ -106,6 +109,8 @@ melvanta_services_start() {
 
   # An X server in memory on a display number it chooses itself.
   if command -v Xvfb >/dev/null 2>&1; then
+    melvanta_x11_folder_made=0
+    [ -d /tmp/.X11-unix ] || melvanta_x11_folder_made=1
     exec 3>"$melvanta_services_dir/display"
     # -noreset: the server would otherwise reset, refusing new connections for a moment, each
     # time its last client leaves, which parallel tests do all the time.
