@@ -529,10 +529,11 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 		fDeviceFrameOffset.store(position - (int64)DeviceClock(), std::memory_order_relaxed);
 		fDevicePeriod.store(frames, std::memory_order_relaxed);
 		const uint32 sequence = fDeviceTimesSequence.load(std::memory_order_relaxed);
+		// Stored with release after the odd count, so that a reader that sees them sees it too
+		// (a fence would do the same, but the thread sanitizer does not follow fences).
 		fDeviceTimesSequence.store(sequence + 1, std::memory_order_relaxed);
-		std::atomic_thread_fence(std::memory_order_release);
-		fDeviceCycleFrame.store(position, std::memory_order_relaxed);
-		fDeviceCycleMicros.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
+		fDeviceCycleFrame.store(position, std::memory_order_release);
+		fDeviceCycleMicros.store(PlatMonotonicMicroseconds(), std::memory_order_release);
 		fDeviceTimesSequence.store(sequence + 2, std::memory_order_release);
 		fDeviceFramesKnown.store(true, std::memory_order_release);
 	} else
@@ -560,9 +561,10 @@ bool AudioRenderer::HeardMicroseconds(uint64 engineTime, int64* micros) const
 		const uint32 before = fDeviceTimesSequence.load(std::memory_order_acquire);
 		if ((before & 1) != 0)
 			continue;
-		const int64 cycleFrame = fDeviceCycleFrame.load(std::memory_order_relaxed);
-		const int64 cycleMicros = fDeviceCycleMicros.load(std::memory_order_relaxed);
-		std::atomic_thread_fence(std::memory_order_acquire);
+		// Read with acquire: the count read after them is the one they were written under or a
+		// later one.
+		const int64 cycleFrame = fDeviceCycleFrame.load(std::memory_order_acquire);
+		const int64 cycleMicros = fDeviceCycleMicros.load(std::memory_order_acquire);
 		if (fDeviceTimesSequence.load(std::memory_order_relaxed) != before)
 			continue;
 		*micros = cycleMicros + ((int64)frame - cycleFrame) * 1000000 / rate;

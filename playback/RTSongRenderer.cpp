@@ -356,16 +356,18 @@ void RTSongRenderer::_WriteTransport(int32 startTick, int32 loopStartTick, int32
 {
 	PlatMutexLocker locker(fControlLock);
 	uint32 sequence = fTransport.sequence.load(std::memory_order_relaxed);
+	// The odd count first; each value stored after it with release, so that a reader that sees
+	// a value sees the odd count too (fences would do the same, but the thread sanitizer does
+	// not follow fences).
 	fTransport.sequence.store(sequence + 1, std::memory_order_relaxed);
-	std::atomic_thread_fence(std::memory_order_release);
-	fTransport.startTick.store(startTick, std::memory_order_relaxed);
-	fTransport.loopStartTick.store(loopStartTick, std::memory_order_relaxed);
-	fTransport.endTick.store(endTick, std::memory_order_relaxed);
-	fTransport.loop.store(loop, std::memory_order_relaxed);
+	fTransport.startTick.store(startTick, std::memory_order_release);
+	fTransport.loopStartTick.store(loopStartTick, std::memory_order_release);
+	fTransport.endTick.store(endTick, std::memory_order_release);
+	fTransport.loop.store(loop, std::memory_order_release);
 	if (startKind >= 0) {
-		fTransport.startKind.store(startKind, std::memory_order_relaxed);
-		fTransport.pendingStartSample.store(pendingStart, std::memory_order_relaxed);
-		fTransport.startSerial.fetch_add(1, std::memory_order_relaxed);
+		fTransport.startKind.store(startKind, std::memory_order_release);
+		fTransport.pendingStartSample.store(pendingStart, std::memory_order_release);
+		fTransport.startSerial.fetch_add(1, std::memory_order_release);
 	}
 	fTransport.sequence.store(sequence + 2, std::memory_order_release);
 }
@@ -674,15 +676,15 @@ void RTSongRenderer::_ReadTransport()
 	uint32 sequence = fTransport.sequence.load(std::memory_order_acquire);
 	if (sequence == fSeenSequence || (sequence & 1) != 0)
 		return;
-	int32 startTick = fTransport.startTick.load(std::memory_order_relaxed);
-	int32 loopStartTick = fTransport.loopStartTick.load(std::memory_order_relaxed);
-	int32 endTick = fTransport.endTick.load(std::memory_order_relaxed);
-	bool loop = fTransport.loop.load(std::memory_order_relaxed);
-	uint32 startSerial = fTransport.startSerial.load(std::memory_order_relaxed);
-	int32 startKind = fTransport.startKind.load(std::memory_order_relaxed);
-	int64 pendingStart = fTransport.pendingStartSample.load(std::memory_order_relaxed);
-	std::atomic_thread_fence(std::memory_order_acquire);
-	// A writer came meanwhile: the next block reads it all.
+	int32 startTick = fTransport.startTick.load(std::memory_order_acquire);
+	int32 loopStartTick = fTransport.loopStartTick.load(std::memory_order_acquire);
+	int32 endTick = fTransport.endTick.load(std::memory_order_acquire);
+	bool loop = fTransport.loop.load(std::memory_order_acquire);
+	uint32 startSerial = fTransport.startSerial.load(std::memory_order_acquire);
+	int32 startKind = fTransport.startKind.load(std::memory_order_acquire);
+	int64 pendingStart = fTransport.pendingStartSample.load(std::memory_order_acquire);
+	// Each value read with acquire: the count read after them is the one they were written under
+	// or a later one. A writer came meanwhile: the next block reads it all.
 	if (fTransport.sequence.load(std::memory_order_relaxed) != sequence)
 		return;
 	fSeenSequence = sequence;

@@ -283,6 +283,11 @@ bool UIElementMayChange(const UIElement* element)
 	return window == nullptr || window->MayChangeElements();
 }
 
+bool UIHierarchyHeldOrIdle(UIWindow* window)
+{
+	return window == nullptr || !window->IsRunning() || window->IsHierarchyLockedByCurrentThread();
+}
+
 void SetWindowRecursive(UIElement* element, UIWindow* window)
 {
 	if (element == nullptr)

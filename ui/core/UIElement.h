@@ -71,10 +71,11 @@ typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, UITransit
 bool UIElementMayChange(const UIElement* element);
 // Debug check at the start of a change of what an element draws; compiled out in a release build.
 #define UI_VERIFY_MAY_CHANGE(element) P_VERIFY(UIElementMayChange(element))
+// Whether the calling thread holds the window's hierarchy lock, or need not: there is no window,
+// or it does not run.
+bool UIHierarchyHeldOrIdle(UIWindow* window);
 // Debug check of an operation that expects its caller to hold the window's hierarchy lock.
-#define UI_VERIFY_HIERARCHY_LOCKED(window) \
-	P_VERIFY((window) == nullptr || !(window)->IsRunning() \
-		|| (window)->IsHierarchyLockedByCurrentThread())
+#define UI_VERIFY_HIERARCHY_LOCKED(window) P_VERIFY(UIHierarchyHeldOrIdle(window))
 
 // Threads: the window's native thread delivers the mouse (Handle* entry points) and paints
 // (Draw); the window's looper thread runs message handlers that build and change trees;
