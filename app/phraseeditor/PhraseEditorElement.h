@@ -405,6 +405,8 @@ public:
 	void MergeOverlapGroups(OverlapGroup* from, OverlapGroup* into, PList* groups);
 
 private:
+	// The cursor over a resize handle or a note's end, the song read under its lock.
+	void _ShowHoverCursor(PPoint point, const PMessage* dragMessage);
 	// The text objects of the three row-height tiers, shared by note texts and key names.
 	enum TextTier {
 		kTierNone = -1,

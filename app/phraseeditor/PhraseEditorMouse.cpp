@@ -1,6 +1,7 @@
 // The piano roll's mouse input: each press goes to exactly one handler, chosen by the edit mode
 // and the button; moves switch the cursor over the handles a press would grab.
 #include "app/edits/NoteGestureCommands.h"
+#include "app/edits/SongEdit.h"
 #include "ui/core/UICursor.h"
 
 #include "PhraseEditorElement.h"
@@ -60,6 +61,16 @@ void PhraseEditorElement::MouseMoved(PPoint point, UITransit transit, PMessage* 
 		}
 		return;
 	}
+	// The hover reads the song's placements and notes, which an edit on the looper thread may be
+	// changing meanwhile (a drop, while the window thread still delivers the drag's moves).
+	if (!LockSongForReading(false))
+		return;
+	_ShowHoverCursor(point, dragMessage);
+	UnlockSongAfterReading();
+}
+
+void PhraseEditorElement::_ShowHoverCursor(PPoint point, const PMessage* dragMessage)
+{
 	switch (fEditMode) {
 		case kPEModeSongPhrases:
 		case kPEModeRhythm: {

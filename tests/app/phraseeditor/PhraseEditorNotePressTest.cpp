@@ -1,9 +1,13 @@
 // Left presses in the note modes, drawing notes, and the mouse dispatch and hover cursors of the
 // piano roll.
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "framework/PLocker.h"
+#include "framework/PSystem.h"
 #include "ui/core/UICursor.h"
 #include "ui/core/UITestSupport.h"
 
@@ -412,6 +416,27 @@ TEST_F(NotePress, ThePhraseModesShowTheSizeCursorOverOrdinaryResizeHandles)
 	ordinary->GetPhrase()->AddFlags(kPhraseAudio);
 	lane->MouseMoved(handle, UITransit::kInside, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
+}
+
+// A move of the pointer while another thread's edit adds a placement waits for the edit: the
+// thread sanitizer sees the hover's reading ordered after the edit's writing.
+TEST_F(NotePress, AHoverWaitsForAnEditOnAnotherThread)
+{
+	Place(0, 1024, {Absolute(0, 256, 64)});
+	lane->SetEditMode(kPEModeSongPhrases);
+	std::atomic<bool> editing{false};
+	std::thread edit([&] {
+		PAutoLocker song(&editor.lock);
+		Place(1024, 1024, {Absolute(0, 256, 62)});
+		// Relaxed: only the song lock may order the two threads.
+		editing.store(true, std::memory_order_relaxed);
+		(void)SnoozeMicroseconds(50000);
+	});
+	while (!editing.load(std::memory_order_relaxed))
+		std::this_thread::yield();
+	lane->MouseMoved(At(250, 64), UITransit::kInside, nullptr);
+	edit.join();
+	EXPECT_EQ(track->CountPhrases(), 2);
 }
 
 TEST_F(NotePress, CtrlShiftDragsAChordToneOrElseDrawsANote)
