@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include <fluidsynth.h>
 
@@ -87,6 +88,7 @@ SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const P
 	fLoadLock(true),
 	fSynthLock(true),
 	fReading(false),
+	fRenderingBlock(false),
 	fHoldingBack(false),
 	fPeakLeft(0.0f),
 	fPeakRight(0.0f),
@@ -365,9 +367,11 @@ int32 SoundFontManager::_SynthFontId(int32 fontId) const
 void SoundFontManager::_BeginReading()
 {
 	fReading.store(true);
-	// A block rendered from before the flag may be playing events: it ends first.
-	fSynthLock.Lock();
-	fSynthLock.Unlock();
+	// A block rendered from before the flag may be playing events: it ends first. Its end is
+	// awaited by the render thread's own flag, not by taking the synthesizer lock: the render
+	// thread only tries that lock, and a reader held up there would silence a block.
+	while (fRenderingBlock.load())
+		std::this_thread::yield();
 }
 
 
@@ -716,6 +720,8 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 		fFrames.fetch_add((uint64)frames, std::memory_order_relaxed);
 		return frames;
 	}
+	// Before fReading is read: a reading that starts meanwhile either is seen or waits for it.
+	fRenderingBlock.store(true);
 	// The silent frames the engine skipped, rendered into nothing: the slices fall again where
 	// they would have without the skip. What was due meanwhile waits for the first slice.
 	if (fSkippedFrames != 0 && fSynth != nullptr) {
@@ -744,6 +750,7 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 		done += slice;
 	}
 	const bool voices = fSynth != nullptr && fluid_synth_get_active_voice_count(fSynth) > 0;
+	fRenderingBlock.store(false);
 	fSynthLock.Unlock();
 
 	float peakLeft = fPeakLeft.load(std::memory_order_relaxed);

@@ -210,6 +210,9 @@ private:
 	// Held while the synthesizer is used or replaced; the render thread only tries it.
 	mutable PlatMutex fSynthLock;
 	std::atomic<bool> fReading;
+	// The render thread's, while it renders a block under fSynthLock: what _BeginReading waits
+	// for.
+	std::atomic<bool> fRenderingBlock;
 	std::atomic<bool> fHoldingBack;
 	PList fFonts;
 	PList fFolders;
