@@ -1,5 +1,5 @@
-// The value box of menu fields and value selectors: placed after the caption, sized to the label
-// with room for the arrows.
+// Where a field's box stands (after the caption) and how big it is (the label with room for the
+// arrows).
 #include "UIFieldButton.h"
 
 #include <algorithm>

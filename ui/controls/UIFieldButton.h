@@ -1,6 +1,5 @@
-// What the menu field and the value selector share: a value box after an optional caption (the
-// second text), the label centred in the box, small corners, the caption read on what lies
-// under it.
+// What UIMenuField and UIMenuSelector share: a box after an optional caption (the second
+// text), the label centred in the box, small corners, the caption read on what lies under it.
 #pragma once
 
 #include "UIButton.h"

@@ -71,8 +71,8 @@ typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, UITransit
 bool UIElementMayChange(const UIElement* element);
 // Debug check at the start of a change of what an element draws; compiled out in a release build.
 #define UI_VERIFY_MAY_CHANGE(element) P_VERIFY(UIElementMayChange(element))
-// Whether the calling thread holds the window's hierarchy lock, or need not: there is no window,
-// or it does not run.
+// True when the window's hierarchy lock is the calling thread's, or when it need not be: there
+// is no window, or it does not run.
 bool UIHierarchyHeldOrIdle(UIWindow* window);
 // Debug check of an operation that expects its caller to hold the window's hierarchy lock.
 #define UI_VERIFY_HIERARCHY_LOCKED(window) P_VERIFY(UIHierarchyHeldOrIdle(window))
