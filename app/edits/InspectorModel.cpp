@@ -31,7 +31,7 @@ int32 TrackIDOf(const PlacedPhrase* placement)
 
 Track* LiveTrackOf(Composition* composition, const PlacedPhrase* placement)
 {
-	// Compare only: the pointer is trusted once some track of the song claims it.
+	// Compare only: the pointer is trusted once one of the song's tracks claims it.
 	if (composition == nullptr || placement == nullptr)
 		return nullptr;
 	for (int32 i = 0; i < composition->CountTracks(); i++) {

@@ -18,11 +18,11 @@ class Track;
 
 // Every lookup below expects the caller to hold the song lock.
 
-// By ID; null when no track has it (and for any negative ID).
+// By ID; null for an unknown ID (and for any negative one).
 Track* FindTrack(Composition* composition, int32 trackID);
-// -1 for a placement that sits on no track.
+// -1 when the placement sits on none of the tracks.
 int32 TrackIDOf(const PlacedPhrase* placement);
-// The owner of the placement, checked against the song's own track list; null if stale.
+// Which track holds the placement, checked against the song's own track list; null if stale.
 Track* LiveTrackOf(Composition* composition, const PlacedPhrase* placement);
 bool IsLivePlacement(Composition* composition, const PlacedPhrase* placement);
 // True while the unit still hangs in the song's structure tree.
@@ -38,16 +38,16 @@ void CollectSelectedPlacements(Composition* composition, std::vector<PlacedPhras
 // As above, limited to one lane's tracks; ghosts count, repeat copies do not.
 void CollectLaneSelection(Composition* composition, const std::vector<int32>& laneTracks,
 	std::vector<PlacedPhrase*>* out);
-// Marks or unmarks all placements on a lane's tracks, or on just onlyTrackID when that is not
-// negative and the lane contains it. Reports whether anything flipped.
+// Marks or unmarks all placements on a lane's tracks, or only on onlyTrackID's (given as 0 or
+// more, and shown by the lane). Reports whether anything flipped.
 bool MarkLanePlacements(Composition* composition, const std::vector<int32>& laneTracks,
 	int32 onlyTrackID, bool selected);
 // The topmost track armed for recording, or null.
 Track* FirstArmedTrack(Composition* composition);
 
-// What an insert or fill puts down: the browser's current phrase if there is one, otherwise a
-// fallback from the phrase database (a chord phrase, or failing that its first record);
-// nothing at all for a database without records. The database keeps ownership.
+// What an insert or fill puts down: the browser's current phrase, else a stand-in taken from
+// the phrases' records (a chord phrase, or failing that the first); null when they hold none.
+// The records keep ownership.
 const Phrase* ChooseBrowserPhrase();
 // Just the browser's current phrase, without the fallback; used to label the menu entries.
 const Phrase* SelectedBrowserPhraseOnly();
@@ -61,6 +61,6 @@ constexpr int32 kWholeSongEnd = 0x7FFFFF;
 void SilenceTracks(Composition* composition);
 void SilenceTrack(Track* track);
 
-// IDs of the tracks a song view lane draws; the phrase inspector keeps this for the lane that
-// opened it.
+// IDs of the tracks one lane draws; the phrase inspector keeps them for the lane it was opened
+// from.
 typedef std::vector<int32> LaneTracks;

@@ -1,4 +1,4 @@
-// Refreshing the small piano roll on the generator page after its scratch phrase changes.
+// Refreshing the generator's small piano roll after its scratch phrase changes.
 #include "GeneratorPreview.h"
 
 #include "app/edits/EditorServices.h"

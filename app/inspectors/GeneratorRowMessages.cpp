@@ -1,4 +1,4 @@
-// Handling the messages that a generator panel's controls send to the phrase inspector.
+// Handling what a generator panel's controls post to the inspector that shows them.
 #include "GeneratorRowMessages.h"
 
 #include "app/edits/EditorServices.h"
@@ -50,8 +50,8 @@ void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
 	RegenerateGeneratorPreview(preview, seedsFixed);
 }
 
-// Stores the control's value in the parameter. Returns true when the history should get an
-// entry; intermediate slider steps return false so a drag ends up as one undo step.
+// Stores the control's value in the parameter. True when the history should get an entry;
+// intermediate slider steps give false, so that a drag is undone in one go.
 bool Store(RowKind kind, const PMessage* message, Modificator* modificator, int32 parameter)
 {
 	switch (kind) {

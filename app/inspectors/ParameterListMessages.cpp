@@ -1,4 +1,4 @@
-// Dispatch of what the controller-lane and variation list rows post.
+// Dispatch of what a row posts, whether it stands for a controller lane or for a variation.
 #include "ParameterListMessages.h"
 
 #include "app/controls/UISliderControl.h"
@@ -47,7 +47,7 @@ ListRowChange RowChangeOf(const PMessage* message)
 	return change;
 }
 
-// UI work that belongs to the row itself: its slider, if it survived, and the curve displays.
+// The row's own display work: its slider, if it survived, and the curve displays.
 ListRowSteps RowSteps(const PMessage* message)
 {
 	ListRowSteps steps;
