@@ -106,6 +106,8 @@ private:
 	void _ShortenValueText(const char* text, int32 width, char* out, size_t size);
 	void _DrawBar(PBitmap* target, PRect frame, int32 p1, int32 p2);
 	void _DrawThumbs(PBitmap* target, PRect frame, int32 p1, int32 p2);
+	void _NotchThumbUnderText(PBitmap* target, PRect frame, int32 offset, float textLeft,
+		float textRight);
 
 	char fLabelFormat[kFormatSize];
 	char fComplementFormat[kFormatSize];

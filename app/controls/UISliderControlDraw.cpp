@@ -169,6 +169,26 @@ void UISliderControl::_DrawThumbs(PBitmap* target, PRect frame, int32 p1, int32 
 		FillRect(target, PRect(L + 2 + a, T + 2, L + 3 + a, T + 18), 0, kThumbGrey);
 }
 
+// A thumb that stands under the value text: its columns take the bar's colours again beside it
+// in the text's rows, so that the text reads whole and the thumb shows as a notch above and below.
+void UISliderControl::_NotchThumbUnderText(PBitmap* target, PRect frame, int32 offset,
+	float textLeft, float textRight)
+{
+	const float L = frame.left, T = frame.top;
+	const float x = L + (float)offset;
+	if (x + 3 <= textLeft - 1 || x >= textRight + 1)
+		return;
+	for (int32 column = 0; column < 3; column++) {
+		const float at = x + (float)column;
+		// The grey left of the black line and the black line take the filled part's colour, the
+		// grey right of it the rest's.
+		const float from = column < 2 ? x - 1 : x + 3;
+		for (float row = T + 4; row < T + 17; row++)
+			FillRect(target, PRect(at, row, at + 1, row + 1), 0,
+				target->GetPixel(PPoint(from, row)));
+	}
+}
+
 void UISliderControl::Draw(PBitmap* target)
 {
 	if (target == nullptr)
@@ -270,6 +290,11 @@ void UISliderControl::Draw(PBitmap* target)
 		drawEnd(PPoint(L + W - 4 - maximumWidth, T + 3));
 	}
 
+	if (enabled) {
+		_NotchThumbUnderText(target, frame, ThumbOffset(false), valueLeft, valueRight);
+		if (fRangeMode)
+			_NotchThumbUnderText(target, frame, ThumbOffset(true) + 1, valueLeft, valueRight);
+	}
 	fValueText->SetColor(enabled ? 0xFF000000 : kBorderGrey);
 	fValueText->Draw(target, PPoint(valueLeft, T + 3));
 	if (complement[0] != '\0') {
