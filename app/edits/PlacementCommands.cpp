@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PStringUtils.h"
@@ -248,6 +249,7 @@ void PlacementResizeDrag::Resize(int32 change, int32 snap)
 
 void PlacementResizeDrag::Finish()
 {
+	fEdit.Tell(kPhrasePropertiesChanged);
 	if (fResized.size() == 1)
 		fEdit.RecordFormat("Phrase resized @%.2f", HistoryBeats(fPosition));
 	else if (!fResized.empty())

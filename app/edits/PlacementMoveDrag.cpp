@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "phrases/Modificator.h"
@@ -308,6 +309,7 @@ void PlacementMoveDrag::PreviewLetGo()
 
 void PlacementMoveDrag::Finish()
 {
+	fEdit.Tell(kTrackContentsChanged);
 	fEdit.Record("Phrases moved");
 	fEdit.End();
 }

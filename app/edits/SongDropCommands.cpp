@@ -2,6 +2,7 @@
 #include "SongDropCommands.h"
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"
@@ -44,6 +45,7 @@ bool DropInstrumentOnTrack(int32 trackID, const Instrument* instrument, UIWindow
 	(void)edit.Song()->DisarmAllTracks();
 	track->SetInputArmed(true);
 	edit.TellPlayer();
+	edit.Tell(kTrackPropertiesChanged, track);
 	edit.RecordFormat("Track instrument changed to '%s'", name);
 	return true;
 }
@@ -68,6 +70,7 @@ StructureUnit* DropChordOnSection(const StructureUnit* section, const Chord* cho
 	StrCopy(chordName, named.GetLongDisplayName(15, nullptr), sizeof(chordName));
 	fragment->GetPath(path, sizeof(path));
 	edit.TellPlayer();
+	edit.Tell(kFragmentDataChanged, fragment);
 	edit.RecordFormat("Chord set to '%s' in '%s'", chordName, path);
 	return fragment;
 }
@@ -93,6 +96,7 @@ bool DropProgressionOnLineAt(int32 lineStart, const ChordProgression* progressio
 	char name[kTextSize];
 	StrCopy(name, progression->GetName(), sizeof(name));
 	edit.TellPlayer();
+	edit.Tell(kSongStructureChanged);
 	edit.RecordFormat("Progression '%s' assigned to line", name);
 	return true;
 }
@@ -124,6 +128,7 @@ bool DropProgressionOnSection(const StructureUnit* section, const ChordProgressi
 	composition->InvalidateRange(start, end);
 	edit.UnlockStructure();
 	edit.TellPlayer();
+	edit.Tell(kSongStructureChanged);
 	if (placed)
 		edit.RecordFormat("Progression set to '%s' in '%s'", name, path);
 	return true;
@@ -186,6 +191,7 @@ bool FillTrackWithDroppedPhrase(int32 trackID, const Phrase* phrase, int32 start
 	StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
 	StrCopy(trackName, track->DisplayName(), sizeof(trackName));
 	edit.TellPlayer();
+	edit.Tell(kTrackContentsChanged);
 	edit.RecordFormat("Track filled with phrase '%s' in '%s'", phraseName, trackName);
 	return true;
 }
@@ -205,6 +211,7 @@ bool ReplaceDroppedOnPlacement(int32 laneTrackID, const PlacedPhrase* placement,
 		hit->GetRendered()->AddFlags(kPhraseRegenerate);
 	}
 	edit.TellPlayer();
+	edit.Tell(kTrackContentsChanged);
 	char phraseName[kTextSize];
 	char trackName[kTextSize];
 	StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
@@ -244,6 +251,7 @@ PhraseDrop AddDroppedPhrase(int32 trackID, const Phrase* phrase, int32 tick, UIW
 	}
 	if (placed)
 		placed();
+	edit.Tell(kTrackContentsChanged);
 	char phraseName[kTextSize];
 	char trackName[kTextSize];
 	StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
@@ -270,6 +278,7 @@ bool AddDroppedVariation(int32 laneTrackID, const PlacedPhrase* placement,
 	StrCopy(name, variation->GetName(), sizeof(name));
 	StrCopy(trackName, drop.laneTrack->DisplayName(), sizeof(trackName));
 	edit.TellPlayer();
+	edit.Tell(kTrackContentsChanged);
 	edit.RecordFormat("Variation '%s' added to phrase in track '%s' @%.2f", name, trackName,
 		HistoryBeats(drop.placement->GetPosition()));
 	return true;

@@ -162,6 +162,12 @@ void SongEdit::TellPlayer()
 		fTellPlayer = true;
 }
 
+void SongEdit::Tell(const char* event, void* object)
+{
+	if (fComposition != nullptr)
+		fTold.Add(event, object);
+}
+
 SongEdit* SongEdit::Current()
 {
 	return tCurrentEdit;
@@ -183,6 +189,7 @@ void SongEdit::End()
 			snprintf(fOuter->fText, sizeof(fOuter->fText), "%s", fText);
 		fOuter->fChanged = fOuter->fChanged || fChanged || counted;
 		fOuter->fTellPlayer = fOuter->fTellPlayer || fTellPlayer;
+		fOuter->fTold.AddAll(fTold);
 	} else {
 		tCurrentEdit = nullptr;
 		EditorServices* editor = Editor();
@@ -208,9 +215,17 @@ void SongEdit::End()
 	if (fTellPlayer && fOuter == nullptr)
 		TellSongPlayer(composition);
 	fComposition = nullptr;
+	const ChangeEvents told = fOuter == nullptr ? fTold : ChangeEvents();
+	fTold.Clear();
 	_Close();
 	if (stored && Editor() != nullptr)
 		Editor()->HistoryChanged();
+	if (told.IsEmpty())
+		return;
+	if (ChangeNotice* notice = ChangeNotice::Current())
+		notice->Take(told);
+	else if (EditorServices* editor = Editor())
+		told.PublishLater(editor->RootContext());
 }
 
 void SongEdit::_Close()

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "app/edits/ChangeNotice.h"
 #include "framework/PTypes.h"
 
 class Composition;
@@ -70,6 +71,11 @@ public:
 	// The track list or a track's instrument, channel or mute changed: the song player is told
 	// at the end of the outermost edit, before its song lock is let go.
 	void TellPlayer();
+	// What the edit changed, for the views: an event of SongEvents.h and the object it is about
+	// (null: more than one, or the whole song). The outermost edit hands its events to the
+	// change notice open on its thread at its end (ChangeNotice.h), or, when none is open, has
+	// them published from the root context on the shared context looper's thread.
+	void Tell(const char* event, void* object = nullptr);
 
 	// Ends the edit now (the destructor then does nothing): stores the version or the mark,
 	// lets the locks go, refreshes the history page and tells the player.
@@ -90,6 +96,7 @@ private:
 	uint32 fChangesAtStart;
 	bool fChanged;
 	bool fTellPlayer;
+	ChangeEvents fTold;
 	char fText[256];
 };
 

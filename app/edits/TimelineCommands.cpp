@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -156,6 +157,7 @@ bool ShortenSongTo(int32 newEnd, int32 oldEnd, UIWindow* window)
 		edit.UnlockStructure();
 	}
 	edit.TellPlayer();
+	edit.Tell(kSongStructureChanged);
 	// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
 	edit.RecordFormat("%d beats removed from timeline", (int)((oldEnd - newEnd) / kBeatTicks));
 	return true;
@@ -177,6 +179,7 @@ bool LengthenSongAtEnd(int32 oldEnd, int32 delta, UIWindow* window)
 	composition->UpdateStructure();
 	edit.UnlockStructure();
 	edit.TellPlayer();
+	edit.Tell(kSongStructureChanged);
 	edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
 	return true;
 }
@@ -247,6 +250,7 @@ bool SplitSectionAt(StructureUnit* section, int32 tick, UIWindow* window)
 		|| !edit.LockStructure() || section->SplitAt(tick - section->fStart) == 0)
 		return false;
 	edit.TellPlayer();
+	edit.Tell(kSongStructureChanged);
 	edit.Record("Chord section split");
 	return true;
 }
@@ -273,6 +277,7 @@ bool GlueSectionAtEdge(StructureUnit* section, bool atStart, UIWindow* window)
 	song->InvalidateStructure();
 	song->UpdateStructure();
 	edit.TellPlayer();
+	edit.Tell(kSongStructureChanged);
 	edit.Record("Chord sections glued");
 	return true;
 }
@@ -329,6 +334,7 @@ bool SectionBoundaryDrag::Finish()
 		fEdit.TellPlayer();
 		laidOut = true;
 	}
+	fEdit.Tell(kSongStructureChanged);
 	fEdit.RecordFormat("Fragment resized at %.2f", HistoryBeats(fLeft->fStart));
 	fEdit.End();
 	return laidOut;

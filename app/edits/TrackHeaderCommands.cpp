@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -110,6 +111,7 @@ bool ToggleTrackMuteFromHeader(int32 trackID, UIWindow* window)
 	char name[kNameSize];
 	StrCopy(name, track->DisplayName(), sizeof(name));
 	edit.TellPlayer();
+	edit.Tell(kTrackMuteSoloChanged);
 	edit.RecordFormat(muted ? "Track '%s' muted" : "Track '%s' unmuted", name);
 	return true;
 }
@@ -128,6 +130,7 @@ bool ToggleTrackSoloFromHeader(int32 trackID, UIWindow* window)
 	char name[kNameSize];
 	StrCopy(name, track->DisplayName(), sizeof(name));
 	edit.TellPlayer();
+	edit.Tell(kTrackMuteSoloChanged);
 	edit.RecordFormat(solo ? "Track '%s' solo set" : "Track '%s' solo unset", name);
 	return true;
 }
@@ -141,8 +144,10 @@ bool ToggleEnvelopeLanes(int32 trackID, UIWindow* window, bool onlyAutomatable, 
 	const bool lanes = track->HasAutomatableLanes();
 	if (automatable != nullptr)
 		*automatable = lanes;
-	if (lanes || !onlyAutomatable)
+	if (lanes || !onlyAutomatable) {
 		track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
+		edit.Tell(kSongStructureChanged);
+	}
 	return true;
 }
 
@@ -202,6 +207,7 @@ bool CycleTrackDisplayOption(int32 trackID, UIWindow* window)
 	if (track == nullptr)
 		return false;
 	track->SetDisplayOption((track->DisplayOption() + 1) % 3);
+	edit.Tell(kTrackContentsChanged);
 	return true;
 }
 
@@ -250,6 +256,7 @@ bool RenameTrackFromHeader(int32 trackID, const char* name, UIWindow* window)
 	if (track == nullptr || strcmp(track->Name(), name) == 0)
 		return false;
 	track->SetName(name);
+	edit.Tell(kTrackPropertiesChanged, track);
 	edit.RecordFormat("Track renamed to '%s'", name);
 	return true;
 }
@@ -348,5 +355,6 @@ bool ApplyLaneViewOption(int32 trackID, uint32 what, UIWindow* window)
 			return false;
 	}
 	ApplyOption(edit.Song(), track, what);
+	edit.Tell(kTrackPropertiesChanged);
 	return true;
 }

@@ -19,6 +19,7 @@
 #include "ui/core/UIElement.h"
 
 class Composition;
+class Context;
 class LaneSelection;
 class MIDIController;
 class Modificator;
@@ -472,11 +473,15 @@ private:
 	void _ToggleMute(int32 trackID, bool invalidateHeader, bool publishToSelf);
 	void _ToggleSolo(int32 trackID);
 	void _SelectTrack(int32 trackID);
-	void _RenameTrack(int32 trackID, PRect field, bool publishTrack);
+	void _RenameTrack(int32 trackID, PRect field);
 	void _SelectSection(LaneCell* cell);
 	void _Publish(const char* event, void* object, bool includeSelf);
 	// Tells the editor which track is selected now (-1: none), as the view selects it.
 	void _RememberSelectedTrack(int32 trackID);
+	// What a change notice of the view publishes from: the song editor's context, and the root
+	// context (null without them).
+	Context* _EditorContext() const;
+	Context* _RootContext() const;
 	void _PublishOnRoot(const char* event, void* object, bool includeSelf);
 	void _PostToInspector(int32 inspector, PMessage* message);
 	// Repaints the view now (mode 3).

@@ -11,6 +11,7 @@
 
 #include "app/controls/DragCodes.h"
 #include "app/controls/EditorCodes.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/SongDropCommands.h"
@@ -251,6 +252,7 @@ bool SongView::HandleDrop(PMessage* message)
 
 void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 {
+	ChangeNotice notice(_RootContext(), false);
 	{
 		// The cells of the fragments the line had are written anew before the lock goes.
 		UIHierarchyLocker hierarchy(Window());
@@ -259,11 +261,11 @@ void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 			return;
 		Rebuild();
 	}
-	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 {
+	ChangeNotice notice(_EditorContext(), true);
 	const Phrase* phrase = static_cast<const Phrase*>(dropped);
 	int32 trackID = -1;
 	int32 start = 0;
@@ -292,11 +294,11 @@ void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 	Update();
 	if (fLaneHost != nullptr && lane->editor != nullptr)
 		fLaneHost->BroadcastPhraseSelection(nullptr, lane->editor);
-	_Publish(kTrackContentsChanged, nullptr, true);
 }
 
 void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 {
+	ChangeNotice notice(_RootContext(), false);
 	Track* track = lane->track;
 	if (track == nullptr
 		|| !DropInstrumentOnTrack(track->ID(), static_cast<const Instrument*>(dropped), Window()))
@@ -304,21 +306,21 @@ void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 	_RememberSelectedTrack(track->ID());
 	Invalidate(false);
 	SongViewHost()->RebuildMixerInstanceRows();
-	_PublishOnRoot(kTrackPropertiesChanged, track, false);
 }
 
 void SongView::_DropChord(LaneCell* cell, const void* dropped)
 {
+	ChangeNotice notice(_RootContext(), true);
 	StructureUnit* fragment =
 		DropChordOnSection(cell->unit, static_cast<const Chord*>(dropped), Window());
 	if (fragment == nullptr)
 		return;
 	Update();
-	_PublishOnRoot(kFragmentDataChanged, fragment, true);
 }
 
 void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 {
+	ChangeNotice notice(_RootContext(), true);
 	{
 		UIHierarchyLocker hierarchy(Window());
 		if (!DropProgressionOnSection(cell->unit, static_cast<const ChordProgression*>(dropped),
@@ -326,7 +328,6 @@ void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 			return;
 		Rebuild();
 	}
-	_PublishOnRoot(kSongStructureChanged, nullptr, true);
 }
 
 void SongView::_SelectDroppedOn(PhraseEditorElement* editor, const PlacedPhrase* placement)
@@ -341,6 +342,7 @@ void SongView::_SelectDroppedOn(PhraseEditorElement* editor, const PlacedPhrase*
 
 void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 {
+	ChangeNotice notice(_EditorContext(), true);
 	PhraseEditorElement* editor = lane->editor;
 	if (editor == nullptr)
 		return;
@@ -373,11 +375,11 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 		// new phrase's notes may not show.
 		(void)AddDroppedPhrase(trackID, phrase, tick, Window(), [this] { Update(); });
 	Update();
-	_Publish(kTrackContentsChanged, nullptr, true);
 }
 
 void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* message)
 {
+	ChangeNotice notice(_EditorContext(), true);
 	PhraseEditorElement* editor = lane->editor;
 	if (editor == nullptr)
 		return;
@@ -396,11 +398,11 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 		return;
 	}
 	Update();
-	_Publish(kTrackContentsChanged, nullptr, true);
 }
 
 void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* dropped)
 {
+	ChangeNotice notice(_EditorContext(), true);
 	const Modificator* variation = static_cast<const Modificator*>(dropped);
 	PhraseEditorElement* editor = lane->editor;
 	int32 trackID = -1;
@@ -417,5 +419,4 @@ void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* drop
 		return;
 	_SelectDroppedOn(editor, hit);
 	Rebuild();
-	_Publish(kTrackContentsChanged, nullptr, true);
 }

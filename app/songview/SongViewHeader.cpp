@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/controls/MouseTracking.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
@@ -119,7 +120,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 		const float sy = RoundOffset(ScrollOffset().y);
 		const PRect field(frame.left + (float)nameLeft, frame.top - sy + (float)(y0 - 2),
 			frame.left + (float)fHeaderWidth - 1, frame.top - sy + (float)(y0 + kIcon + 2));
-		_RenameTrack(trackID, field, false);
+		_RenameTrack(trackID, field);
 		// The window worked on while the name was typed: the press goes on as a press on the
 		// name of the track found again.
 		_SelectTrack(trackID);
@@ -138,17 +139,18 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 		} else if (y >= y0 + kIcon + 1 && y < y0 + 2 * kIcon + 1) {
 			const bool audio = track->Kind() == kTrackKindAudio;
 			if (x >= x0 && x < x0 + kIcon) {
-				if (!audio && ShowViewOptionsMenu(x0, y0 + 2 * kIcon + 1, track))
-					_Publish(kTrackPropertiesChanged, nullptr, true);
+				if (!audio)
+					(void)ShowViewOptionsMenu(x0, y0 + 2 * kIcon + 1, track);
 				return;
 			}
 			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1 && !audio) {
 				bool automatable = false;
-				if (!ToggleEnvelopeLanes(trackID, Window(), true, &automatable))
-					return;
-				if (automatable)
-					_Publish(kSongStructureChanged, nullptr, true);
-				else
+				{
+					ChangeNotice notice(_EditorContext(), true);
+					if (!ToggleEnvelopeLanes(trackID, Window(), true, &automatable))
+						return;
+				}
+				if (!automatable)
 					(void)OpenTrackPluginEditor(trackID, Window());
 				return;
 			}
@@ -162,6 +164,8 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 cornerX = (int32)fLanesButtonX;
 	const int32 cornerY = lane->y + (int32)fLanesButtonY;
 	if (x >= cornerX && x < cornerX + 8 && y >= cornerY && y < cornerY + 10) {
+		// The view rebuilds itself: the other views hear of the lanes.
+		ChangeNotice notice(_EditorContext(), false);
 		if (!ToggleEnvelopeLanes(trackID, Window(), false, nullptr))
 			return;
 		Rebuild();
@@ -184,6 +188,7 @@ void SongView::_SelectTrack(int32 trackID)
 
 void SongView::_ToggleMute(int32 trackID, bool invalidateHeader, bool publishToSelf)
 {
+	ChangeNotice notice(_EditorContext(), publishToSelf);
 	if (!ToggleTrackMuteFromHeader(trackID, Window()))
 		return;
 	if (invalidateHeader) {
@@ -191,20 +196,19 @@ void SongView::_ToggleMute(int32 trackID, bool invalidateHeader, bool publishToS
 		InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
 			UIInvalidate::kDeferred);
 	}
-	_Publish(kTrackMuteSoloChanged, nullptr, publishToSelf);
 }
 
 void SongView::_ToggleSolo(int32 trackID)
 {
+	ChangeNotice notice(_EditorContext(), true);
 	if (!ToggleTrackSoloFromHeader(trackID, Window()))
 		return;
 	const PRect frame = Frame();
 	InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
 		UIInvalidate::kDeferred);
-	_Publish(kTrackMuteSoloChanged, nullptr, true);
 }
 
-void SongView::_RenameTrack(int32 trackID, PRect field, bool publishTrack)
+void SongView::_RenameTrack(int32 trackID, PRect field)
 {
 	UIWindow* window = Window();
 	if (window == nullptr)
@@ -221,9 +225,9 @@ void SongView::_RenameTrack(int32 trackID, PRect field, bool publishTrack)
 	const int32 result = OpenEditBox(request);
 	const bool locked = window->Lock();
 	window->SetOpenEditBox(nullptr);
+	ChangeNotice notice(_EditorContext(), true);
 	if (!locked || result != 0 || !RenameTrackFromHeader(trackID, name, Window()))
 		return;
-	_Publish(kTrackPropertiesChanged, publishTrack ? TrackWithID(trackID) : nullptr, true);
 	Invalidate(false);
 }
 
@@ -269,8 +273,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 optionsX = (int32)fGroupOptionsIconX;
 	const int32 optionsY = lane->y + (int32)fGroupOptionsIconY;
 	if (x >= optionsX && x <= optionsX + kIcon && y >= optionsY && y <= optionsY + kIcon) {
-		if (ShowViewOptionsMenu(optionsX, optionsY + 1 + kIcon, nullptr))
-			_Publish(kTrackPropertiesChanged, nullptr, true);
+		(void)ShowViewOptionsMenu(optionsX, optionsY + 1 + kIcon, nullptr);
 		return;
 	}
 	const int32 overwriteX = (int32)fOverwriteIconX;
@@ -343,8 +346,7 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 		const float top = frame.top + (float)(fGroupList.top + row * fGroupList.rowHeight);
 		_RenameTrack(trackID,
 			PRect(frame.left + (float)nameLeft, top - 2, frame.left + (float)fHeaderWidth - 1,
-				top + 18),
-			true);
+				top + 18));
 		// The window worked on while the name was typed.
 		track = TrackWithID(trackID);
 		if (track == nullptr)
@@ -359,9 +361,9 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 		return;
 	}
 	if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
+		ChangeNotice notice(_EditorContext(), true);
 		if (!CycleTrackDisplayOption(trackID, Window()))
 			return;
-		_Publish(kTrackContentsChanged, nullptr, true);
 		Invalidate(false);
 		return;
 	}
@@ -370,8 +372,10 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 	_RememberSelectedTrack(trackID);
 	_Publish(kTrackSelectionChanged, track, false);
 	if (!SongViewHost()->MoveSelectionToTrack(track, lane->editor)) {
+		// Nothing moved: the other views show the track's lane selected as it is.
 		Invalidate(false);
-		_Publish(kTrackContentsChanged, track, false);
+		ChangeNotice notice(_EditorContext(), false);
+		notice.Tell(kTrackContentsChanged, track);
 	} else
 		Rebuild();
 }

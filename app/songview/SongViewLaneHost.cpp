@@ -1,6 +1,7 @@
 // The song view as the host of its lanes' piano rolls.
 #include "SongViewLaneHost.h"
 
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PContext.h"
@@ -24,8 +25,9 @@ void SongViewLaneHost::PostToSongEditor(const PMessage& message)
 	if (message.what == kLaneUpdateLanes || message.what == kLaneUpdateLanesAndTracks) {
 		fView->Update();
 		if (message.what == kLaneUpdateLanesAndTracks) {
-			if (Context* target = TargetContext(fView))
-				target->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
+			// The lane's own edit, made and posted before: told as an edit's news.
+			ChangeNotice notice(TargetContext(fView), true);
+			notice.Tell(kTrackContentsChanged);
 		}
 		return;
 	}

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/controls/MouseTracking.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
@@ -110,6 +111,7 @@ void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 		Invalidate(false);
 		return;
 	}
+	ChangeNotice notice(_EditorContext(), true);
 	bool structureChanged = false;
 	if (split)
 		structureChanged = SplitSectionAt(unit, tick, Window());
@@ -123,10 +125,8 @@ void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 			Rebuild();
 		}
 	}
-	if (structureChanged) {
+	if (structureChanged)
 		Rebuild();
-		_Publish(kSongStructureChanged, nullptr, true);
-	}
 	Invalidate(false);
 }
 
@@ -161,6 +161,7 @@ void SongView::MasterTrackContextClick(SongViewLane* lane, PPoint m)
 
 void SongView::DragSectionBoundary(SongViewLane* lane, StructureUnit* left, StructureUnit* right)
 {
+	ChangeNotice notice(_RootContext(), false);
 	const int32 grid = _StructureGrid();
 	const int32 laneX = lane->x;
 	const int32 startTick = lane->startTick;
@@ -197,7 +198,6 @@ void SongView::DragSectionBoundary(SongViewLane* lane, StructureUnit* left, Stru
 			_RepaintNow();
 		}
 	}
-	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::OpenSectionChordPopup(SongViewLane* lane, LaneCell* cell)

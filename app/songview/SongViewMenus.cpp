@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/controls/EditorCodes.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
@@ -139,6 +140,7 @@ bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 	PMenuItem* chosen = menu.Go(where, window);
 	if (chosen == nullptr || chosen->Message() == nullptr)
 		return false;
+	ChangeNotice notice(_EditorContext(), true);
 	// The track may have gone while the menu was open: it is found again by its ID.
 	if (!ApplyLaneViewOption(trackID, chosen->Message()->what, Window()))
 		return false;

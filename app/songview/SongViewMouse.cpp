@@ -308,10 +308,20 @@ void SongView::_RememberSelectedTrack(int32 trackID)
 		editor->SetSelectedTrackID(trackID);
 }
 
-void SongView::_PublishOnRoot(const char* event, void* object, bool includeSelf)
+Context* SongView::_EditorContext() const
+{
+	return dynamic_cast<Context*>(Target());
+}
+
+Context* SongView::_RootContext() const
 {
 	EditorServices* editor = Editor();
-	if (Context* root = editor != nullptr ? editor->RootContext() : nullptr)
+	return editor != nullptr ? editor->RootContext() : nullptr;
+}
+
+void SongView::_PublishOnRoot(const char* event, void* object, bool includeSelf)
+{
+	if (Context* root = _RootContext())
 		root->PublishEvent(event, nullptr, object, 0, nullptr, includeSelf);
 }
 

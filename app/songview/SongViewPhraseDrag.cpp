@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/controls/MouseTracking.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/PlacementMoveDrag.h"
 #include "app/edits/SongEvents.h"
@@ -378,6 +379,7 @@ void SongView::_EnterLaneWithPhrases(SongViewPhraseDrag* drag, const SongViewLan
 
 void SongView::_FinishPhraseDrag(SongViewPhraseDrag* drag)
 {
+	ChangeNotice notice(_EditorContext(), false);
 	PlacementMoveDrag& move = drag->move;
 	if (drag->outside && drag->copy) {
 		// Let go over no lane, a copying drag takes back what it moved: the copies it left
@@ -389,7 +391,6 @@ void SongView::_FinishPhraseDrag(SongViewPhraseDrag* drag)
 	(void)RestoreCursor();
 	SetTimeDisplay(-1, true);
 	move.Finish();
-	_Publish(kTrackContentsChanged, nullptr, false);
 }
 
 PRect SongView::_DirtyLaneRows() const

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/controls/MouseTracking.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/SongEdit.h"
@@ -111,6 +112,7 @@ void SongView::HoldToDragPhrases(SongViewLane* lane, PPoint local)
 
 void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 {
+	ChangeNotice notice(_EditorContext(), false);
 	PhraseEditorElement* editor = lane->editor;
 	if (editor == nullptr)
 		return;
@@ -150,7 +152,6 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 		(void)RestoreCursor();
 		drag.Finish();
 	}
-	_Publish(kPhrasePropertiesChanged, nullptr, false);
 }
 
 void SongView::HandlePhraseSelectionChanged(PlacedPhrase* placement)

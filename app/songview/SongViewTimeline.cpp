@@ -10,6 +10,7 @@
 
 #include "app/controls/EditorCodes.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
@@ -243,11 +244,11 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	else
 		Update();
 	(void)RestoreCursor();
-	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::_ShortenSong(int32 newEnd, int32 oldEnd)
 {
+	ChangeNotice notice(_RootContext(), false);
 	{
 		// The lanes name what the change deletes: the window draws them no more until they are
 		// built again.
@@ -255,20 +256,14 @@ void SongView::_ShortenSong(int32 newEnd, int32 oldEnd)
 		if (ShortenSongTo(newEnd, oldEnd, Window()))
 			Rebuild();
 	}
-	_PublishOnRoot(kSongStructureChanged, nullptr, false);
 }
 
 void SongView::_LengthenSong(int32 oldEnd, int32 delta)
 {
-	bool added = false;
-	{
-		UIHierarchyLocker hierarchy(Window());
-		added = LengthenSongAtEnd(oldEnd, delta, Window());
-		if (added)
-			Rebuild();
-	}
-	if (added)
-		_PublishOnRoot(kSongStructureChanged, nullptr, false);
+	ChangeNotice notice(_RootContext(), false);
+	UIHierarchyLocker hierarchy(Window());
+	if (LengthenSongAtEnd(oldEnd, delta, Window()))
+		Rebuild();
 }
 
 namespace {
