@@ -36,18 +36,6 @@ void ChangeEvents::AddAll(const ChangeEvents& other)
 		Add(other.fEvents[i].event, other.fEvents[i].object);
 }
 
-void ChangeEvents::Publish(Context* publisher, bool includeSelf)
-{
-	// Taken first: a subscriber that edits tells a notice of its own.
-	const ChangeEvents events = *this;
-	Clear();
-	if (publisher == nullptr)
-		return;
-	for (int32 i = 0; i < events.fCount; i++)
-		publisher->PublishEvent(events.fEvents[i].event, nullptr, events.fEvents[i].object, 0,
-			nullptr, includeSelf);
-}
-
 void ChangeEvents::PublishLater(Context* publisher) const
 {
 	if (publisher == nullptr)
@@ -68,7 +56,20 @@ ChangeNotice::ChangeNotice(Context* publisher, bool includeSelf) :
 ChangeNotice::~ChangeNotice()
 {
 	tCurrentNotice = fOuter;
-	fEvents.Publish(fPublisher, fIncludeSelf);
+	if (fPublisher == nullptr)
+		return;
+	for (int32 i = 0; i < fEvents.Count(); i++) {
+		const char* event = fEvents.EventAt(i);
+		bool hears = fIncludeSelf;
+		for (int32 j = 0; j < fHeardByPublisher.Count() && !hears; j++)
+			hears = strcmp(fHeardByPublisher.EventAt(j), event) == 0;
+		fPublisher->PublishEvent(event, nullptr, fEvents.ObjectAt(i), 0, nullptr, hears);
+	}
+}
+
+void ChangeNotice::AlsoHears(const char* event)
+{
+	fHeardByPublisher.Add(event, nullptr);
 }
 
 ChangeNotice* ChangeNotice::Current()

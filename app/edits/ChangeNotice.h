@@ -16,10 +16,9 @@ public:
 	int32 Count() const { return fCount; }
 	const char* EventAt(int32 index) const { return fEvents[index].event; }
 	void* ObjectAt(int32 index) const { return fEvents[index].object; }
-	// Publishes each from the publisher, in the order first told, and forgets them.
-	void Publish(Context* publisher, bool includeSelf);
-	// The same on the shared context looper's thread, the publisher included: for an edit no
-	// view handles, which may have ended under a lock a publication must not be made in.
+	// Publishes each from the publisher on the shared context looper's thread, in the order
+	// first told, the publisher hearing them too: for an edit no view handles, which may have
+	// ended under a lock a publication must not be made in.
 	void PublishLater(Context* publisher) const;
 	void Clear() { fCount = 0; }
 
@@ -52,6 +51,8 @@ public:
 	// News of a change no edit told: one a lane made and posted, for the views to hear with
 	// the rest.
 	void Tell(const char* event, void* object = nullptr) { fEvents.Add(event, object); }
+	// The publisher hears this event of its news, whatever includeSelf says of the rest.
+	void AlsoHears(const char* event);
 	// What it holds so far.
 	const ChangeEvents& Events() const { return fEvents; }
 
@@ -62,5 +63,7 @@ private:
 	Context* fPublisher;
 	ChangeNotice* fOuter;
 	ChangeEvents fEvents;
+	// The events the publisher hears although includeSelf is false.
+	ChangeEvents fHeardByPublisher;
 	bool fIncludeSelf;
 };

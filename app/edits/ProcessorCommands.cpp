@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PStringUtils.h"
@@ -58,6 +59,8 @@ public:
 	using Item = Element;
 	static constexpr ListTexts kTexts = {"Controller moved up", "Controller moved down",
 		"Controller removed"};
+	// What a change of the list tells the views.
+	static constexpr const char* kTold = kSongStructureChanged;
 
 	TrackList(const SongEdit& edit, int32 trackID) :
 		fTrack(edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr)
@@ -101,6 +104,8 @@ public:
 	using Item = Modificator;
 	static constexpr ListTexts kTexts = {"Variation moved up", "Variation moved down",
 		"Variation removed"};
+	// The phrase inspector tells of its changes itself.
+	static constexpr const char* kTold = nullptr;
 
 	PhraseVariations(const SongEdit& edit, const PlacedPhrase* placement) :
 		fTrack(edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr),
@@ -164,6 +169,7 @@ bool ChangeList(Owner owner, const typename List::Item* item, ListChange change)
 			list.Move(index, up);
 			edit.Record(up ? List::kTexts.movedUp : List::kTexts.movedDown);
 		}
+		edit.Tell(List::kTold);
 	}
 	if (removed != nullptr)
 		Retire(std::move(removed));
@@ -203,6 +209,7 @@ bool SetTrackControllerSet(int32 trackID, int32 set)
 		PAutoLocker trackLock(track->Locker());
 		track->SetControllerSet(set);
 		track->ResetPhraseOverrides();
+		edit.Tell(kTrackPropertiesChanged);
 		edit.Record("Controller set changed");
 	}
 	return true;
@@ -233,6 +240,7 @@ bool ToggleControllerLane(int32 trackID, const ControllerEntry& entry, const MID
 				*added = lane;
 		}
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Tell(kSongStructureChanged);
 		edit.Record(present ? "MIDI Controller removed" : "MIDI Controller added");
 	}
 	if (removed != nullptr)
@@ -269,6 +277,7 @@ bool AddTrackVariation(int32 trackID, const char* name, const Modificator* after
 			*added = copy.get();
 		track->InsertEnvelope(copy.release(), index >= 0 ? index + 1 : -1);
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat("Track variation '%s' added", shown);
 	}
 	return true;

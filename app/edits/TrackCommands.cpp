@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PColor.h"
@@ -96,6 +97,7 @@ int32 AddMidiTrack(const Instrument* dropped)
 		id = track->ID();
 		CopyDisplayName(track, name, sizeof(name));
 		edit.TellPlayer();
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat("Track '%s' added", name);
 	}
 	return id;
@@ -115,6 +117,7 @@ int32 AddAudioTrack()
 		id = track->ID();
 		CopyDisplayName(track, name, sizeof(name));
 		edit.TellPlayer();
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat("Track '%s' added", name);
 	}
 	return id;
@@ -149,6 +152,7 @@ int32 RemoveTrack(int32 trackID, bool* removed)
 		next = armed != nullptr ? armed->ID() : -1;
 		// The player lets go of the track before it is deleted (below, after the edit).
 		edit.TellPlayer();
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat("Track '%s' removed", name);
 	}
 	if (removed != nullptr)
@@ -183,6 +187,7 @@ bool MoveTrack(int32 trackID, bool up)
 			(void)song->AppendTrack(moved);
 		CopyDisplayName(track, name, sizeof(name));
 		edit.TellPlayer();
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat(up ? "Track '%s' moved up" : "Track '%s' moved down", name);
 	}
 	return true;
@@ -213,6 +218,7 @@ bool FillTrackWithBrowserPhrase(int32 trackID, int32 from, int32 to)
 			return false;
 		PAutoLocker trackLock(track->Locker());
 		track->FillWithPhrase(phrase, from, to, false);
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Track filled with phrases");
 	}
 	return true;
@@ -229,6 +235,7 @@ bool FillTrackWithChords(int32 trackID)
 		AddChordGeneratorTrack(edit.Song(), track, false);
 		RegenerateTrack(track);
 		CopyDisplayName(track, name, sizeof(name));
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat("Track '%s' filled with master track chords", name);
 	}
 	return true;
@@ -246,6 +253,7 @@ bool FillTrackWithClicks(int32 trackID)
 		RegenerateTrack(track);
 		CopyDisplayName(track, name, sizeof(name));
 		edit.TellPlayer();
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat("Track '%s' filled with metronome clicks", name);
 	}
 	return true;
@@ -269,6 +277,7 @@ bool SetMagnetOfAllPhrases(int32 trackID, int32 entry)
 		}
 		RegenerateTrack(track);
 		CopyDisplayName(track, name, sizeof(name));
+		edit.Tell(kSongStructureChanged);
 		edit.RecordFormat("Magnets set in track '%s'", name);
 	}
 	return true;
@@ -287,6 +296,7 @@ bool ToggleMute(int32 trackID, bool* muted)
 		if (muted != nullptr)
 			*muted = track->IsMuted();
 		edit.TellPlayer();
+		edit.Tell(kTrackPropertiesChanged);
 	}
 	return true;
 }
@@ -306,6 +316,7 @@ bool ToggleSolo(int32 trackID, bool* muted)
 		if (muted != nullptr)
 			*muted = track->IsMuted();
 		edit.TellPlayer();
+		edit.Tell(kTrackPropertiesChanged);
 	}
 	return true;
 }
@@ -330,6 +341,7 @@ bool RenameTrack(int32 trackID, const char* name)
 			return false;
 		track->SetName(name);
 		CopyDisplayName(track, shown, sizeof(shown));
+		edit.Tell(kTrackPropertiesChanged);
 		edit.RecordFormat("Track renamed to '%s'", shown);
 	}
 	return true;
@@ -347,6 +359,7 @@ bool SetPercussionNote(int32 trackID, int32 note)
 		track->GetInstrumentRecord()->fNote = note;
 		track->Invalidate(0, kWholeSongEnd);
 		track->Render(0, kWholeSongEnd, track->CurrentEventBuffer(), false);
+		edit.Tell(kTrackContentsChanged);
 		edit.RecordFormat("Percussion note set to %d", note);
 	}
 	return true;
@@ -372,6 +385,8 @@ bool SetTrackHint(int32 trackID, int32 hint, int32* oldKind, bool* rerender)
 			*oldKind = old;
 		if (rerender != nullptr)
 			*rerender = changesRendering;
+		if (changesRendering)
+			edit.Tell(kSongStructureChanged);
 		CopyDisplayName(track, name, sizeof(name));
 		const char* kinds[] = {"None", "Percussion", "Guitar"};
 		edit.RecordFormat("Instrument kind set to '%s' in '%s'", kinds[hint], name);
@@ -401,6 +416,7 @@ bool SetTrackHue(int32 trackID, int32 hue)
 	if (track == nullptr)
 		return false;
 	track->SetColour(TrackHueColour(hue));
+	edit.Tell(kTrackContentsChanged);
 	return true;
 }
 
@@ -436,6 +452,8 @@ bool ChooseInstrument(int32 trackID, const Instrument* chosen)
 		track->SetKind(KindOfRecord(&record));
 		track->Invalidate(0, kWholeSongEnd);
 		edit.TellPlayer();
+		edit.Tell(kSongStructureChanged);
+		edit.Tell(kTrackPropertiesChanged);
 		edit.RecordFormat("Instrument '%s' selected", name);
 	}
 	Inspectors()->RebuildMixerInstanceRows();
@@ -454,6 +472,7 @@ bool SetTrackChannel(int32 trackID, int32 channel)
 		track->SetMidiChannel((uint8)channel);
 		Inspectors()->SendProgram(track->GetInstrument(), track->MidiChannel());
 		edit.TellPlayer();
+		edit.Tell(kTrackPropertiesChanged);
 		edit.RecordFormat("Track channel changed to %d", channel);
 	}
 	return true;

@@ -6,6 +6,7 @@
 
 #include "app/controls/EditorCodes.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
@@ -324,35 +325,40 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			*passOn = true;
 			return true;
 		case kMoveTrackUp:
-		case kMoveTrackDown:
+		case kMoveTrackDown: {
+			ChangeNotice notice(this, false);
 			if (MoveTrack(TargetTrackID(), message->what == kMoveTrackUp)) {
 				_EnableMoveButtons();
-				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 				CloseIfOptionSet();
 			}
 			*passOn = true;
 			return true;
-		case kFillTrackWithBrowserPhrase:
+		}
+		case kFillTrackWithBrowserPhrase: {
+			ChangeNotice notice(this, false);
 			if (ActiveViewRange(&start, &end)
-				&& FillTrackWithBrowserPhrase(TargetTrackID(), start, end)) {
-				PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
+				&& FillTrackWithBrowserPhrase(TargetTrackID(), start, end))
 				CloseIfOptionSet();
-			}
 			*passOn = true;
 			return true;
+		}
 		case kFillWithMasterTrackChords:
 		case kFillWithMetronomeClicks:
 		case kChangeMagnetOfAllPhrases:
 			_FillTargetTrack(message->what);
 			return true;
-		case kAddMidiTrack:
+		case kAddMidiTrack: {
+			ChangeNotice notice(this, false);
 			_TrackAdded(AddMidiTrack(
 							static_cast<const Instrument*>(message->GetPointer("instrument"))),
 				true);
 			return true;
-		case kAddAudioTrack:
+		}
+		case kAddAudioTrack: {
+			ChangeNotice notice(this, false);
 			_TrackAdded(AddAudioTrack(), false);
 			return true;
+		}
 		case kRemoveTrack:
 			_RemoveTargetTrack();
 			return true;
@@ -376,6 +382,7 @@ void UITrackInspector::_OpenForTrack(PMessage* message)
 
 void UITrackInspector::_FillTargetTrack(uint32 what)
 {
+	ChangeNotice notice(this, false);
 	const int32 target = TargetTrackID();
 	bool done = false;
 	if (what == kFillWithMasterTrackChords)
@@ -387,10 +394,8 @@ void UITrackInspector::_FillTargetTrack(uint32 what)
 		done = SetMagnetOfAllPhrases(target,
 			marked != nullptr ? fMagnetField->Menu()->IndexOf(marked) : 0);
 	}
-	if (done) {
-		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
+	if (done)
 		CloseIfOptionSet();
-	}
 }
 
 void UITrackInspector::_TrackAdded(int32 added, bool includeSelf)
@@ -399,11 +404,11 @@ void UITrackInspector::_TrackAdded(int32 added, bool includeSelf)
 		return;
 	CloseIfOptionSet();
 	_Publish(kTrackSelectionChanged, nullptr, added, includeSelf);
-	PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UITrackInspector::_RemoveTargetTrack()
 {
+	ChangeNotice notice(this, false);
 	const int32 target = TargetTrackID();
 	if (target < 0)
 		return;
@@ -414,7 +419,6 @@ void UITrackInspector::_RemoveTargetTrack()
 	const int32 next = RemoveTrack(target, &removed);
 	if (removed) {
 		_Publish(kTrackSelectionChanged, nullptr, next, true);
-		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 		CloseIfOptionSet();
 	}
 }

@@ -6,6 +6,7 @@
 
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
@@ -348,9 +349,10 @@ void UITrackInspector::OnTrackHueChanged(UISliderControl* slider, int32 code, fl
 	if (code != 1 && code != 2)
 		return;
 	auto* inspector = dynamic_cast<UITrackInspector*>(slider->UIElement::Target());
-	if (inspector == nullptr || !SetTrackHue(inspector->fTrackID, (int32)value))
+	if (inspector == nullptr)
 		return;
-	inspector->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
+	ChangeNotice notice(inspector, false);
+	(void)SetTrackHue(inspector->fTrackID, (int32)value);
 }
 
 bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
@@ -358,24 +360,21 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 	*passOn = false;
 	const int32 target = TargetTrackID();
 	bool muted = false;
+	// The page shows what it changed itself; the other views hear of it.
+	ChangeNotice notice(this, false);
 	switch (message->what) {
 		case kToggleTrackMute:
-			if (ToggleMute(target, &muted))
-				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
+			(void)ToggleMute(target, &muted);
 			return true;
 		case kToggleTrackSolo:
-			if (ToggleSolo(target, &muted)) {
-				if (fMuteBox != nullptr) {
-					UIHierarchyLocker hierarchy(fMuteBox->Window());
-					fMuteBox->SetValue(muted ? 1 : 0);
-				}
-				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
+			if (ToggleSolo(target, &muted) && fMuteBox != nullptr) {
+				UIHierarchyLocker hierarchy(fMuteBox->Window());
+				fMuteBox->SetValue(muted ? 1 : 0);
 			}
 			return true;
 		case kRenameTrack:
-			if (message->GetBool("enterpressed") && fNameField != nullptr
-				&& RenameTrack(target, fNameField->Text()))
-				PublishEvent(kTrackPropertiesChanged, nullptr, nullptr, 0, nullptr, false);
+			if (message->GetBool("enterpressed") && fNameField != nullptr)
+				(void)RenameTrack(target, fNameField->Text());
 			return true;
 		case kSetTrackPercussionNote:
 			_SetPercussionNote(target, message);
@@ -384,16 +383,15 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 			_SetTrackHint(target, message);
 			return true;
 		case kTrackInstrumentChosen:
-			if (ChooseInstrument(target,
-					static_cast<const Instrument*>(message->GetPointer("instrument")))) {
-				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
-				_Publish(kTrackPropertiesChanged, "instrument", -1, true);
-			}
+			// The page shows the track's new instrument as the other views do.
+			notice.AlsoHears(kTrackPropertiesChanged);
+			(void)ChooseInstrument(target,
+				static_cast<const Instrument*>(message->GetPointer("instrument")));
 			return true;
 		case kChannelCode: {
 			int32 channel = -1;
-			if (message->FindInt32("channel", &channel) == P_OK && SetTrackChannel(target, channel))
-				_Publish(kTrackPropertiesChanged, "channel", -1, false);
+			if (message->FindInt32("channel", &channel) == P_OK)
+				(void)SetTrackChannel(target, channel);
 			*passOn = true;
 			return true;
 		}
@@ -423,6 +421,7 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 
 void UITrackInspector::_SetPercussionNote(int32 target, PMessage* message)
 {
+	ChangeNotice notice(this, true);
 	const int32 note = message->GetInt32("note");
 	if (!SetPercussionNote(target, note))
 		return;
@@ -437,7 +436,6 @@ void UITrackInspector::_SetPercussionNote(int32 target, PMessage* message)
 			FormatNoteNameWithOctave(note, name, sizeof(name)));
 		fNoteField->SetLabel(label);
 	}
-	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void UITrackInspector::_SetTrackHint(int32 target, PMessage* message)
@@ -447,8 +445,6 @@ void UITrackInspector::_SetTrackHint(int32 target, PMessage* message)
 	const int32 hint = message->GetInt32("hint");
 	if (!SetTrackHint(target, hint, &old, &rerender))
 		return;
-	if (rerender)
-		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 	if (fNoteField != nullptr && (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
 		UIHierarchyLocker hierarchy(fNoteField->Window());
 		if (hint == kTrackKindPercussion)
@@ -468,13 +464,13 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 	const int32 target = TargetTrackID();
 	void* data = nullptr;
 	switch (message->what) {
-		case kSetTrackControllerSet:
-			if (SetTrackControllerSet(target, message->GetInt32("controllerset"))) {
-				_Publish(kTrackPropertiesChanged, "articulation", -1, false);
+		case kSetTrackControllerSet: {
+			ChangeNotice notice(this, false);
+			if (SetTrackControllerSet(target, message->GetInt32("controllerset")))
 				_RefreshLists(fTrackID);
-			}
 			*passOn = true;
 			return true;
+		}
 		case kToggleControllerLane: {
 			if (target < 0) {
 				*passOn = true;
@@ -484,21 +480,21 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 				message->GetInt32("default"), message->GetInt32("status"),
 				message->GetInt32("numbytes")};
 			const MIDIController* added = nullptr;
+			ChangeNotice notice(this, true);
 			if (ToggleControllerLane(target, entry, &added)) {
 				Inspectors()->RememberControllerLane(added);
 				_ControllerSelectionChanged();
-				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 			}
 			return true;
 		}
 		case kAddVariation: {
 			(void)SelectedProcessorRow(fVariations.list, &data);
 			const Modificator* added = nullptr;
+			ChangeNotice notice(this, true);
 			if (AddTrackVariation(target, message->GetString("name"),
 					static_cast<const Modificator*>(data), &added)) {
 				Inspectors()->RememberTrackVariation(added);
 				_VariationSelectionChanged();
-				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 			}
 			return true;
 		}
@@ -520,37 +516,35 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 
 void UITrackInspector::_MoveOrRemoveProcessor(int32 target, uint32 what)
 {
+	ChangeNotice notice(this, true);
 	void* data = nullptr;
 	const bool lanes = what == kMoveControllerLaneUp || what == kMoveControllerLaneDown
 		|| what == kRemoveControllerLane;
 	if (SelectedProcessorRow(lanes ? fControllers.list : fVariations.list, &data) < 0
 		|| data == nullptr)
 		return;
-	bool done = false;
 	switch (what) {
 		case kMoveControllerLaneUp:
 		case kMoveControllerLaneDown:
-			done = MoveControllerLane(target, static_cast<const MIDIController*>(data),
+			(void)MoveControllerLane(target, static_cast<const MIDIController*>(data),
 				what == kMoveControllerLaneUp);
 			Inspectors()->RememberControllerLane(static_cast<const MIDIController*>(data));
 			break;
 		case kRemoveControllerLane:
-			done = RemoveControllerLane(target, static_cast<const MIDIController*>(data));
+			(void)RemoveControllerLane(target, static_cast<const MIDIController*>(data));
 			Inspectors()->RememberControllerLane(nullptr);
 			break;
 		case kMoveVariationUp:
 		case kMoveVariationDown:
-			done = MoveTrackVariation(target, static_cast<const Modificator*>(data),
+			(void)MoveTrackVariation(target, static_cast<const Modificator*>(data),
 				what == kMoveVariationUp);
 			Inspectors()->RememberTrackVariation(static_cast<const Modificator*>(data));
 			break;
 		default:
-			done = RemoveTrackVariation(target, static_cast<const Modificator*>(data));
+			(void)RemoveTrackVariation(target, static_cast<const Modificator*>(data));
 			Inspectors()->RememberTrackVariation(nullptr);
 			break;
 	}
-	if (done)
-		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 bool UITrackInspector::_HandleListMessage(PMessage* message)
@@ -558,11 +552,15 @@ bool UITrackInspector::_HandleListMessage(PMessage* message)
 	const ListMessageOutcome outcome = HandleTrackListMessage(message);
 	if (!outcome.handled)
 		return false;
-	if (outcome.structureChangedToAll)
-		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
+	// The list's commands say what their rows changed.
+	ChangeNotice notice(this, false);
+	if (outcome.structureChangedToAll) {
+		notice.AlsoHears(kSongStructureChanged);
+		notice.Tell(kSongStructureChanged);
+	}
 	if (outcome.structureChangedToOthers)
-		PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
+		notice.Tell(kSongStructureChanged);
 	if (outcome.trackContentsChanged)
-		PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
+		notice.Tell(kTrackContentsChanged);
 	return true;
 }

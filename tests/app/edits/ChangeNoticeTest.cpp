@@ -124,7 +124,7 @@ TEST_F(ChangeNoticeTest, TheEditsOfOneActionAreHeardOnceEachWhenTheViewHasHandle
 	EXPECT_TRUE(fViewEar.Heards().empty()) << "the view heard its own news";
 }
 
-TEST_F(ChangeNoticeTest, TheInnermostNoticeTakesTheNewsAndAViewMayHearItsOwn)
+TEST_F(ChangeNoticeTest, TheInnermostNoticeTakesTheNewsAndAViewHearsWhatItAsksFor)
 {
 	{
 		ChangeNotice outer(&fOther, false);
@@ -137,11 +137,19 @@ TEST_F(ChangeNoticeTest, TheInnermostNoticeTakesTheNewsAndAViewMayHearItsOwn)
 		const std::vector<Heard> expected = {{kTrackMuteSoloChanged, &fView, &fTrackB}};
 		EXPECT_EQ(fViewEar.Heards(), expected);
 		EXPECT_EQ(fOtherEar.Heards(), expected);
-		// News no edit told (a lane's, posted) goes with the rest.
+		// News no edit told (a lane's, posted) goes with the rest; of its own news the outer
+		// publisher hears only the event it asked for.
 		outer.Tell(kTrackContentsChanged);
+		outer.AlsoHears(kTrackContentsChanged);
+		SongEdit edit;
+		edit.Tell(kSongStructureChanged);
 	}
-	EXPECT_EQ(fViewEar.Heards().back(), (Heard{kTrackContentsChanged, &fOther, nullptr}));
-	EXPECT_EQ(fOtherEar.Heards().size(), 1u);
+	const std::vector<Heard> viewHeard = {{kTrackMuteSoloChanged, &fView, &fTrackB},
+		{kTrackContentsChanged, &fOther, nullptr}, {kSongStructureChanged, &fOther, nullptr}};
+	EXPECT_EQ(fViewEar.Heards(), viewHeard);
+	const std::vector<Heard> otherHeard = {{kTrackMuteSoloChanged, &fView, &fTrackB},
+		{kTrackContentsChanged, &fOther, nullptr}};
+	EXPECT_EQ(fOtherEar.Heards(), otherHeard);
 }
 
 TEST_F(ChangeNoticeTest, AnEditNoViewHandlesIsHeardFromTheRootAfterItEnds)
