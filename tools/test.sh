@@ -248,11 +248,10 @@ check_edit_path() {
   view_edits=$(git grep -lE '(^|[^A-Za-z0-9_])SongEdit [A-Za-z_]+ *(\(|;|\{)|new SongEdit([^A-Za-z0-9_]|$)|<SongEdit>' -- app \
     ':!app/edits' ':!app/shell' | sed 's/$/: a view opens its own SongEdit (make it a command of app\/edits)/')
   [ -z "$view_edits" ] || found+="$view_edits"$'\n'
-  # The song view and the track inspector publish no change of the song themselves: their edits
-  # tell it (SongEdit::Tell) and a ChangeNotice the view opens publishes it once the view is done.
+  # No view or window publishes a change of the song itself: the edits tell it (SongEdit::Tell)
+  # and a ChangeNotice the handler opens publishes it once the handler is done.
   local view_news
-  view_news=$(git grep -nE 'Publish[A-Za-z]*\(k(SongStructure|TrackContents|TrackProperties|TrackMuteSolo|FragmentData|PhraseProperties)Changed' -- app/songview \
-    'app/inspectors/UITrackInspector*.cpp' \
+  view_news=$(git grep -nE 'Publish[A-Za-z]*\(k(SongStructure|TrackContents|TrackProperties|TrackMuteSolo|FragmentData|PhraseProperties)Changed' -- app ':!app/edits' \
     | sed 's/$/: the view publishes a change itself (tell it from the edit)/')
   [ -z "$view_news" ] || found+="$view_news"$'\n'
   if [ -n "$found" ]; then

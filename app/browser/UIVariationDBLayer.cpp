@@ -9,6 +9,7 @@
 
 #include "app/controls/UISlider3Control.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/ProcessorCommands.h"
 #include "app/edits/SongEvents.h"
 #include "framework/PLocker.h"
@@ -338,15 +339,14 @@ void UIVariationDBLayer::_Clicked(const PMessage* message)
 	}
 	PublishEvent(kVariationSelected, nullptr, variation, 1, nullptr, false);
 	// The browser's row attaches and detaches without a version: the quit asks.
-	const int32 count = AttachVariationToSelection(variation, selected);
-	if (count > 0)
-		PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
+	ChangeNotice notice(this, false);
+	(void)AttachVariationToSelection(variation, selected);
 }
 
 void UIVariationDBLayer::_Clear()
 {
+	ChangeNotice notice(this, false);
 	ClearVariationsOfSelection();
-	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UIVariationDBLayer::_SetParameter(const PMessage* message)

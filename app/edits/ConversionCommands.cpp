@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PList.h"
@@ -42,6 +43,7 @@ void ChangeLaneSelection(const LaneTracks& lane, const char* text, Change change
 	Placements selected;
 	CollectLaneSelection(edit.Song(), lane, &selected);
 	ChangeEach(edit.Song(), selected, change);
+	edit.Tell(kTrackContentsChanged);
 	edit.Record(text);
 }
 
@@ -54,6 +56,7 @@ void ChangeSongSelection(const char* text, Change change)
 	Placements selected;
 	CollectSelectedPlacements(edit.Song(), &selected);
 	ChangeEach(edit.Song(), selected, change);
+	edit.Tell(kTrackContentsChanged);
 	edit.Record(text);
 }
 
@@ -101,6 +104,7 @@ void AutoTransposeSelection()
 				(void)placement->AutoTransposeToTopKey(top0 + (top1 - top0) * share, mode);
 			});
 		}
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Phrases autotransposed");
 	}
 }
@@ -149,6 +153,7 @@ void ConvertLaneSelectionToRelative(const LaneTracks& lane, int32 mapping, bool 
 			}
 			if (edit.IsOpen() && !selected.empty())
 				edit.Song()->InvalidateStructure();
+			edit.Tell(kTrackContentsChanged);
 			edit.Record("Phrases converted to relative");
 		} else {
 			ChangeLaneSelection(lane, "Phrases converted to relative",
@@ -211,6 +216,7 @@ void GlueLaneSelection(const LaneTracks& lane)
 			}
 			remaining.swap(rest);
 		}
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Phrases joined");
 	}
 }

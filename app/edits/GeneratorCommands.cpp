@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -185,6 +186,7 @@ void RegenerateSelectedGenerators()
 	}
 	for (Track* track : touched)
 		track->Render(0, kWholeSongEnd, nullptr, false);
+	edit.Tell(kTrackContentsChanged);
 	edit.Record("Selected phrase generators regenerated");
 }
 
@@ -237,6 +239,7 @@ bool ApplyWorkingCopy(const PlacedPhrase* working, bool parametersOnly, int32* l
 	if (copied)
 		track->Render(0, kWholeSongEnd, nullptr, false);
 	if (copied || parametersOnly) {
+		edit.Tell(kTrackContentsChanged);
 		if (parametersOnly)
 			edit.RecordFormat("Generator parameters applied @%.2f", HistoryBeats(position));
 		else

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -197,6 +198,7 @@ bool ReharmonizeUnit(StructureUnit* unit, const Chord& chord)
 	CompositionHarmonyUnit harmony(edit.Song(), unit);
 	ConvertRangeToAbsolute(&harmony, 0, chord);
 	edit.Song()->InvalidateRange(0, kWholeSongEnd);
+	edit.Tell(kSongStructureChanged);
 	edit.RecordFormat("Reharmonizing with %s",
 		shown.GetLongDisplayName(kNotationNoteNames, nullptr));
 	return true;

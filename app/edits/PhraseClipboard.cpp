@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "phrases/Modificator.h"
@@ -91,8 +92,10 @@ int32 PhraseClipboard::Take(bool cut)
 			(void)entry.copy->SetLinkedOriginal(fEntries[(size_t)entry.original].copy.get(),
 				kLinkGhost);
 	}
-	if (cut)
+	if (cut) {
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Phrases cut");
+	}
 	return CountItems();
 }
 
@@ -157,6 +160,7 @@ PhraseClipboard::PasteResult PhraseClipboard::Paste(int32 position, int32 trackI
 	}
 	if (end != nullptr)
 		*end = position + (last - start);
+	edit.Tell(kTrackContentsChanged);
 	edit.Record("Phrases pasted");
 	return kPasted;
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PList.h"
@@ -66,6 +67,8 @@ bool ChangeFirstLength(bool resized, int32 ticks, bool* rerender)
 		if (*rerender)
 			track->InvalidateAll();
 	}
+	if (*rerender)
+		edit.Tell(kTrackContentsChanged);
 	edit.Record(resized ? "Phrase resized" : "Phrase length changed");
 	return true;
 }
@@ -105,6 +108,7 @@ bool ForEachSelected(bool repeats, const char* text, Change change)
 			change(static_cast<PlacedPhrase*>(group.ItemAt(i)));
 		track->InvalidateAll();
 	}
+	edit.Tell(kTrackContentsChanged);
 	edit.Record(text);
 	return true;
 }
@@ -212,6 +216,7 @@ bool RenamePlacement(const PlacedPhrase* placement, const char* name)
 		return false;
 	phrase->SetName(name);
 	const_cast<PlacedPhrase*>(placement)->StoredChanged();
+	edit.Tell(kPhrasePropertiesChanged, const_cast<PlacedPhrase*>(placement));
 	edit.RecordFormat("Phrase renamed to '%s'", phrase->Name());
 	return true;
 }

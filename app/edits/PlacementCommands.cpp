@@ -74,6 +74,7 @@ InsertResult InsertBrowserPhrase(int32 tick, int32 note, const Track* trackPoint
 			*end = placement->GetPosition() + placement->GetEffectiveLength();
 		StrCopy(name, phrase->Name(), sizeof(name));
 		tick = placement->GetPosition();
+		edit.Tell(kTrackContentsChanged);
 		edit.RecordFormat("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
 	}
 	return kInserted;
@@ -96,6 +97,7 @@ bool InsertBrowserPhraseOnTrack(int32 trackID, int32 tick, const LaneTracks& lan
 		if (end != nullptr)
 			*end = tick + placement->GetEffectiveLength();
 		StrCopy(name, phrase->Name(), sizeof(name));
+		edit.Tell(kTrackContentsChanged);
 		edit.RecordFormat("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
 	}
 	return true;
@@ -112,6 +114,7 @@ bool FillTrackFromBrowser(int32 trackID, int32 from, int32 to, const LaneTracks&
 		(void)MarkLanePlacements(edit.Song(), lane, -1, false);
 		PAutoLocker trackLock(track->Locker());
 		track->FillWithPhrase(phrase, from, to, true);
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Track filled with phrases");
 	}
 	return true;
@@ -133,6 +136,7 @@ void RemoveSelectedPlacements(const LaneTracks& lane)
 				(void)track->RemovePhrase(placement, true, true);
 			}
 		}
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Phrases removed");
 	}
 }
@@ -148,6 +152,7 @@ void RemovePlacementsInRange(const LaneTracks& tracks, int32 from, int32 to, boo
 			PAutoLocker trackLock(track->Locker());
 			track->RemovePhrasesInRange(from, to);
 		}
+		edit.Tell(kTrackContentsChanged);
 		edit.Record(all ? "All phrases removed" : "Phrases removed");
 	}
 }
@@ -205,6 +210,7 @@ bool ReplaceSelectedPlacements(const Phrase* picked, int32* firstTrackID,
 		return false;
 	// The phrases the song held are gone from it: as undoable as any other placement.
 	edit.TellPlayer();
+	edit.Tell(kTrackContentsChanged);
 	edit.RecordFormat("Selected phrases replaced by '%s'", picked->Name());
 	return true;
 }

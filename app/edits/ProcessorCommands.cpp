@@ -104,8 +104,7 @@ public:
 	using Item = Modificator;
 	static constexpr ListTexts kTexts = {"Variation moved up", "Variation moved down",
 		"Variation removed"};
-	// The phrase inspector tells of its changes itself.
-	static constexpr const char* kTold = nullptr;
+	static constexpr const char* kTold = kTrackContentsChanged;
 
 	PhraseVariations(const SongEdit& edit, const PlacedPhrase* placement) :
 		fTrack(edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr),
@@ -308,6 +307,7 @@ bool AddPhraseVariation(const PlacedPhrase* placement, const char* name, const M
 		PAutoLocker trackLock(track->Locker());
 		(void)own->AddVariation(*copy, index >= 0 ? index + 1 : -1);
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Tell(kTrackContentsChanged);
 		edit.RecordFormat("Phrase variation '%s' added", shown);
 	}
 	return true;
@@ -348,8 +348,10 @@ int32 AttachVariationToSelection(const Modificator* variation, bool attach)
 		if (PlacementTrack* track = placement->GetTrack())
 			track->InvalidateAll();
 	}
-	if (count > 0)
+	if (count > 0) {
 		edit.MarkChanged();
+		edit.Tell(kTrackContentsChanged);
+	}
 	return count;
 }
 
@@ -365,5 +367,6 @@ void ClearVariationsOfSelection()
 		if (PlacementTrack* track = placement->GetTrack())
 			track->InvalidateAll();
 	}
+	edit.Tell(kTrackContentsChanged);
 	edit.Record("Variations removed from selected phrases");
 }

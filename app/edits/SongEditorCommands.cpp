@@ -3,6 +3,7 @@
 
 #include "app/edits/EditorServices.h"
 #include "app/edits/SongEdit.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 
 bool SetPhraseEnvelopeModeOfEditingMode(int32 mode)
@@ -12,6 +13,18 @@ bool SetPhraseEnvelopeModeOfEditingMode(int32 mode)
 	if (composition == nullptr)
 		return false;
 	composition->SetPhraseEnvelopeMode(mode == 2 || mode == 3 ? 1 : 0);
+	edit.Tell(kSongStructureChanged);
+	return true;
+}
+
+bool SetGroupTrackOverwriting(bool on)
+{
+	SongEdit edit(SongEdit::kUnrecorded);
+	Composition* composition = edit.Song();
+	if (composition == nullptr)
+		return false;
+	composition->SetGroupTrackMode(on ? 1 : 0);
+	edit.Tell(kSongStructureChanged);
 	return true;
 }
 

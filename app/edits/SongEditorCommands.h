@@ -10,6 +10,9 @@
 // one's in modes 2 and 3, the phrases' own otherwise. The program's own setting for playback:
 // no version, no changed mark. False without a song.
 bool SetPhraseEnvelopeModeOfEditingMode(int32 mode);
+// The group track overwrites the tracks of its selection (on) or not: the editor's setting, kept
+// with the song as a setting for playback is. False without a song.
+bool SetGroupTrackOverwriting(bool on);
 // The note edits' temporary versions go; one version, "Note editing finished", stands for all of
 // them when they changed the song at all.
 void FinishNoteEditingVersions();

@@ -92,6 +92,7 @@ bool SetChordNaming(int32 naming, char* report, size_t reportSize, bool* failed)
 			*failed = result < 0;
 		root->fChordNaming = naming;
 		song->InvalidateRange(0, kWholeSongEnd);
+		edit.Tell(kSongStructureChanged);
 		edit.Record("Chord naming changed");
 	}
 	return true;
@@ -168,6 +169,7 @@ bool RenameUnit(StructureUnit* unit, const char* name)
 			edit.Song()->SetName(name);
 		edit.Song()->InvalidateStructure();
 		StrCopy(shown, unit->Name());
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.RecordFormat("Structural unit renamed to '%s'", shown);
 	}
 	return true;
@@ -231,6 +233,7 @@ bool ChangeUnitChord(StructureUnit* unit, const PMessage* message, const Chord* 
 		edit.Song()->InvalidateRange(0, kWholeSongEnd);
 		ChordText(unit, text, sizeof(text));
 		start = unit->fStart;
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.RecordFormat("Chord changed to %s @%.2f", text, HistoryBeats(start));
 	}
 	return true;
@@ -261,6 +264,7 @@ bool ChangeUnitScale(StructureUnit* unit, const Scale* scale, bool harmonize)
 		Scale shown = unit->fScale;
 		StrCopy(text, shown.GetFullName(), sizeof(text));
 		start = unit->fStart;
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.RecordFormat("Scale changed to %s @%.2f", text, HistoryBeats(start));
 	}
 	return true;
@@ -278,6 +282,7 @@ bool SetScaleOverride(StructureUnit* unit, bool on)
 			unit->fScale = Scale(*inherited);
 		edit.Song()->InvalidateRange(0, kWholeSongEnd);
 		SilenceTracks(edit.Song());
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.Record("Fragment scale override changed");
 	}
 	return true;
@@ -295,6 +300,7 @@ bool SetChordOverride(StructureUnit* unit, bool on)
 			unit->fChord = Chord(*inherited);
 		else if (const Chord* first = gChordDB != nullptr ? gChordDB->ChordAt(0) : nullptr)
 			unit->fChord = *first;
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.Record("Fragment chord override changed");
 	}
 	return true;
@@ -308,6 +314,7 @@ bool SetSignatureOverride(StructureUnit* unit, bool on)
 			return false;
 		unit->fBeatsPerBar = on ? unit->InheritedBeatsPerBar() : -1;
 		edit.Song()->InvalidateTempoMap();
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.Record("Fragment signature override changed");
 	}
 	return true;
@@ -321,6 +328,7 @@ bool SetTempoOverride(StructureUnit* unit, bool on)
 			return false;
 		ChangeTempo(edit.Song(), unit, on ? unit->InheritedTempo() : -1.0f);
 		edit.Song()->InvalidateLayout();
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.Record("Fragment tempo override changed");
 	}
 	return true;
@@ -337,6 +345,7 @@ bool SetUnitTempo(StructureUnit* unit, float tempo)
 			return false;
 		ChangeTempo(edit.Song(), unit, tempo);
 		(void)edit.Song()->UpdateAudioPhraseLengths();
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.RecordFormat("Fragment tempo changed to %lu", tempo > 0 ? (unsigned long)tempo : 0UL);
 	}
 	return true;
@@ -350,6 +359,7 @@ bool SetUnitSignature(StructureUnit* unit, int32 beatsPerBar)
 			return false;
 		unit->fBeatsPerBar = beatsPerBar;
 		edit.Song()->InvalidateTempoMap();
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.RecordFormat("Fragment signature changed to %d", beatsPerBar);
 	}
 	return true;
@@ -373,6 +383,7 @@ UnitLengthResult SetUnitLengthBeats(StructureUnit* unit, int32 beats)
 		song->LayoutUnitsToBeats();
 		song->InvalidateLayout();
 		song->InvalidateRange(0, kWholeSongEnd);
+		edit.Tell(kSongStructureChanged, unit);
 		edit.RecordFormat("Fragment length set to %d", beats * kInspectorBeat);
 	}
 	return kUnitLengthChanged;
@@ -439,8 +450,7 @@ bool SetSectionChord(const void* composition, const void* unit, const char* path
 	Chord named(chord);
 	edit.RecordFormat("Chord changed to '%s'",
 		named.GetLongDisplayName(kNotationProgression, nullptr));
-	EditorServices* editor = Editor();
-	if (Context* root = editor != nullptr ? editor->RootContext() : nullptr)
-		root->PublishEventAsync(kFragmentDataChanged, nullptr, section, 0, nullptr, false);
+	// The palette's window opens no notice: the root context publishes it.
+	edit.Tell(kFragmentDataChanged, section);
 	return true;
 }

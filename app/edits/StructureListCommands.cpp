@@ -2,6 +2,7 @@
 #include "StructureListCommands.h"
 
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"
@@ -53,6 +54,7 @@ bool DropScaleOnUnit(StructureUnit* unit, const Scale* scale)
 		Scale shown = target->fScale;
 		StrCopy(text, shown.GetFullName(), sizeof(text));
 		start = target->fStart;
+		edit.Tell(kFragmentDataChanged, unit);
 		edit.RecordFormat("Scale changed to %s @%.2f", text, HistoryBeats(start));
 	}
 	return true;
@@ -88,6 +90,7 @@ bool DropProgressionOnUnit(StructureUnit* unit, const ChordProgression* progress
 				return false;
 		}
 		edit.Song()->InvalidateStructure();
+		edit.Tell(kSongStructureChanged);
 		StrCopy(name, progression->GetName(), sizeof(name));
 		edit.RecordFormat("Progression '%s' assigned to %s", name, kind);
 	}
@@ -127,6 +130,7 @@ UnitFillResult FillUnitWithPhrase(StructureUnit* unit, const Phrase* phrase, int
 		}
 		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
 		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
+		edit.Tell(kTrackContentsChanged);
 		edit.RecordFormat("%s filled with phrase '%s' in '%s'", kind, phraseName, trackName);
 	}
 	return kUnitFilled;
@@ -148,6 +152,8 @@ StructureUnit* AddUnitBeside(StructureUnit* unit, bool after)
 		song->ShiftAfter(after ? start + length : start, length);
 		song->InvalidateStructure();
 		song->UpdateStructure();
+		// The new unit is the one the structure's list selects.
+		edit.Tell(kSongStructureChanged, added);
 		edit.Record("Verse/Line added");
 	}
 	return added;
@@ -167,6 +173,7 @@ bool DeleteUnit(StructureUnit* unit)
 			song->DetachUnit(unit, &detached);
 		}
 		song->UpdateStructure();
+		edit.Tell(kSongStructureChanged);
 		edit.Record("Verse/Line removed");
 	}
 	SongStructure::DeleteUnits(&detached);

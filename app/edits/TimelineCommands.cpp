@@ -42,6 +42,7 @@ bool RemoveTimelineRegion(int32 start, int32 end, int32* songEnd)
 			SplitEveryTrackAt(song, end);
 			song->DeleteRange(start, end - start);
 			song->UpdateStructure();
+			edit.Tell(kSongStructureChanged);
 			changed = true;
 		}
 		if (songEnd != nullptr)
@@ -59,6 +60,7 @@ bool DividePhrasesAtRegion(int32 start, int32 end)
 			return false;
 		SplitEveryTrackAt(edit.Song(), start);
 		SplitEveryTrackAt(edit.Song(), end);
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Phrase(s) divided at timeline range");
 	}
 	return true;
@@ -71,6 +73,7 @@ bool DividePhrasesAt(int32 tick)
 		if (!edit.IsOpen())
 			return false;
 		SplitEveryTrackAt(edit.Song(), tick);
+		edit.Tell(kTrackContentsChanged);
 		edit.Record("Phrase(s) divided");
 	}
 	return true;
@@ -127,6 +130,7 @@ bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor, 
 				*cursor = position + delta;
 			if (lengthened != nullptr)
 				*lengthened = true;
+			edit.Tell(kSongStructureChanged);
 		}
 		switch (kind) {
 			case kInsertOneBeat:

@@ -105,11 +105,6 @@ void UIMasterTrackInspector::_Recollect(int32 lowestDepth, int32 highestDepth, S
 		fUnit = nullptr;
 }
 
-void UIMasterTrackInspector::_Publish(const char* event, bool withUnit, bool includeSelf)
-{
-	PublishEvent(event, nullptr, withUnit ? fUnit : nullptr, 0, nullptr, includeSelf);
-}
-
 void UIMasterTrackInspector::_Reopen()
 {
 	if (panel.IsOpen())

@@ -82,7 +82,6 @@ private:
 	void _ShowUnitLayout(const UnitValues& values);
 	void _ShowUnitValues(const UnitValues& values, const Scale& scale, const Chord& chord);
 	void _Recollect(int32 lowestDepth, int32 highestDepth, StructureUnit* only);
-	void _Publish(const char* event, bool withUnit, bool includeSelf);
 	void _Reopen();
 	bool _HandleProperty(PMessage* message);
 	// What _HandleProperty does for the chord naming, the section's chord and scale, and its

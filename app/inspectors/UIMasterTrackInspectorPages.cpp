@@ -8,6 +8,7 @@
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UITempoController.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
@@ -325,16 +326,9 @@ void UIMasterTrackInspector::OnLengthChanged(UIMenuSelector* selector, int32)
 	auto* inspector = dynamic_cast<UIMasterTrackInspector*>(selector->UIElement::Target());
 	if (inspector == nullptr)
 		return;
-	switch (SetUnitLengthBeats(inspector->fUnit, selector->IntValue())) {
-		case kUnitLengthRefused:
-			selector->SetIntValue(1);
-			break;
-		case kUnitLengthChanged:
-			inspector->_Publish(kSongStructureChanged, true, false);
-			break;
-		default:
-			break;
-	}
+	ChangeNotice notice(inspector, false);
+	if (SetUnitLengthBeats(inspector->fUnit, selector->IntValue()) == kUnitLengthRefused)
+		selector->SetIntValue(1);
 }
 
 void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* item)
@@ -343,6 +337,7 @@ void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* 
 	const PMessage* message = item != nullptr ? item->Message() : nullptr;
 	if (inspector == nullptr || message == nullptr || message->what != kReharmonizeChosenCode)
 		return;
+	ChangeNotice notice(inspector, false);
 	const Chord* chosen = static_cast<const Chord*>(message->GetPointer("chordptr"));
 	// The pointer must be one of the inspector's own candidates.
 	const ChordMatchResult* candidates = inspector->fCandidates.get();
@@ -351,20 +346,21 @@ void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* 
 		known = chosen == &candidates->fListA[i] || chosen == &candidates->fListB[i];
 	if (!known || !ReharmonizeUnit(inspector->fUnit, *chosen))
 		return;
-	inspector->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 	inspector->CloseIfOptionSet();
 }
 
 bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 {
 	bool state = message->GetInt32("state") != 0;
+	// The page shows what it changed itself; the other views hear of it.
+	ChangeNotice notice(this, false);
 	switch (message->what) {
 		case kMasterTrackSetChordNaming:
 			_SetChordNaming(message);
 			return true;
 		case kMasterTrackRenameUnit:
-			if (message->GetBool("enterpressed") && RenameUnit(fUnit, fNameField->Text()))
-				_Publish(kFragmentDataChanged, true, false);
+			if (message->GetBool("enterpressed"))
+				(void)RenameUnit(fUnit, fNameField->Text());
 			return true;
 		case kMasterTrackSetComposer:
 			if (message->GetBool("enterpressed"))
@@ -385,14 +381,14 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 		case kMasterTrackSetTempo: {
 			auto* controller =
 				static_cast<UITempoController*>(message->GetPointer("tempocontroller"));
-			if (controller == fTempo && SetUnitTempo(fUnit, controller->Tempo()))
-				_Publish(kFragmentDataChanged, true, false);
+			if (controller == fTempo)
+				(void)SetUnitTempo(fUnit, controller->Tempo());
 			return true;
 		}
 		case kMasterTrackSetSignature: {
 			const int32 beats = message->GetInt32("sig");
-			if (beats >= 1 && beats <= 64 && SetUnitSignature(fUnit, beats))
-				_Publish(kFragmentDataChanged, true, false);
+			if (beats >= 1 && beats <= 64)
+				(void)SetUnitSignature(fUnit, beats);
 			return true;
 		}
 		default:
@@ -402,6 +398,8 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 
 void UIMasterTrackInspector::_SetChordNaming(PMessage* message)
 {
+	// The page shows the chords in their new naming as every view does.
+	ChangeNotice notice(this, true);
 	char report[512];
 	bool failed = false;
 	int32 naming = 0;
@@ -416,7 +414,6 @@ void UIMasterTrackInspector::_SetChordNaming(PMessage* message)
 		else
 			Editor()->ShowStatusPopup(report);
 	}
-	_Publish(kSongStructureChanged, true, true);
 }
 
 void UIMasterTrackInspector::_ChangeChord(PMessage* message)
@@ -434,7 +431,6 @@ void UIMasterTrackInspector::_ChangeChord(PMessage* message)
 		if (ReadUnitValues(fUnit, nullptr, &chord).live)
 			controller->BuildChordMenu(&chord);
 	}
-	_Publish(kFragmentDataChanged, true, false);
 }
 
 void UIMasterTrackInspector::_ChangeScale(PMessage* message)
@@ -447,7 +443,6 @@ void UIMasterTrackInspector::_ChangeScale(PMessage* message)
 		Scale scale;
 		if (ReadUnitValues(fUnit, &scale, nullptr).hasScale)
 			fChord->SetConstrainScale(&scale);
-		_Publish(kFragmentDataChanged, true, false);
 	}
 }
 
@@ -480,5 +475,4 @@ void UIMasterTrackInspector::_SetOverride(uint32 what, bool state)
 		fTempo->SetEnabled(state);
 		fTempo->SetTempo(values.tempo);
 	}
-	_Publish(kFragmentDataChanged, true, false);
 }

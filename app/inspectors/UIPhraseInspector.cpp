@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/EditorCodes.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/ConversionCommands.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/GeneratorCommands.h"
@@ -105,11 +106,6 @@ bool UIPhraseInspector::_ActiveView(int32* start, int32* end)
 void UIPhraseInspector::_Broadcast()
 {
 	Inspectors()->BroadcastPhraseSelection(fEditor);
-}
-
-void UIPhraseInspector::_ContentsChanged(bool includeSelf)
-{
-	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, includeSelf);
 }
 
 void UIPhraseInspector::_Reopen()
@@ -214,13 +210,14 @@ bool UIPhraseInspector::_HandleEvent(PMessage* message)
 
 bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 {
+	// The page shows the song again when it hears of its own change.
+	ChangeNotice notice(this, true);
 	switch (message->what) {
 		case kCutPhrases:
 		case kCopyPhrases:
 			(void)fClipboard.Take(message->what == kCutPhrases);
 			if (message->what == kCutPhrases) {
 				_Broadcast();
-				_ContentsChanged(true);
 			} else if (panel.IsOpen()) {
 				RefreshPages(fPosition, nullptr);
 				_Reopen();
@@ -253,7 +250,6 @@ bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 			if (fClipboard.Paste(position, track, &end) == PhraseClipboard::kPasted) {
 				Inspectors()->SetTimelinePosition(end);
 				_Broadcast();
-				_ContentsChanged(true);
 				CloseIfOptionSet();
 			}
 			return true;
@@ -265,6 +261,7 @@ bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 
 bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 {
+	ChangeNotice notice(this, true);
 	int32 start = 0, end = 0;
 	switch (message->what) {
 		case kInsertBrowserPhrase:
@@ -276,7 +273,6 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				fPosition = end;
 				Inspectors()->SetTimelinePosition(fPosition);
 				_Broadcast();
-				_ContentsChanged(true);
 				CloseIfOptionSet();
 			}
 			return true;
@@ -284,7 +280,6 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 			if (fEditor != nullptr && _ActiveView(&start, &end)
 				&& FillTrackFromBrowser(fTrackID, start, end, fLane)) {
 				_Broadcast();
-				_ContentsChanged(true);
 				CloseIfOptionSet();
 			}
 			return true;
@@ -298,7 +293,6 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 			if (fEditor != nullptr) {
 				RemoveSelectedPlacements(fLane);
 				_Broadcast();
-				_ContentsChanged(true);
 				CloseIfOptionSet();
 			}
 			return true;
@@ -336,7 +330,6 @@ void UIPhraseInspector::_InsertFromBrowser(PMessage* message)
 	if (fromTimeline)
 		Inspectors()->SetTimelinePosition(end);
 	_Broadcast();
-	_ContentsChanged(true);
 }
 
 void UIPhraseInspector::_RemoveAllPlacements(uint32 what)
@@ -359,7 +352,6 @@ void UIPhraseInspector::_RemoveAllPlacements(uint32 what)
 		return;
 	RemovePlacementsInRange(tracks, start, end, what == kRemoveAllPhrasesInAllTracks);
 	_Broadcast();
-	_ContentsChanged(true);
 	CloseIfOptionSet();
 }
 
@@ -384,6 +376,7 @@ void UIPhraseInspector::_MarkAllPlacements(uint32 what)
 
 bool UIPhraseInspector::_HandleConversion(PMessage* message)
 {
+	ChangeNotice notice(this, true);
 	bool close = true;
 	switch (message->what) {
 		case kAutoTransposePhrases:
@@ -431,7 +424,6 @@ bool UIPhraseInspector::_HandleConversion(PMessage* message)
 		default:
 			return false;
 	}
-	_ContentsChanged(true);
 	if (close)
 		CloseIfOptionSet();
 	return true;

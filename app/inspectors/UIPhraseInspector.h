@@ -142,7 +142,6 @@ private:
 	void _VariationSelectionChanged();
 	void _RetireChildren(UIElement* page);
 	void _Broadcast();
-	void _ContentsChanged(bool includeSelf);
 	void _Reopen();
 	bool _HandleEvent(PMessage* message);
 	bool _HandleClipboard(PMessage* message);

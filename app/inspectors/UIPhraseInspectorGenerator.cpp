@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/edits/InspectorHost.h"
@@ -251,18 +252,17 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 		case kRegenerateWorkingCopy:
 			RegenerateGeneratorPreview(fPreview, false);
 			return true;
-		case kRegenerateSelectedGenerators:
+		case kRegenerateSelectedGenerators: {
+			ChangeNotice notice(this, true);
 			RegenerateSelectedGenerators();
-			_ContentsChanged(true);
 			return true;
+		}
 		case kApplyWorkingCopy:
 		case kApplyWorkingCopyParameters: {
+			ChangeNotice notice(this, true);
 			int32 beats = 0;
-			const bool applied =
-				ApplyWorkingCopy(fPreview != nullptr ? fPreview->PhraseAt(0) : nullptr,
-					message->what == kApplyWorkingCopyParameters, &beats);
-			(void)applied;
-			_ContentsChanged(true);
+			(void)ApplyWorkingCopy(fPreview != nullptr ? fPreview->PhraseAt(0) : nullptr,
+				message->what == kApplyWorkingCopyParameters, &beats);
 			return true;
 		}
 		case kSaveWorkingCopy: {
@@ -349,14 +349,14 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 	*passOn = false;
 	void* data = nullptr;
 	switch (message->what) {
-		case kAddVariation:
+		case kAddVariation: {
+			ChangeNotice notice(this, true);
 			(void)SelectedProcessorRow(fVariations.list, &data);
 			if (AddPhraseVariation(fPhrase, message->GetString("name"),
-					static_cast<const Modificator*>(data))) {
+					static_cast<const Modificator*>(data)))
 				_VariationSelectionChanged();
-				_ContentsChanged(true);
-			}
 			return true;
+		}
 		case kMoveVariationUp:
 		case kMoveVariationDown:
 		case kRemoveVariation: {
@@ -367,11 +367,11 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 			if (SelectedProcessorRow(fVariations.list, &data) < 0 || data == nullptr)
 				return true;
 			const auto* variation = static_cast<const Modificator*>(data);
-			const bool done = message->what == kRemoveVariation
-				? RemovePhraseVariation(fPhrase, variation)
-				: MovePhraseVariation(fPhrase, variation, message->what == kMoveVariationUp);
-			if (done)
-				_ContentsChanged(true);
+			ChangeNotice notice(this, true);
+			if (message->what == kRemoveVariation)
+				(void)RemovePhraseVariation(fPhrase, variation);
+			else
+				(void)MovePhraseVariation(fPhrase, variation, message->what == kMoveVariationUp);
 			return true;
 		}
 		default: {
@@ -391,12 +391,16 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 				}
 				outcome = HandlePhraseVariationMessage(message, phrase);
 			}
-			if (outcome.structureChangedToAll)
-				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
+			// The list's commands say what their rows changed.
+			ChangeNotice notice(this, false);
+			if (outcome.structureChangedToAll) {
+				notice.AlsoHears(kSongStructureChanged);
+				notice.Tell(kSongStructureChanged);
+			}
 			if (outcome.structureChangedToOthers)
-				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
+				notice.Tell(kSongStructureChanged);
 			if (outcome.trackContentsChanged)
-				_ContentsChanged(false);
+				notice.Tell(kTrackContentsChanged);
 			return true;
 		}
 	}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controls/UISliderControl.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/PhrasePropertyCommands.h"
 #include "app/edits/SongEvents.h"
@@ -453,56 +454,56 @@ void UIPhraseInspector::_BuildPropertiesPage()
 void UIPhraseInspector::OnLengthChanged(UIMenuSelector* selector, int32)
 {
 	if (UIPhraseInspector* inspector = InspectorOf(selector)) {
-		if (SetFirstPhraseLength(selector->IntValue()))
-			inspector->_ContentsChanged(false);
+		ChangeNotice notice(inspector, false);
+		(void)SetFirstPhraseLength(selector->IntValue());
 	}
 }
 
 void UIPhraseInspector::OnResizedLengthChanged(UIMenuSelector* selector, int32)
 {
 	if (UIPhraseInspector* inspector = InspectorOf(selector)) {
-		if (SetFirstPhraseResizedLength(selector->IntValue()))
-			inspector->_ContentsChanged(false);
+		ChangeNotice notice(inspector, false);
+		(void)SetFirstPhraseResizedLength(selector->IntValue());
 	}
 }
 
 void UIPhraseInspector::OnLengthFractionChosen(UIMenuField* field, PMenuItem* item)
 {
 	if (UIPhraseInspector* inspector = InspectorOf(field)) {
-		if (SetFirstPhraseLengthFraction(field->Menu()->IndexOf(item)))
-			inspector->_ContentsChanged(true);
+		ChangeNotice notice(inspector, true);
+		(void)SetFirstPhraseLengthFraction(field->Menu()->IndexOf(item));
 	}
 }
 
 void UIPhraseInspector::OnResizedFractionChosen(UIMenuField* field, PMenuItem* item)
 {
 	if (UIPhraseInspector* inspector = InspectorOf(field)) {
-		if (SetFirstPhraseResizedFraction(field->Menu()->IndexOf(item)))
-			inspector->_ContentsChanged(false);
+		ChangeNotice notice(inspector, false);
+		(void)SetFirstPhraseResizedFraction(field->Menu()->IndexOf(item));
 	}
 }
 
 void UIPhraseInspector::OnResizeModeChosen(UIMenuField* field, PMenuItem* item)
 {
 	if (UIPhraseInspector* inspector = InspectorOf(field)) {
-		if (SetSelectedResizeMode(field->Menu()->IndexOf(item)))
-			inspector->_ContentsChanged(true);
+		ChangeNotice notice(inspector, true);
+		(void)SetSelectedResizeMode(field->Menu()->IndexOf(item));
 	}
 }
 
 void UIPhraseInspector::OnMagnetChosen(UIMenuField* field, PMenuItem* item)
 {
 	if (UIPhraseInspector* inspector = InspectorOf(field)) {
-		if (SetSelectedMagnet(field->Menu()->IndexOf(item)))
-			inspector->_ContentsChanged(true);
+		ChangeNotice notice(inspector, true);
+		(void)SetSelectedMagnet(field->Menu()->IndexOf(item));
 	}
 }
 
 void UIPhraseInspector::OnTransposeModeChosen(UIMenuField* field, PMenuItem* item)
 {
 	if (UIPhraseInspector* inspector = InspectorOf(field)) {
-		if (SetSelectedTransposeMode(field->Menu()->IndexOf(item)))
-			inspector->_ContentsChanged(false);
+		ChangeNotice notice(inspector, false);
+		(void)SetSelectedTransposeMode(field->Menu()->IndexOf(item));
 	}
 }
 
@@ -511,16 +512,17 @@ bool UIPhraseInspector::_HandleProperty(PMessage* message, bool* passOn)
 	switch (message->what) {
 		case kRenamePhrase:
 			*passOn = false;
-			if (message->GetBool("enterpressed") && fNameField != nullptr
-				&& RenamePlacement(fPhrase, fNameField->Text()))
-				PublishEvent(kPhrasePropertiesChanged, nullptr, const_cast<PlacedPhrase*>(fPhrase),
-					0, nullptr, false);
+			if (message->GetBool("enterpressed") && fNameField != nullptr) {
+				ChangeNotice notice(this, false);
+				(void)RenamePlacement(fPhrase, fNameField->Text());
+			}
 			return true;
-		case kTransposePhrases:
+		case kTransposePhrases: {
 			*passOn = true;
-			if (TransposeSelected((int32)message->GetFloat("value")))
-				_ContentsChanged(false);
+			ChangeNotice notice(this, false);
+			(void)TransposeSelected((int32)message->GetFloat("value"));
 			return true;
+		}
 		case kSelectGhostOriginal:
 			*passOn = true;
 			if (SelectOriginal(static_cast<const PlacedPhrase*>(message->GetPointer("phrase")))) {

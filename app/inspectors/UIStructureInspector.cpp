@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/controls/DragCodes.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/InspectorHost.h"
 #include "app/edits/InspectorModel.h"
@@ -319,6 +320,8 @@ bool UIStructureInspector::OnRowCommand(void* cookie, PMessage* message)
 
 bool UIStructureInspector::_RowCommand(UIListItem* row, uint32 what)
 {
+	// The list is filled again when it hears of its own change.
+	ChangeNotice notice(this, true);
 	StructureUnit* unit = UnitOfRow(row);
 	if (what == kDeleteStructureUnit) {
 		const int32 index = fList->IndexOf(row);
@@ -330,14 +333,9 @@ bool UIStructureInspector::_RowCommand(UIListItem* row, uint32 what)
 		if (!DeleteUnit(unit))
 			return false;
 		fReselectUnit = nextUnit;
-		PublishEvent(kSongStructureChanged, nullptr, nextUnit, 0, nullptr, true);
 		return true;
 	}
-	StructureUnit* added = AddUnitBeside(unit, what == kAddStructureUnitAfter);
-	if (added == nullptr)
-		return false;
-	PublishEvent(kSongStructureChanged, nullptr, added, 0, nullptr, true);
-	return true;
+	return AddUnitBeside(unit, what == kAddStructureUnitAfter) != nullptr;
 }
 
 bool UIStructureInspector::_DropTarget(const PMessage* message, StructureUnit** unit)
@@ -381,30 +379,30 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 			FillStructureList(fShown);
 			return false;
 		}
-		case kDragScale:
+		case kDragScale: {
+			ChangeNotice notice(this, false);
 			if (_DropTarget(message, &unit)
-				&& DropScaleOnUnit(unit, static_cast<const Scale*>(message->GetPointer("scale")))) {
-				PublishEvent(kFragmentDataChanged, nullptr, unit, 0, nullptr, false);
+				&& DropScaleOnUnit(unit, static_cast<const Scale*>(message->GetPointer("scale"))))
 				FillStructureList(fShown);
-			}
 			return true;
-		case kDragProgression:
-			if (_DropTarget(message, &unit)
-				&& DropProgressionOnUnit(unit,
-					static_cast<const ChordProgression*>(message->GetPointer("chordprogression"))))
-				PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
+		}
+		case kDragProgression: {
+			ChangeNotice notice(this, false);
+			if (_DropTarget(message, &unit))
+				(void)DropProgressionOnUnit(unit,
+					static_cast<const ChordProgression*>(message->GetPointer("chordprogression")));
 			return true;
+		}
 		case kDragPhrase:
 			if (_DropTarget(message, &unit)) {
+				ChangeNotice notice(this, false);
 				const UnitFillResult result = FillUnitWithPhrase(unit,
 					static_cast<const Phrase*>(message->GetPointer("phrase")),
 					Inspectors()->SelectedTrackID());
 				if (result == kUnitFillNoTrack && Editor() != nullptr)
 					Editor()->ShowErrorPopup("Select a track first to fill with the phrase!");
-				if (result == kUnitFilled) {
+				if (result == kUnitFilled)
 					Inspectors()->DeselectAllNotes();
-					PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
-				}
 			}
 			return true;
 		case kDragChord:

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/SongEvents.h"
@@ -327,26 +328,29 @@ bool UITimelineInspector::_HandleCommand(uint32 what)
 	SongView* view = InspectedSongView();
 	switch (what) {
 		case kTimelineRemoveRegion: {
+			// The page is refreshed when it hears of its own change.
+			ChangeNotice notice(this, true);
 			const int32 start = RegionStart(), end = RegionEnd();
 			int32 songEnd = 0;
 			const bool removed = RemoveTimelineRegion(start, end, &songEnd);
-			PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 			if (removed && view != nullptr && view->TimelinePosition() > songEnd)
 				view->SetTimelinePosition(songEnd, false, false);
 			// Off, its ticks kept for the next time it is switched on.
 			SetRegion(false, start, end);
 			break;
 		}
-		case kTimelineDivideAtRegion:
+		case kTimelineDivideAtRegion: {
+			ChangeNotice notice(this, false);
 			if (!DividePhrasesAtRegion(RegionStart(), RegionEnd()))
 				return true;
-			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 			break;
-		case kTimelineDivide:
+		}
+		case kTimelineDivide: {
+			ChangeNotice notice(this, false);
 			if (!DividePhrasesAt(TimelinePosition()))
 				return true;
-			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
 			break;
+		}
 		case kTimelineInsertBeat:
 		case kTimelineInsertMeasure:
 		case kTimelineInsertBeats:
@@ -364,6 +368,7 @@ void UITimelineInspector::_Insert(uint32 what)
 	const InsertKind kind = what == kTimelineInsertBeat
 		? kInsertOneBeat
 		: (what == kTimelineInsertMeasure ? kInsertMeasure : kInsertBeats);
+	ChangeNotice notice(this, false);
 	int32 cursor = 0;
 	bool lengthened = false;
 	if (!InsertBeatsAt(kind, TimelinePosition(), InsertBeatsCount(), &cursor, &lengthened)
@@ -371,7 +376,6 @@ void UITimelineInspector::_Insert(uint32 what)
 		return;
 	if (SongView* view = InspectedSongView())
 		view->SetTimelinePosition(cursor, false, false);
-	PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, false);
 }
 
 void UITimelineInspector::_TypedRegion(PMessage* message, bool start)

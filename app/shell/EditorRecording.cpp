@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/controls/UIChordController.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
@@ -355,6 +356,8 @@ void EditorRecording::FinishPass(uint32* pairs, int32 count)
 	std::unique_ptr<uint32[]> owned(pairs);
 	if (pairs == nullptr || count <= 0)
 		return;
+	// What the two edits below change is told once the pass is in the song.
+	ChangeNotice notice(fEditor.RootContext(), true);
 	// The recorded controllers go into the track's lanes in an edit of their own.
 	SongEdit lanesEdit;
 	if (!lanesEdit.IsOpen())
@@ -421,14 +424,13 @@ void EditorRecording::FinishPass(uint32* pairs, int32 count)
 
 	phrase.SetName("MIDI");
 	phrase.SetLength(SnapTickDown(recordedEnd + kTicksPerBeat - 1, kTicksPerBeat));
+	if (lanes.changed)
+		lanesEdit.Tell(kSongStructureChanged);
 	lanesEdit.End();
 
-	if (lanes.changed) {
+	if (lanes.changed)
 		fEditor.RootContext()->PublishEvent(kTrackSelectionChanged, nullptr, nullptr, 0, nullptr,
 			true);
-		fEditor.RootContext()->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr,
-			true);
-	}
 	if (recordControllers && missing) {
 		const std::string text = std::string("The recorded stream contains control change "
 											 "messages\nnot found in the track controller set:\n")
@@ -659,6 +661,7 @@ void EditorRecording::_RecordFragmentChord(uint32* events, int32 count)
 	}
 
 	StructureUnit* unit = nullptr;
+	ChangeNotice notice(fEditor.RootContext(), true);
 	{
 		SongEdit edit;
 		if (!edit.IsOpen())
@@ -670,6 +673,7 @@ void EditorRecording::_RecordFragmentChord(uint32* events, int32 count)
 			if (haveChord) {
 				unit->fChord = chord;
 				fEditor.CurrentComposition()->InvalidateRange(0, kSongEndTick);
+				edit.Tell(kFragmentDataChanged, unit);
 				edit.RecordFormat("Chord recorded in '%s'", fChordRecordPath);
 			}
 		}
@@ -683,7 +687,5 @@ void EditorRecording::_RecordFragmentChord(uint32* events, int32 count)
 			(int)noteCount, (int)kChordMaxNotes);
 		fEditor.ShowErrorPopup(text);
 	}
-	if (haveChord)
-		fEditor.RootContext()->PublishEvent(kFragmentDataChanged, nullptr, unit, 0, nullptr, true);
 	fEditor.RefreshSongViews();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
@@ -160,8 +161,10 @@ void EditorWindow::AnnounceNewComposition()
 {
 	fSelectedTrackID = -1;
 	if (fRootContext != nullptr) {
+		// Every view shows the new song: its structure's news follows the song's.
+		ChangeNotice notice(fRootContext.get(), true);
 		fRootContext->PublishEvent(kSongChanged, nullptr, nullptr, 0, nullptr, true);
-		fRootContext->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
+		notice.Tell(kSongStructureChanged);
 	}
 	RefreshOverview();
 	if (fHistoryPage->IsShown())

@@ -9,6 +9,7 @@
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/EditorCodes.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
 #include "app/inspectors/UIPhraseInspector.h"
@@ -264,6 +265,7 @@ void EditorWindow::_DeleteSelection()
 		return;
 	}
 	int32 deleted = 0;
+	ChangeNotice notice(fRootContext.get(), true);
 	{
 		SongEdit edit;
 		if (!edit.IsOpen())
@@ -288,21 +290,20 @@ void EditorWindow::_DeleteSelection()
 		}
 		if (deleted > 0) {
 			edit.TellPlayer();
+			edit.Tell(kTrackContentsChanged);
 			edit.Record("Phrases deleted");
 		}
 	}
-	if (deleted == 0)
-		return;
-	if (fRootContext != nullptr) {
+	// The selection's news goes first, the edit's when the notice ends.
+	if (deleted > 0 && fRootContext != nullptr)
 		fRootContext->PublishEvent(kPhraseSelectionChanged, nullptr, nullptr, 0, nullptr, true);
-		fRootContext->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
-	}
 }
 
 // #pragma mark - random variations
 
 void EditorWindow::ApplyRandomVariations()
 {
+	ChangeNotice notice(fRootContext.get(), true);
 	SongEdit edit;
 	if (!edit.IsOpen())
 		return;
@@ -367,9 +368,8 @@ void EditorWindow::ApplyRandomVariations()
 	// No version holds the variations drawn: the song is marked changed.
 	edit.MarkChanged();
 	edit.TellPlayer();
+	edit.Tell(kTrackContentsChanged);
 	edit.End();
-	if (fRootContext != nullptr)
-		fRootContext->PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void EditorWindow::RefreshVariationPanel()

@@ -15,6 +15,7 @@
 #include "app/controls/MidiRecording.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -449,6 +450,9 @@ void EditorWindow::_ApplyEditedPhrase()
 	}
 	Track* track = nullptr;
 	PhraseTargetStatus status = kPhraseTargetTrackGone;
+	// The song editor's views draw the track again; its context is the publisher once it exists.
+	Context* publisher = Context::FindByName("songeditor");
+	ChangeNotice notice(publisher != nullptr ? publisher : fRootContext.get(), true);
 	{
 		// "ViewHier" before "songlock", as every handler that changes the window takes them.
 		SongEdit edit(0, fWindow);
@@ -461,9 +465,9 @@ void EditorWindow::_ApplyEditedPhrase()
 			// A version of its own, so that undo gives the phrase back as it was.
 			edit.RecordFormat("Phrase '%s' changed", placement->GetPhrase()->Name());
 			edit.TellPlayer();
+			edit.Tell(kTrackContentsChanged, track);
 		}
 	}
-	const int32 trackID = status == kPhraseTargetFound ? track->ID() : -1;
 	if (status == kPhraseTargetTrackGone) {
 		ShowErrorPopup("Cannot apply edited phrase: track or original phrase was deleted!");
 		return;
@@ -471,19 +475,6 @@ void EditorWindow::_ApplyEditedPhrase()
 	if (status == kPhraseTargetPlacementGone) {
 		ShowErrorPopup("Cannot apply edited phrase: original phrase was deleted!");
 		return;
-	}
-	// The song editor's views draw the track again; its context is the publisher once it exists.
-	Context* publisher = Context::FindByName("songeditor");
-	if (publisher == nullptr)
-		publisher = fRootContext.get();
-	if (publisher != nullptr) {
-		Track* shown = nullptr;
-		{
-			SongRead read;
-			shown = read.IsLocked() ? read.Song()->FindTrackByID(trackID) : nullptr;
-		}
-		if (shown != nullptr)
-			publisher->PublishEvent(kTrackContentsChanged, nullptr, shown, 0, nullptr, true);
 	}
 	if (fTabGroup != nullptr)
 		fTabGroup->SelectTab(kPageComposition);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
 #include "composition/Composition.h"
@@ -104,6 +105,7 @@ void EditorWindow::_FollowPluginProgram(PMessage* message)
 	(void)instance->GetProgram(program);
 	Track* track = nullptr;
 	bool change = false;
+	ChangeNotice notice(fRootContext.get(), true);
 	{
 		SongEdit edit;
 		if (!edit.IsOpen())
@@ -128,12 +130,12 @@ void EditorWindow::_FollowPluginProgram(PMessage* message)
 				track->SetInstrument(preset);
 			}
 			edit.TellPlayer();
+			edit.Tell(kTrackPropertiesChanged, track);
 			edit.RecordFormat("VSTi preset changed to '%s'", preset->fName);
 		}
 	}
 	if (!change)
 		return;
-	fRootContext->PublishEvent(kTrackPropertiesChanged, nullptr, track, 0, nullptr, true);
 	RefreshSongViews();
 }
 

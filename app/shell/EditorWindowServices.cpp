@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/SongEdit.h"
 #include "app/edits/SongEvents.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
@@ -177,6 +178,7 @@ void EditorWindow::_HostChange(PMessage* message)
 			read.Song()->BuildTempoMap();
 		(void)read.Song()->UpdateAudioPhraseLengths();
 	}
-	if (fRootContext != nullptr)
-		fRootContext->PublishEvent(kFragmentDataChanged, nullptr, nullptr, 0, nullptr, true);
+	// No edit: the lengths the song shows follow the host's tempo.
+	ChangeNotice notice(fRootContext.get(), true);
+	notice.Tell(kFragmentDataChanged);
 }

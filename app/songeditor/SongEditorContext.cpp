@@ -10,9 +10,11 @@
 #include "app/browser/UIDBLayer.h"
 #include "app/controls/DragCodes.h"
 #include "app/controls/EditorCodes.h"
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/PlacementCommands.h"
 #include "app/edits/SongEdit.h"
+#include "app/edits/SongEditorCommands.h"
 #include "app/edits/SongEvents.h"
 #include "app/edits/TrackHeaderCommands.h"
 #include "app/inspectors/TimeFormats.h"
@@ -230,10 +232,13 @@ bool SongEditorContext::MessageReceived(PMessage* message)
 				fSongView->HandlePhraseSelectionChanged(
 					static_cast<PlacedPhrase*>(message->GetPointer("placement")));
 			return true;
-		case kSongEditorUpdateAndTell:
+		case kSongEditorUpdateAndTell: {
 			_Update();
-			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
+			// A lane's edit, made and posted before: told as an edit's news.
+			ChangeNotice notice(this, false);
+			notice.Tell(kTrackContentsChanged);
 			return true;
+		}
 		case kSongEditorPrimaryTime:
 		case kSongEditorSecondaryTime:
 			_EnterTime(message->what == kSongEditorPrimaryTime);
@@ -460,13 +465,8 @@ void SongEditorContext::_DragOutComposition()
 
 void SongEditorContext::_ToggleGroupTrack(PMessage* message)
 {
-	{
-		SongRead read;
-		if (Composition* composition = read.Song())
-			composition->SetGroupTrackMode(message->GetInt32("state") != 0 ? 1 : 0);
-	}
-	if (Context* root = Root())
-		root->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
+	ChangeNotice notice(Root(), true);
+	(void)SetGroupTrackOverwriting(message->GetInt32("state") != 0);
 }
 
 void SongEditorContext::_Stop(PMessage* message)
@@ -559,8 +559,11 @@ void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
 		return;
 	int32 trackID = -1;
 	const PlacedPhrase* first = nullptr;
-	const bool replaced = ReplaceSelectedPlacements(picked, &trackID, &first);
-	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
+	bool replaced = false;
+	{
+		ChangeNotice notice(this, true);
+		replaced = ReplaceSelectedPlacements(picked, &trackID, &first);
+	}
 	if (!replaced || editor->IsPlaying() || editor->IntSetting("enablepreview", 1) == 0
 		|| (editor->IntSetting("phrasepreview", 255) & kPreviewForReplacing) == 0)
 		return;

@@ -1,5 +1,6 @@
 // The editing modes: the menu the ENV button opens, the change of mode and the mode's icon and
 // the group track's button on the toolbar.
+#include "app/edits/ChangeNotice.h"
 #include "app/edits/EditorServices.h"
 #include "app/edits/SongEditorCommands.h"
 #include "app/edits/SongEvents.h"
@@ -188,10 +189,9 @@ void SongEditorContext::ChangeMode(int32 mode)
 	if (window != nullptr)
 		(void)CloseModeMenu(window);
 	fModeMenuLayer = nullptr;
+	ChangeNotice notice(Root(), true);
 	(void)SetPhraseEnvelopeModeOfEditingMode(mode);
 	fToolbar->Build(mode);
-	if (Context* root = Root())
-		root->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
 }
 
 void SongEditorContext::ShowModeIcon(int32 mode)
