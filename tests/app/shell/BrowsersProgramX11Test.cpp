@@ -582,18 +582,28 @@ void EditOnTheKeyboard(AppDriver& driver, const AppWindow& window,
 		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-browser-missing.png"));
 	driver.Click(window, more.Centre(), moreRow);
 
-	// The editor: the keyboard's white keys, whose lower halves stand side by side; below them
-	// "Remove" and, right of it, "Add/Change".
+	// The editor: the keyboard's white keys, whose lower halves stand side by side in the panel
+	// for rows on end (the status line's text below has runs as bright, one row high); below
+	// them "Remove" and, right of it, "Add/Change".
 	PixelRun change{};
 	int32 changeRow = -1, keysRow = -1;
 	std::vector<PixelRun> keys;
+	auto whiteKeys = [](const ScreenPicture& p, int32 y) {
+		std::vector<PixelRun> inPanel;
+		for (const PixelRun& run :
+			RunsInRow(p, y, 6, [](uint32 pixel) { return Luma(pixel) >= 0xE0; }))
+			if (run.right < 200)
+				inPanel.push_back(run);
+		return inPanel;
+	};
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& p) {
 			keysRow = changeRow = -1;
-			for (int32 y = p.height - 1; y > p.height / 2 && keysRow < 0; y--) {
-				keys = RunsInRow(p, y, 6, [](uint32 pixel) { return Luma(pixel) >= 0xE0; });
-				if (keys.size() >= edit.whiteKeys && keys[0].left < 100)
+			for (int32 y = p.height - 1; y > p.height / 2 + 4 && keysRow < 0; y--) {
+				keys = whiteKeys(p, y);
+				if (keys.size() >= edit.whiteKeys && keys[0].left < 100
+					&& whiteKeys(p, y - 4).size() == keys.size())
 					keysRow = y;
 			}
 			int32 first = -1, last = -1;
