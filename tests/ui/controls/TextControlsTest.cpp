@@ -155,6 +155,8 @@ TEST_F(TextFixture, FieldGeometryAndDestructionWhileOpen)
 	window.Press(12, 15);
 	window.Release(12, 15);
 	window.Idle();
+	// The press's own thread is done with the field before the test changes the field's tree.
+	ASSERT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }));
 	EXPECT_FALSE(labelled->IsEditOpen());
 
 	// A disabled field draws its text grey.
