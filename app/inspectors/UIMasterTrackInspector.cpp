@@ -1,4 +1,4 @@
-// The master track inspector: construction, events, the region commands and the dispatch.
+// Master track panel: how it is built, what it hears, the region buttons and message routing.
 #include "UIMasterTrackInspector.h"
 
 #include <cstring>

@@ -1,17 +1,17 @@
-// The inspector "Master Track": one unit of the song structure (the composition, a verse, a line
-// or a chord section) with its name, composer, chord naming, length, chord, scale, tempo and
-// metre, and the actions on the selected chord sections: reharmonisation, saving their chords as
-// a progression and making them the timeline region. It finds its unit again in the song before
-// every use and lets go of one that left it.
+// The "Master Track" panel shows a single unit of the song's tree (the whole composition, a
+// verse, a line or a chord section): name, composer, how chords are named, length, chord, scale,
+// tempo and metre; its actions work on the chord sections picked: reharmonisation, saving their
+// chords as a progression, turning them into the timeline region. The unit is found afresh in the
+// song again before every use, and one that left the song is let go.
 #pragma once
 
 #include <memory>
 
 #include "app/panels/UIInspector.h"
 
-// The codes of the inspector's own controls, which post them to the inspector. The unit page:
+// Codes the panel's controls post back to the panel. The unit page:
 // the unit's name and the composer typed ("enterpressed"), the chord naming chosen ("naming"),
-// the chord and the scale chosen (pointers "chordcontroller", "scalecontroller"; bool
+// a chosen chord or scale (pointers "chordcontroller", "scalecontroller"; bool
 // "constrain"), the switches that override the higher level's chord, scale, tempo and signature
 // ("state"), the harmonize switch (read from its check box, not handled), the tempo (pointer
 // "tempocontroller") and the signature's beats ("sig").
@@ -59,8 +59,8 @@ public:
 
 	bool MessageReceived(PMessage* message) override;
 
-	// A unit of the song (compared with its tree) becomes the current one, then the pages are
-	// refreshed for the current unit and the selection.
+	// A unit of the song (checked against its tree) is shown from now on; both pages are then
+	// filled again for it and for what is picked.
 	void ShowUnit(StructureUnit* unit);
 	const StructureUnit* CurrentUnit() const { return fUnit; }
 	int32 CountSelectedUnits() const { return fSelectedCount; }

@@ -1,4 +1,4 @@
-// The master track inspector's unit page, its actions page and the messages of both.
+// Master track panel: the unit page, the actions page and what their controls post.
 #include "UIMasterTrackInspector.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The inspector "Phrase": the selected phrases' properties, the phrase commands of the actions
 // page (insert, fill, cut, copy, paste, remove, select, convert, divide, glue, save), the
-// generator page with its working copy and preview, and the variations of the first selected
-// phrase. It learns the selection from the placements' selection marks, knows the song-view lane
+// generator page with its working copy and preview, and the variations on the first phrase
+// picked. It learns the selection from the placements' selection marks, knows the song-view lane
 // it was opened from by the IDs of its tracks, and compares the placements it remembers with the
 // song before it uses one.
 #pragma once
@@ -35,8 +35,8 @@ constexpr uint32 kConvertSelectionToRelative2 = FourCC('K', 'e', 'y', '2');
 constexpr uint32 kConvertSelectionToRelative3 = FourCC('K', 'e', 'y', '3');
 constexpr uint32 kConvertSelectionToRelative4 = FourCC('K', 'e', 'y', '4');
 
-// The other buttons of the actions page, posted to the phrase inspector itself: the browser's
-// phrase inserted at the click or filling the lane's track over the active view, an audio file
+// The remaining action buttons, which post to the phrase panel: the browser's phrase put in at
+// the click or laid over the whole shown range of the lane's track, an audio file
 // imported at the click; removing the selected phrases, all of the track's (the armed track's,
 // every track's) in the active view; selecting and deselecting all phrases.
 constexpr uint32 kInsertBrowserPhraseAtClick = FourCC('A', 'd', 'd', '!');
@@ -67,7 +67,7 @@ constexpr uint32 kDividePhrasesAtClick = FourCC('C', 'u', 't', '!');
 constexpr uint32 kGlueSelectedPhrases = FourCC('J', 'o', 'i', 'n');
 constexpr uint32 kSavePhraseToBrowser = FourCC('S', 'a', 'v', 'e');
 // The conversion options under "Convert To Relative Form", to the phrase inspector: the mapping
-// menu's entries and the "Replace Master Track Chords" check box.
+// menu's entries and the check box that swaps in the master track's chords.
 constexpr uint32 kConversionMappingChosen = FourCC('A', 'l', 'g', 'o');   // int32 "value"
 constexpr uint32 kConversionReplacesChords = FourCC('r', 'E', 'm', 'c');  // int32 "state"
 
@@ -96,8 +96,8 @@ public:
 
 	bool MessageReceived(PMessage* message) override;
 
-	// Recomputes the current phrase and track from the selection and rebuilds the four pages; a
-	// null editor keeps the known lane.
+	// Works out which phrase and track to show from what is picked and builds the four pages
+	// again; with no editor given the lane known so far stays.
 	void RefreshPages(int32 position, PhraseEditorElement* editor);
 	void RefreshVariationsList();
 
@@ -134,7 +134,7 @@ private:
 	void _BuildGeneratorPage();
 	// The steps of _BuildGeneratorPage: the one generator placement selected (false, with the
 	// page telling why, for none), the rhythm generator's menu and panel (true for manual
-	// editing), the parameters and the preview, and the buttons under them.
+	// editing), the parameter rows, the preview and the row of buttons below.
 	bool _PickGeneratorPlacement(PlacedPhrase** placement, uint32* flags, int32* trackKind);
 	bool _AddRhythmGeneratorField();
 	void _AddGeneratorPreview(bool percussion);
