@@ -177,9 +177,10 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 	// Played from the song's start: silence, the file, silence, the file again. The capture
 	// may miss cycles on a loaded machine, which shortens what it holds by their frames: the
 	// server's frame clock tells how many, and a pass that lost more than a few periods is played
-	// again.
+	// again. So is one in which the server reported a client late (an xrun): the program's own
+	// missed cycles hold its song back against the capture's frames.
 	bool measured = false;
-	for (int32_t pass = 0; pass < 3 && !measured; pass++) {
+	for (int32_t pass = 0; pass < 5 && !measured; pass++) {
 		SCOPED_TRACE(pass);
 		driver.Key("Home");
 		// The last pass's sound has died away: a quarter of a second of silence.
@@ -189,37 +190,41 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 		})) << "the song sounded unplayed";
 		const int64 before = capture.Frames();
 		const uint32_t clock = capture.Client().FrameTime();
+		const int32_t xruns = capture.Client().Xruns();
 		driver.Key("space");
 		(void)WaitUntil([&] { return capture.Frames() >= before + 5 * rate; }, 15000);
 		const int64 lost =
 			(int64)(uint32_t)(capture.Client().FrameTime() - clock) - (capture.Frames() - before);
+		const bool late = capture.Client().Xruns() != xruns;
 		ASSERT_GE(capture.Frames(), before + 5 * rate) << "the capture stopped";
 		driver.Key("space");
 		driver.Capture(window).WritePng(PicturePath("audio-import-played.png"));
 		const int64 first = capture.FirstSoundAfter(before);
 		ASSERT_GE(first, 0) << "the imported file was not heard";
+		const int64 gap = first + rate / 2 + rate / 10;
+		const int64 second = capture.FirstSoundAfter(gap);
+		ASSERT_GE(second, 0) << "the second placement was not heard";
+		// A pass whose capture kept up, with no client late, is judged. So is one whose two
+		// sounds lie two seconds apart within two periods: the server's clock also runs on over
+		// cycles the whole graph skipped, the program's included, which the capture then did not
+		// lose.
+		const int64 spacing = second - first;
+		measured =
+			(lost < 2048 && !late) || (spacing >= 2 * rate - 512 && spacing <= 2 * rate + 512);
+		if (!measured)
+			continue;
 		// Beat 5 and a little: two seconds and a bit after the start, which the key reaches late
 		// by at most a few tenths of a second.
 		EXPECT_GT(first - before, 2 * rate);
 		EXPECT_LT(first - before, 2 * rate + rate / 2);
 		EXPECT_GT(capture.Energy(first, first + rate / 4), 0.01);
-		const int64 gap = first + rate / 2 + rate / 10;
 		EXPECT_LT(capture.Energy(gap, gap + rate), 1e-7) << "the file sounded past its end";
-		const int64 second = capture.FirstSoundAfter(gap);
-		ASSERT_GE(second, 0) << "the second placement was not heard";
-		// A pass whose capture kept up is judged. So is one whose two sounds lie two seconds
-		// apart within two periods: the server's clock also runs on over cycles the whole graph
-		// skipped, the program's included, which the capture then did not lose.
-		const int64 spacing = second - first;
-		measured = lost < 2048 || (spacing >= 2 * rate - 512 && spacing <= 2 * rate + 512);
 		// Four beats apart: two seconds, within a period or two of the server's and what the
 		// capture lost.
-		if (measured) {
-			EXPECT_LE(second - first, 2 * rate + 512);
-			EXPECT_GE(second - first, 2 * rate - 512 - std::max<int64>(lost, 0)) << lost;
-		}
+		EXPECT_LE(spacing, 2 * rate + 512);
+		EXPECT_GE(spacing, 2 * rate - 512 - std::max<int64>(lost, 0)) << lost;
 	}
-	EXPECT_TRUE(measured) << "the capture lost cycles in every pass";
+	EXPECT_TRUE(measured) << "the capture lost cycles, or a client was late, in every pass";
 
 	// The import adds no version to the history, yet it is unsaved work: the quit asks, and the
 	// test ends the program there.
