@@ -3,10 +3,11 @@
 // -F`) of the same song's MIDI export with the same SoundFont, and the editor's Save and Open of
 // that song. Like with like: neither side counts loading the SoundFont (the editor's is loaded at
 // its start; fluidsynth's start and load, timed on a song of one note, are taken off its time),
-// and both render on one synthesizer thread, then both on four. That the two renders sound
-// alike is told by how their loudness, 10 ms at a time, correlates. The editor runs in this
-// process on the headless window backend with its audio output disabled, as the shell's tests
-// start it. Each figure beside its target; the best of the rounds counts.
+// and both render on one synthesizer thread, then both on four (ours: four synthesizers side
+// by side, the export's own way of using the cores; fluidsynth's: its own worker threads). That
+// the two renders sound alike is told by how their loudness, 10 ms at a time, correlates. The
+// editor runs in this process on the headless window backend with its audio output disabled, as
+// the shell's tests start it. Each figure beside its target; the best of the rounds counts.
 // --quick: a small song, one round, judged on nothing.
 #include <algorithm>
 #include <cmath>
@@ -245,8 +246,10 @@ int main(int argc, char** argv)
 	SoundFontManager* synth = SoundFontManager::Instance();
 	std::printf("song of %d tracks x %d bars, %d Hz, %s; %u cores here\n", Tracks(), Bars(), rate,
 		soundFont.c_str(), std::thread::hardware_concurrency());
+	const int32 exportSynths = synth->ExportSynths();
 	for (int32 cores : {1, kWorkerCores}) {
-		(void)synth->SetCores(cores);
+		// Ours: that many synthesizers side by side; fluidsynth's: that many cores of its own.
+		synth->SetExportSynths(cores);
 		double render = 1e30, fluid = 1e30, fixed = 1e30;
 		for (int32 round = 0; round < Rounds(); round++) {
 			double start = bench::Seconds();
@@ -280,7 +283,7 @@ int main(int argc, char** argv)
 			kLoudnessWindowMs, correlation, lag, kLoudnessCorrelationTarget,
 			bench::Verdict(correlation >= kLoudnessCorrelationTarget));
 	}
-	(void)synth->SetCores(1);
+	synth->SetExportSynths(exportSynths);
 	std::printf("Save: %.1f ms   target < %.0f ms: %s\n", save, kFileTargetMs,
 		bench::Verdict(save < kFileTargetMs));
 	std::printf("Open: %.1f ms   target < %.0f ms: %s\n", open, kFileTargetMs,

@@ -1,6 +1,7 @@
 // The built-in SoundFont synthesizer: FluidSynth settings, fonts, events and rendering.
 #include "SoundFontManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,8 @@ SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const P
 	fCores(cpuCores > 1 ? cpuCores : 1),
 	fNextFontId(1),
 	fFrames(0),
-	fSynthFrames(0)
+	fSynthFrames(0),
+	fExportSynths(std::clamp((int32)std::thread::hardware_concurrency(), 1, 8))
 {
 	for (ChannelProgram& program : fPrograms)
 		program = ChannelProgram{-1, 0, 0, false};
@@ -120,6 +122,7 @@ SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const P
 
 SoundFontManager::~SoundFontManager()
 {
+	EndSideBySide();
 	for (int32 i = 0; i < fFonts.CountItems(); i++) {
 		LoadedFont* font = (LoadedFont*)fFonts.ItemAt(i);
 		delete[] font->fPath;
@@ -239,6 +242,8 @@ status_t SoundFontManager::SetCores(int32 cores)
 
 status_t SoundFontManager::_Recreate()
 {
+	// The sides were given the channels of the synthesizer that goes.
+	EndSideBySide();
 	if (fSynth != nullptr)
 		delete_fluid_synth(fSynth);
 	fSynth = _CreateSynth();
@@ -357,6 +362,16 @@ SoundFontManager::LoadedFont* SoundFontManager::_FindFont(int32 fontId) const
 }
 
 
+bool SoundFontManager::_ReadFontPath(int32 fontId, std::string* path) const
+{
+	const LoadedFont* font = _FindFont(fontId);
+	if (font == nullptr || font->fSynthId < 0)
+		return false;
+	*path = PlatToSystemPath(font->fPath);
+	return true;
+}
+
+
 int32 SoundFontManager::_SynthFontId(int32 fontId) const
 {
 	LoadedFont* font = _FindFont(fontId);
@@ -414,6 +429,11 @@ void SoundFontManager::_ReadProgram(int32 channel)
 	_BeginReading();
 	fluid_synth_program_select(fSynth, channel, synthId, program.fBank, program.fPreset);
 	_EndReading();
+	// A side rendering the channel takes the program too.
+	if (SideSynth* side = _SideOf(channel); side != nullptr) {
+		PlatMutexLocker locker(fSynthLock);
+		_GiveSideChannel(side, channel);
+	}
 }
 
 
@@ -662,6 +682,11 @@ void SoundFontManager::PlayNoteOn(int32 channel, int32 key, int32 velocity)
 {
 	if (fSynth == nullptr || !ValidChannel(channel))
 		return;
+	// Side by side, a note sounds on its channel's side alone.
+	if (fCollecting) {
+		_Collect(0x90, channel, key, velocity);
+		return;
+	}
 	if (velocity == 0)
 		fluid_synth_noteoff(fSynth, channel, key & 127);
 	else
@@ -671,7 +696,11 @@ void SoundFontManager::PlayNoteOn(int32 channel, int32 key, int32 velocity)
 
 void SoundFontManager::PlayNoteOff(int32 channel, int32 key)
 {
-	if (fSynth != nullptr && ValidChannel(channel))
+	if (fSynth == nullptr || !ValidChannel(channel))
+		return;
+	if (fCollecting)
+		_Collect(0x80, channel, key, 0);
+	else
 		fluid_synth_noteoff(fSynth, channel, key & 127);
 }
 
@@ -684,27 +713,39 @@ void SoundFontManager::PlayControlChange(int32 channel, int32 controller, int32 
 		fluid_synth_all_sounds_off(fSynth, channel);
 	else
 		fluid_synth_cc(fSynth, channel, controller & 127, value & 127);
+	if (fCollecting)
+		_Collect(0xB0, channel, controller, value);
 }
 
 
 void SoundFontManager::PlayAllSoundOff(int32 channel)
 {
-	if (fSynth != nullptr && ValidChannel(channel))
-		fluid_synth_all_sounds_off(fSynth, channel);
+	if (fSynth == nullptr || !ValidChannel(channel))
+		return;
+	fluid_synth_all_sounds_off(fSynth, channel);
+	if (fCollecting)
+		_Collect(0xB0, channel, 120, 0);
 }
 
 
 void SoundFontManager::PlayPitchBend(int32 channel, int32 value)
 {
-	if (fSynth != nullptr && ValidChannel(channel))
-		fluid_synth_pitch_bend(fSynth, channel, value & 0x3FFF);
+	if (fSynth == nullptr || !ValidChannel(channel))
+		return;
+	fluid_synth_pitch_bend(fSynth, channel, value & 0x3FFF);
+	if (fCollecting)
+		_Collect(0xE0, channel, value & 127, (value >> 7) & 127);
 }
 
 
 void SoundFontManager::PlayChannelPressure(int32 channel, int32 value)
 {
-	if (fSynth != nullptr && ValidChannel(channel))
-		fluid_synth_channel_pressure(fSynth, channel, value & 127);
+	if (fSynth == nullptr || !ValidChannel(channel))
+		return;
+	fluid_synth_channel_pressure(fSynth, channel, value & 127);
+	fPressures[channel] = (uint8)(value & 127);
+	if (fCollecting)
+		_Collect(0xD0, channel, value, 0);
 }
 
 
@@ -722,6 +763,13 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 	}
 	// Before fReading is read: a reading that starts meanwhile either is seen or waits for it.
 	fRenderingBlock.store(true);
+	if (!fSides.empty()) {
+		const bool voices = _RenderSideBySide(buffer, frames);
+		fRenderingBlock.store(false);
+		fSynthLock.Unlock();
+		_NoteLevels(buffer, frames, voices);
+		return frames;
+	}
 	// The silent frames the engine skipped, rendered into nothing: the slices fall again where
 	// they would have without the skip. What was due meanwhile waits for the first slice.
 	if (fSkippedFrames != 0 && fSynth != nullptr) {
@@ -752,7 +800,13 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 	const bool voices = fSynth != nullptr && fluid_synth_get_active_voice_count(fSynth) > 0;
 	fRenderingBlock.store(false);
 	fSynthLock.Unlock();
+	_NoteLevels(buffer, frames, voices);
+	return frames;
+}
 
+
+void SoundFontManager::_NoteLevels(const float* buffer, int32 frames, bool voices)
+{
 	float peakLeft = fPeakLeft.load(std::memory_order_relaxed);
 	float peakRight = fPeakRight.load(std::memory_order_relaxed);
 	bool quiet = !voices;
@@ -767,7 +821,6 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 	fPeakLeft.store(peakLeft, std::memory_order_relaxed);
 	fPeakRight.store(peakRight, std::memory_order_relaxed);
 	fQuietFrames = quiet ? fQuietFrames + frames : 0;
-	return frames;
 }
 
 

@@ -4,8 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "framework/PList.h"
+#include "framework/PThread.h"
 #include "framework/PTypes.h"
 #include "music/SoundSourceServices.h"
 #include "platform/PlatMutex.h"
@@ -65,6 +71,22 @@ public:
 	// SetSampleRate does.
 	status_t SetCores(int32 cores);
 	void SaveToPrefs(PMessage* settings) const;
+
+	// Rendering into a file on several synthesizers side by side (any thread but the render
+	// thread, while the engine renders no block: its device suspended). The channels are dealt
+	// out over synths new synthesizers, each given the programs, controllers, pitch bends and
+	// pressures its channels have now; a block renders them on threads of their own and sums
+	// them. The reverb and chorus are linear, so the sum sounds as one synthesizer that started
+	// from silence would (but that each has the voices of its own channels only). Meanwhile this
+	// manager's synthesizer hears every event but the notes, so that after EndSideBySide it goes
+	// on with the channels as the rendering left them. Below 2 nothing changes.
+	status_t BeginSideBySide(int32 synths);
+	void EndSideBySide();
+	int32 SynthsSideBySide() const { return (int32)fSides.size(); }
+	// How many BeginSideBySide is given for an export: the machine's cores, at most 8, unless
+	// set.
+	int32 ExportSynths() const { return fExportSynths; }
+	void SetExportSynths(int32 synths) { fExportSynths = synths < 1 ? 1 : synths; }
 
 	// Folders and banks
 	int32 AddPath(const char* folder, bool onlyWhenAbsent) override;
@@ -175,6 +197,30 @@ public:
 
 private:
 	struct LoadedFont;
+	struct SideEvent {
+		int32 offset;
+		uint8 status;
+		uint8 channel;
+		uint8 data1;
+		uint8 data2;
+	};
+	struct SideSynth {
+		SoundFontManager* owner = nullptr;
+		fluid_synth_t* synth = nullptr;
+		// The manager's font IDs and the side's own, for the fonts read into it.
+		std::vector<std::pair<int32, int32>> fonts;
+		// The block's events, in the order they were drained, each at its slice's first frame.
+		std::vector<SideEvent> events;
+		std::unique_ptr<float[]> out;
+		int32 capacity = 0;
+		// Frames the engine skipped before the block, rendered into nothing first.
+		uint64 skipped = 0;
+		bool voices = false;
+		// The round the thread rendered last; null thread for the first side, which the rendering
+		// thread renders itself.
+		uint64 round = 0;
+		std::unique_ptr<PThread> thread;
+	};
 	struct ChannelProgram {
 		int32 fFontId;
 		int32 fPreset;
@@ -200,6 +246,26 @@ private:
 	// every event it plays waits for the library's lock that the reading holds.
 	void _BeginReading();
 	void _EndReading();
+
+	// Side by side (SoundFontSides.cpp). With both locks held: the side synthesizer's program
+	// and state of the channel, taken from fSynth.
+	void _GiveSideChannel(SideSynth* side, int32 channel);
+	// With the load lock held: the side's own ID of the manager's font, read into it when it is
+	// not yet; -1 when it cannot be.
+	int32 _SideFontId(SideSynth* side, int32 fontId);
+	SideSynth* _SideOf(int32 channel) const;
+	// The path of the font when the synthesizer has read it.
+	bool _ReadFontPath(int32 fontId, std::string* path) const;
+	// During a side-by-side block's drain: the event goes to its channel's side, at the slice
+	// being drained.
+	void _Collect(uint8 status, int32 channel, int32 data1, int32 data2);
+	// Render thread: the meters' peaks and the stretch of silence after a block.
+	void _NoteLevels(const float* buffer, int32 frames, bool voices);
+	// With fSynthLock held: the block on the sides, summed over the buffer; whether a voice
+	// sounds on any.
+	bool _RenderSideBySide(float* buffer, int32 frames);
+	void _RenderSide(SideSynth* side, int32 frames);
+	static int32 _SideMain(void* argument);
 
 	fluid_synth_t* fSynth;
 	fluid_settings_t* fSettings;
@@ -235,6 +301,24 @@ private:
 	SynthEventQueue fQueue;
 	// Counts every event and program choice: an idle engine renders again when it moved.
 	std::atomic<uint32> fActivity{0};
+	// The last channel pressure each channel was played (the library keeps no reading of it).
+	uint8 fPressures[kSoundFontChannels] = {};
+
+	// Side by side: the synthesizers (changed under both locks), the drain's collecting (the
+	// rendering thread's, under fSynthLock), and the rounds its threads render, one a block.
+	std::vector<std::unique_ptr<SideSynth>> fSides;
+	int32 fExportSynths;
+	bool fCollecting = false;
+	int32 fCollectOffset = 0;
+	std::mutex fSideLock;
+	std::condition_variable fSideWake;
+	std::condition_variable fSideDone;
+	uint64 fSideRound = 0;
+	// The synthesizer's frames when the sides began.
+	uint64 fSideStart = 0;
+	int32 fSideFrames = 0;
+	int32 fSideBusy = 0;
+	bool fSideQuit = false;
 };
 
 // The category, function bits and chord value of a preset name from the keyword table.

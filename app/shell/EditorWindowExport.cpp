@@ -121,6 +121,10 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 	for (int32 i = 1; i < 4; i++)
 		fAudio->StopSource(i);
 	fAudio->BeginOfflineRendering();
+	// The synthesizer's channels render side by side on the machine's cores; one that cannot
+	// renders alone, as it plays.
+	SoundFontManager* synth = SoundFontManager::Instance();
+	(void)synth->BeginSideBySide(synth->ExportSynths());
 	const bool callbacks = fPlayer->CallbacksEnabled();
 	fPlayer->SetCallbacksEnabled(false);
 
@@ -167,6 +171,7 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 	file.reset();
 
 	fPlayer->SetCallbacksEnabled(callbacks);
+	synth->EndSideBySide();
 	fAudio->EndOfflineRendering();
 	if (status != P_OK || closed != P_OK) {
 		ShowErrorPopup("The sound file could not be written! Disk Full?");

@@ -1,7 +1,7 @@
 // The SoundFont manager: use counts and presets on Debian's GM font, the rendering slices and
 // queue timing (a live note in the engine's next block), sample-rate changes, the keyword table
-// and byte-exact instrument files, and presets read as they are chosen: held back at a start,
-// and while the synthesizer plays.
+// and byte-exact instrument files, presets read as they are chosen (held back at a start, and
+// while the synthesizer plays), and synthesizers side by side against one.
 #include "playback/SoundFontManager.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -649,4 +650,158 @@ TEST(SoundFontManagerTest, ANoteAfterASilentStretchSoundsAsWithoutTheIdle)
 			rendered.stereo.end());
 		EXPECT_GE(FirstLoudFrame(after), 0);
 	}
+}
+
+
+namespace {
+
+// The same events queued on a manager: notes on twelve channels of General MIDI presets (the
+// drums on channel 10 among them), with volume, pan, modulation, sustain, a pitch bend, a
+// pressure and a sound-off among them, over the first three seconds from engine time 0.
+void QueueSideBySideSong(SoundFontManager* manager)
+{
+	manager->SetEventTimeBase(0);
+	for (int32 channel = 0; channel < 12; channel++) {
+		const uint64 step = 4000 + (uint64)channel * 700;
+		for (int32 note = 0; note < 12; note++) {
+			const uint64 at = 100 + (uint64)note * step + (uint64)channel * 37;
+			const uint8 key = (uint8)(48 + (note * 5 + channel * 3) % 24);
+			EXPECT_TRUE(manager->QueueEvent(at, 0x90, (uint8)channel, key, (uint8)(60 + note * 5)));
+			EXPECT_TRUE(manager->QueueEvent(at + step / 2, 0x80, (uint8)channel, key, 0));
+		}
+		EXPECT_TRUE(manager->QueueEvent(20000, 0xB0, (uint8)channel, 7, (uint8)(40 + channel * 7)));
+		EXPECT_TRUE(manager->QueueEvent(30000, 0xB0, (uint8)channel, 10, (uint8)(channel * 10)));
+	}
+	EXPECT_TRUE(manager->QueueEvent(9000, 0xB0, 1, 1, 100));
+	EXPECT_TRUE(manager->QueueEvent(12000, 0xB0, 2, 64, 127));
+	EXPECT_TRUE(manager->QueueEvent(60000, 0xB0, 2, 64, 0));
+	EXPECT_TRUE(manager->QueueEvent(15000, 0xE0, 3, 0x00, 0x60));
+	EXPECT_TRUE(manager->QueueEvent(16000, 0xD0, 4, 100, 0));
+	EXPECT_TRUE(manager->QueueEvent(70000, 0xB0, 5, 120, 0));
+}
+
+// A manager on Debian's GM font with the presets of QueueSideBySideSong's channels chosen.
+std::unique_ptr<SoundFontManager> SideBySideManager(bool effects)
+{
+	auto manager = std::make_unique<SoundFontManager>(0.2f, effects, effects, nullptr, 48000);
+	const int32 font = manager->LoadFont(kDefaultGMSoundFont);
+	EXPECT_GE(font, 0);
+	const int32 presets[12] = {0, 24, 33, 48, 56, 73, 80, 11, 19, 0, 40, 65};
+	for (int32 channel = 0; channel < 12; channel++)
+		manager->SelectProgram(font, presets[channel], channel == 9 ? 128 : 0, channel);
+	return manager;
+}
+
+std::vector<float> RenderInBlocks(SoundFontManager* manager, int32 frames, int32 block)
+{
+	std::vector<float> stereo((size_t)frames * 2);
+	for (int32 done = 0; done < frames; done += block)
+		manager->Render(stereo.data() + (size_t)done * 2, std::min(block, frames - done));
+	return stereo;
+}
+
+// Two renders sound alike: the first is loud enough to tell, and what the second differs by
+// stays 30 dB below it. (A voice the library takes again for a new note starts a little
+// otherwise than a fresh one: one synthesizer that played other notes before differs from a
+// fresh one by some 0.3%, and synthesizers that dealt the voices out otherwise by up to 2%,
+// never sample for sample. A note a slice late or lost differs by far more.)
+void ExpectSoundAlike(const std::vector<float>& one, const std::vector<float>& other)
+{
+	ASSERT_EQ(one.size(), other.size());
+	double difference = 0.0, sound = 0.0;
+	float loudest = 0.0f;
+	size_t first = one.size();
+	for (size_t i = 0; i < one.size(); i++) {
+		const double by = (double)one[i] - (double)other[i];
+		difference += by * by;
+		sound += (double)one[i] * one[i];
+		loudest = std::max(loudest, std::fabs(one[i]));
+		first = std::fabs(by) > 1e-3 && first == one.size() ? i : first;
+	}
+	EXPECT_GT(loudest, 0.05f);
+	EXPECT_LT(std::sqrt(difference / std::max(sound, 1e-30)), 0.03)
+		<< "first differing by more than 0.001 at frame " << first / 2;
+}
+
+}  // namespace
+
+
+// Synthesizers side by side, summed, sound as one that played every channel from the same
+// start: with the reverb and chorus on, for several counts of synthesizers and block lengths
+// that do and do not end on the synthesizer's slices.
+TEST(SoundFontManagerTest, SynthesizersSideBySideSoundAsOneThatPlayedEveryChannel)
+{
+	REQUIRE_GM_FONT();
+	constexpr int32 kFrames = 3 * 48000;
+	const auto alone = SideBySideManager(true);
+	QueueSideBySideSong(alone.get());
+	const std::vector<float> reference = RenderInBlocks(alone.get(), kFrames, 8192);
+
+	const struct {
+		int32 synths;
+		int32 block;
+	} cases[] = {{2, 8192}, {3, 1000}, {5, 8192}, {32, 333}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.synths << " synthesizers, blocks of " << c.block);
+		const auto sides = SideBySideManager(true);
+		ASSERT_EQ(sides->BeginSideBySide(c.synths), P_OK);
+		EXPECT_EQ(sides->SynthsSideBySide(), c.synths);
+		QueueSideBySideSong(sides.get());
+		ExpectSoundAlike(reference, RenderInBlocks(sides.get(), kFrames, c.block));
+		sides->EndSideBySide();
+		EXPECT_EQ(sides->SynthsSideBySide(), 0);
+	}
+	// One synthesizer is no side by side.
+	const auto one = SideBySideManager(true);
+	EXPECT_EQ(one->BeginSideBySide(1), P_OK);
+	EXPECT_EQ(one->SynthsSideBySide(), 0);
+}
+
+
+// The sides take over the channels as they are (programs, controllers, the bend range a
+// parameter number set, the bend, the pressure, a skipped stretch that leaves the slices off the
+// block's start), and after the rendering the manager's own synthesizer goes on from where the
+// sides left the channels.
+TEST(SoundFontManagerTest, SidesTakeTheChannelsAsTheyAreAndTheSynthesizerGoesOnFromTheirEnd)
+{
+	REQUIRE_GM_FONT();
+	std::unique_ptr<SoundFontManager> managers[2] = {SideBySideManager(false),
+		SideBySideManager(false)};
+	std::vector<float> renders[2];
+	for (int32 m = 0; m < 2; m++) {
+		SoundFontManager* manager = managers[m].get();
+		manager->SetEventTimeBase(0);
+		EXPECT_TRUE(manager->QueueEvent(0, 0xB0, 1, 7, 50));
+		EXPECT_TRUE(manager->QueueEvent(0, 0xB0, 2, 101, 0));
+		EXPECT_TRUE(manager->QueueEvent(0, 0xB0, 2, 100, 0));
+		EXPECT_TRUE(manager->QueueEvent(0, 0xB0, 2, 6, 12));
+		EXPECT_TRUE(manager->QueueEvent(0, 0xE0, 2, 0x00, 0x70));
+		EXPECT_TRUE(manager->QueueEvent(0, 0xD0, 3, 90, 0));
+		(void)RenderInBlocks(manager, 1000, 1000);
+		float skipped[40 * 2];
+		manager->SkipBlock(AudioBlock{1000, 40, 48000, skipped, nullptr, nullptr, 40});
+		if (m == 1) {
+			ASSERT_EQ(manager->BeginSideBySide(3), P_OK);
+		}
+		manager->SetEventTimeBase(1040);
+		for (int32 channel = 1; channel <= 3; channel++) {
+			EXPECT_TRUE(manager->QueueEvent(2000, 0x90, (uint8)channel, 60, 100));
+			EXPECT_TRUE(manager->QueueEvent(30000, 0x80, (uint8)channel, 60, 0));
+		}
+		EXPECT_TRUE(manager->QueueEvent(20000, 0xB0, 1, 7, 110));
+		EXPECT_TRUE(manager->QueueEvent(21000, 0xE0, 2, 0x00, 0x20));
+		renders[m] = RenderInBlocks(manager, 3 * 48000, 4096);
+		if (m == 1)
+			manager->EndSideBySide();
+		// After it, on the synthesizer alone: the volume and the bend as the sides left them.
+		const uint64 now = 1040 + 3 * 48000;
+		manager->SetEventTimeBase(now);
+		for (int32 channel = 1; channel <= 2; channel++) {
+			EXPECT_TRUE(manager->QueueEvent(now + 500, 0x90, (uint8)channel, 64, 100));
+			EXPECT_TRUE(manager->QueueEvent(now + 20000, 0x80, (uint8)channel, 64, 0));
+		}
+		const std::vector<float> after = RenderInBlocks(manager, 48000, 4096);
+		renders[m].insert(renders[m].end(), after.begin(), after.end());
+	}
+	ExpectSoundAlike(renders[0], renders[1]);
 }
