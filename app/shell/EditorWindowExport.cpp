@@ -121,8 +121,8 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 	for (int32 i = 1; i < 4; i++)
 		fAudio->StopSource(i);
 	fAudio->BeginOfflineRendering();
-	// The synthesizer's channels render side by side on the machine's cores; one that cannot
-	// renders alone, as it plays.
+	// The synthesizer renders its channels side by side on the machine's cores (alone, as it
+	// plays, where the sides cannot be made).
 	SoundFontManager* synth = SoundFontManager::Instance();
 	(void)synth->BeginSideBySide(synth->ExportSynths());
 	const bool callbacks = fPlayer->CallbacksEnabled();
