@@ -35,6 +35,9 @@ status_t SoundFontManager::BeginSideBySide(int32 synths)
 	PlatMutexLocker locker(fSynthLock);
 	if (fSynth == nullptr)
 		return P_ERROR;
+	// A side's slices fall where the synthesizer's do: events are drained on their boundaries.
+	// (An ending after a failure below moves the synthesizer on by nothing.)
+	fSideStart = fSynthFrames;
 	// Each side renders on one thread: the library's own workers are for the live synthesizer.
 	fluid_settings_setint(fSettings, "synth.cpu-cores", 1);
 	for (int32 i = 0; i < synths; i++) {
@@ -54,8 +57,6 @@ status_t SoundFontManager::BeginSideBySide(int32 synths)
 	}
 	for (int32 channel = 0; channel < kSoundFontChannels; channel++)
 		_GiveSideChannel(_SideOf(channel), channel);
-	// A side's slices fall where the synthesizer's do: events are drained on their boundaries.
-	fSideStart = fSynthFrames;
 	const int32 into = (int32)(fSynthFrames % kSynthSliceFrames);
 	float scratch[kSynthSliceFrames * 2];
 	for (auto& side : fSides) {
