@@ -57,6 +57,7 @@ status_t SoundFontManager::BeginSideBySide(int32 synths)
 	}
 	for (int32 channel = 0; channel < kSoundFontChannels; channel++)
 		_GiveSideChannel(_SideOf(channel), channel);
+	// Each side is moved into the synthesizer's slice as far as the synthesizer stands in it.
 	const int32 into = (int32)(fSynthFrames % kSynthSliceFrames);
 	float scratch[kSynthSliceFrames * 2];
 	for (auto& side : fSides) {
