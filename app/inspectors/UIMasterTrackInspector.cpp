@@ -1,4 +1,5 @@
-// Master track panel: how it is built, what it hears, the region buttons and message routing.
+// The section panel over the chord track: set-up, the song events it follows, the play-range
+// buttons and where each message goes.
 #include "UIMasterTrackInspector.h"
 
 #include <cstring>
@@ -139,8 +140,8 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			auto* object = static_cast<StructureUnit*>(message->GetPointer("object"));
 			if (name == nullptr)
 				break;
-			// Another song: its units are found again from its selection (the
-			// "SongStructureChanged" that follows).
+			// A different song: the sections to show come back from its own selection, with the
+			// "SongStructureChanged" right behind this.
 			if (strcmp(name, kSongChanged) == 0) {
 				fUnit = nullptr;
 				fFirstSelected = nullptr;

@@ -1,20 +1,21 @@
-// The "Master Track" panel shows a single unit of the song's tree (the whole composition, a
-// verse, a line or a chord section): name, composer, how chords are named, length, chord, scale,
-// tempo and metre; its actions work on the chord sections picked: reharmonisation, saving their
-// chords as a progression, turning them into the timeline region. The unit is found afresh in the
-// song again before every use, and one that left the song is let go.
+// The panel for one section of the song, from the whole song down to a single chord: what it
+// is called, who wrote it, its chord spelling, how long it is, and its chord, scale, time
+// signature and tempo.
+// Its second page works on the picked chord sections: new harmonies, their chords kept as a
+// progression, or the sections set as the timeline's play range. It never trusts a section it showed
+// before: each use looks it up in the song first and drops it when it has gone.
 #pragma once
 
 #include <memory>
 
 #include "app/panels/UIInspector.h"
 
-// Codes the panel's controls post back to the panel. The unit page:
-// the unit's name and the composer typed ("enterpressed"), the chord naming chosen ("naming"),
-// a chosen chord or scale (pointers "chordcontroller", "scalecontroller"; bool
-// "constrain"), the switches that override the higher level's chord, scale, tempo and signature
-// ("state"), the harmonize switch (read from its check box, not handled), the tempo (pointer
-// "tempocontroller") and the signature's beats ("sig").
+// What the first page's controls send back: Return in the name or composer field
+// ("enterpressed"), a chord spelling picked ("naming"), a chord or scale picked (pointers
+// "chordcontroller", "scalecontroller"; bool "constrain"), the check boxes that let this section
+// set its own chord, scale, tempo or signature instead of taking its parent's ("state"), the
+// harmonize box (only read back from the box, never acted on), the tempo (pointer
+// "tempocontroller") and the beats of the signature ("sig").
 constexpr uint32 kMasterTrackRenameUnit = FourCC('S', 'S', 'n', 'a');
 constexpr uint32 kMasterTrackSetComposer = FourCC('S', 'o', 'C', 'o');
 constexpr uint32 kMasterTrackSetChordNaming = FourCC('C', 'h', 'r', 'd');
@@ -27,9 +28,9 @@ constexpr uint32 kMasterTrackOverrideSignature = FourCC('f', 'r', 'G', 'o');
 constexpr uint32 kMasterTrackHarmonizeOption = FourCC('C', 'h', 'C', 'o');
 constexpr uint32 kMasterTrackSetTempo = FourCC('S', 'S', 'b', 'p');
 constexpr uint32 kMasterTrackSetSignature = FourCC('f', 'r', 's', 'G');
-// The actions page: the selected chords saved as a progression, the two switches of that save
-// ("state": open the progression browser, remove repeated chords), and the selected sections
-// made the timeline region, with playback started or not.
+// What the second page's buttons send: keep the picked chords as a progression, with its two
+// check boxes ("state": show the progression browser afterwards, drop repeated chords), and set
+// the picked sections as the timeline's play range, playing it or not.
 constexpr uint32 kMasterTrackSaveProgression = FourCC('S', 'a', 'C', 'h');
 constexpr uint32 kMasterTrackOpenBrowserOption = FourCC('o', 'p', 'n', '!');
 constexpr uint32 kMasterTrackRemoveRepeatedOption = FourCC('r', 'e', 'm', '!');
@@ -51,7 +52,8 @@ class UITextControl;
 struct ChordMatchResult;
 struct UnitValues;
 
-// The context is "MasterTrack". Window looper thread; events arrive inside their publication.
+// Context name "MasterTrack". Handled on its window's looper; a published event is handled while
+// its publisher waits.
 class UIMasterTrackInspector : public UIInspector {
 public:
 	explicit UIMasterTrackInspector(Context* parent);
@@ -59,8 +61,8 @@ public:
 
 	bool MessageReceived(PMessage* message) override;
 
-	// A unit of the song (checked against its tree) is shown from now on; both pages are then
-	// filled again for it and for what is picked.
+	// Shows this section from now on, once the song's tree is found to hold it, and fills both
+	// pages again.
 	void ShowUnit(StructureUnit* unit);
 	const StructureUnit* CurrentUnit() const { return fUnit; }
 	int32 CountSelectedUnits() const { return fSelectedCount; }
@@ -76,16 +78,16 @@ public:
 private:
 	void _BuildUnitPage();
 	void _RebuildActionsPage();
-	// The steps of ShowUnit: the page with no section, which fields the section's depth shows,
-	// and the section's values in them.
+	// ShowUnit in three steps: the empty page, the fields a section of that depth has, and its
+	// values.
 	void _ShowNoUnit();
 	void _ShowUnitLayout(const UnitValues& values);
 	void _ShowUnitValues(const UnitValues& values, const Scale& scale, const Chord& chord);
 	void _Recollect(int32 lowestDepth, int32 highestDepth, StructureUnit* only);
 	void _Reopen();
 	bool _HandleProperty(PMessage* message);
-	// What _HandleProperty does for the chord naming, the section's chord and scale, and its
-	// overrides of the scale, chord, signature and tempo (what: the override's message code).
+	// Pieces of _HandleProperty: the chord spelling, the section's chord and scale, and the check
+	// boxes that let it set its own (what: that box's message code).
 	void _SetChordNaming(PMessage* message);
 	void _ChangeChord(PMessage* message);
 	void _ChangeScale(PMessage* message);

@@ -1,4 +1,4 @@
-// Master track panel: the unit page, the actions page and what their controls post.
+// The section panel's two pages and the handling of what their controls send.
 #include "UIMasterTrackInspector.h"
 
 #include <cstdio>
@@ -56,8 +56,8 @@ UIElement* Row(UIElement* a, UIElement* b, UIElement* c = nullptr)
 	return row;
 }
 
-// An element's hide count holds its parent's too: it is hidden by itself when its count is above
-// its parent's, whether the parent's row is shown now or not.
+// Hide counts add up down the tree, so a field hidden on its own has a count higher than its
+// row's, whether or not the row itself is showing at the moment.
 void ShowIf(UIElement* element, bool shown)
 {
 	if (element == nullptr)
@@ -339,7 +339,7 @@ void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* 
 		return;
 	ChangeNotice notice(inspector, false);
 	const Chord* chosen = static_cast<const Chord*>(message->GetPointer("chordptr"));
-	// The pointer must be one of the inspector's own candidates.
+	// Only a pointer this panel handed out itself is followed.
 	const ChordMatchResult* candidates = inspector->fCandidates.get();
 	bool known = false;
 	for (int32 i = 0; i < kChordMatchListSize && !known; i++)
@@ -352,7 +352,7 @@ void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* 
 bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 {
 	bool state = message->GetInt32("state") != 0;
-	// The page shows what it changed itself; the other views hear of it.
+	// This page already shows the change; the rest of the window is told.
 	ChangeNotice notice(this, false);
 	switch (message->what) {
 		case kMasterTrackSetChordNaming:
@@ -398,7 +398,7 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 
 void UIMasterTrackInspector::_SetChordNaming(PMessage* message)
 {
-	// The page shows the chords in their new naming as every view does.
+	// Redrawn like every other view, with the chords spelt the new way.
 	ChangeNotice notice(this, true);
 	char report[512];
 	bool failed = false;

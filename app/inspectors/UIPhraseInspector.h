@@ -1,9 +1,8 @@
-// The inspector "Phrase": the selected phrases' properties, the phrase commands of the actions
-// page (insert, fill, cut, copy, paste, remove, select, convert, divide, glue, save), the
-// generator page with its working copy and preview, and the variations on the first phrase
-// picked. It learns the selection from the placements' selection marks, knows the song-view lane
-// it was opened from by the IDs of its tracks, and compares the placements it remembers with the
-// song before it uses one.
+// The panel for the phrases picked in the song: their settings, a page of commands (insert,
+// fill, cut, copy, paste, remove, select, convert, divide, glue, save), a generator page that
+// edits and previews a scratch copy, and the first picked phrase's variations. What is picked
+// comes from the marks on the placements; the lane it opened from is remembered by its tracks'
+// IDs; a placement it kept is checked against the song each time before it is touched.
 #pragma once
 
 #include <memory>
@@ -22,9 +21,10 @@ class UIMenuField;
 class UIMenuSelector;
 class UITextControl;
 
-// The context is "Phrase". Window looper thread; events arrive inside their publication.
-// Phrase commands of the actions page that the editor's keys post too: the clipboard of the
-// selected phrases, and the selection's chords made absolute or relative to the mapping 1 to 4.
+// Context name "Phrase". Handled on its window's looper; a published event is handled while its
+// publisher waits.
+// Commands that the editor's shortcut keys send as well: cut, copy and paste of the picked
+// phrases, and their chords made fixed or chord-relative with mapping 1 to 4.
 constexpr uint32 kCopyPhrases = FourCC('c', 'o', 'p', 'y');
 constexpr uint32 kCutPhrases = FourCC('c', 'u', 't', ' ');
 constexpr uint32 kPastePhrases = FourCC('p', 'a', 's', 't');
@@ -35,10 +35,10 @@ constexpr uint32 kConvertSelectionToRelative2 = FourCC('K', 'e', 'y', '2');
 constexpr uint32 kConvertSelectionToRelative3 = FourCC('K', 'e', 'y', '3');
 constexpr uint32 kConvertSelectionToRelative4 = FourCC('K', 'e', 'y', '4');
 
-// The remaining action buttons, which post to the phrase panel: the browser's phrase put in at
-// the click or laid over the whole shown range of the lane's track, an audio file
-// imported at the click; removing the selected phrases, all of the track's (the armed track's,
-// every track's) in the active view; selecting and deselecting all phrases.
+// The other command buttons, sent to this panel: the browser's phrase dropped in where the
+// lane was clicked or spread over everything the lane's track shows, a sound file brought in at
+// the click; deleting the picked phrases, or all of them on this track (the armed one, every
+// track) in what is on screen; picking all phrases and picking none.
 constexpr uint32 kInsertBrowserPhraseAtClick = FourCC('A', 'd', 'd', '!');
 constexpr uint32 kFillLaneWithBrowserPhrase = FourCC('F', 'i', 'l', '!');
 constexpr uint32 kImportAudioAtClick = FourCC('A', 'u', 'd', '!');
@@ -50,11 +50,10 @@ constexpr uint32 kSelectAllPhrasesInTrack = FourCC('S', 'e', 'A', 'T');
 constexpr uint32 kSelectAllPhrasesInArmedTrack = FourCC('S', 'e', 'A', '2');
 constexpr uint32 kSelectAllPhrasesInAllTracks = FourCC('S', 'e', 'A', '3');
 constexpr uint32 kDeselectAllPhrases = FourCC('D', 'e', 's', 'e');
-// The actions page's commands on the lane's selected phrases: arranging their notes, converting
-// them into relative notes (by the mapping and the chord option under the button) or back to
-// absolute notes, rendering their variations, regenerating the selected generators (also the
-// generator page's button for a multiple selection), dividing them at the click, gluing them and
-// saving the one to the phrase browser.
+// Commands on the lane's picked phrases: tidy their notes, make them follow the chords (with the
+// mapping and chord box under that button) or fix them again, bake in their variations, run the
+// picked generators again (the generator page sends this too when several are picked), split
+// them at the click, join them, and keep a single one in the phrase browser.
 constexpr uint32 kAutoTransposePhrases = FourCC('A', 'u', 't', 'o');
 constexpr uint32 kAlignPhrasesToBeats = FourCC('A', 'l', 'i', 'g');
 constexpr uint32 kDetectPhraseInterval = FourCC('D', 'e', 't', 'e');
@@ -66,21 +65,21 @@ constexpr uint32 kRegenerateSelectedGenerators = FourCC('R', 'e', 'G', 'p');
 constexpr uint32 kDividePhrasesAtClick = FourCC('C', 'u', 't', '!');
 constexpr uint32 kGlueSelectedPhrases = FourCC('J', 'o', 'i', 'n');
 constexpr uint32 kSavePhraseToBrowser = FourCC('S', 'a', 'v', 'e');
-// The conversion options under "Convert To Relative Form", to the phrase inspector: the mapping
-// menu's entries and the check box that swaps in the master track's chords.
+// The two settings under "Convert To Relative Form", sent to this panel: the mapping menu, and
+// the box that takes the chord track's chords instead.
 constexpr uint32 kConversionMappingChosen = FourCC('A', 'l', 'g', 'o');   // int32 "value"
 constexpr uint32 kConversionReplacesChords = FourCC('r', 'E', 'm', 'c');  // int32 "state"
 
-// The properties page's controls, to the phrase inspector: the name field, the transpose slider
-// and the ghost's "Select Original" button.
+// The settings page's controls, sent to this panel: the name, the transposition and, for a
+// ghost, its "Select Original" button.
 constexpr uint32 kRenamePhrase = FourCC('P', 'H', 'n', 'a');         // bool "enterpressed"
 constexpr uint32 kTransposePhrases = FourCC('P', 'I', 't', 'r');     // float "value"
 constexpr uint32 kSelectGhostOriginal = FourCC('S', 'l', 'c', 'O');  // pointer "phrase"
 
-// The generator page, to the phrase inspector: the rhythm generator menu's choice (posted by its
-// callback), and the buttons on the working copy: regenerate, preview, edit in the phrase
-// editor, apply to the selection (whole or its parameters only) and save as a preset (pointers
-// "phrase": the placement, "renderedphrase": the working copy).
+// The generator page, sent to this panel: a rhythm picked from its menu (sent by the menu's
+// callback) and the buttons for the scratch copy: make it again, hear it, take it to the phrase
+// editor, copy it onto the picked phrases (entirely or just its settings) and keep it as a preset
+// (pointers "phrase": the placement, "renderedphrase": the scratch copy).
 constexpr uint32 kRhythmGeneratorChosen = FourCC('r', 'h', 'y', 't');  // int32 "selected_index"
 constexpr uint32 kRegenerateWorkingCopy = FourCC('R', 'e', 'G', 'P');
 constexpr uint32 kPreviewWorkingCopy = FourCC('P', 'r', 'V', 'P');
@@ -96,8 +95,8 @@ public:
 
 	bool MessageReceived(PMessage* message) override;
 
-	// Works out which phrase and track to show from what is picked and builds the four pages
-	// again; with no editor given the lane known so far stays.
+	// Decides from what is picked which phrase and track to show and builds the four pages anew;
+	// without an editor it keeps the lane it had.
 	void RefreshPages(int32 position, PhraseEditorElement* editor);
 	void RefreshVariationsList();
 
@@ -129,12 +128,12 @@ public:
 private:
 	void _BuildPropertiesPage();
 	void _BuildActionsPage();
-	// The mapping menu and the chord option under "Convert To Relative Form".
+	// The mapping menu and the chord box under "Convert To Relative Form".
 	void _AddConversionOptions();
 	void _BuildGeneratorPage();
-	// The steps of _BuildGeneratorPage: the one generator placement selected (false, with the
-	// page telling why, for none), the rhythm generator's menu and panel (true for manual
-	// editing), the parameter rows, the preview and the row of buttons below.
+	// _BuildGeneratorPage piece by piece: the single generated placement picked (false, with the
+	// reason shown, if none is), the rhythm menu and its panel (true where the rhythm is
+	// edited by hand), the settings rows, then the preview with its buttons beneath.
 	bool _PickGeneratorPlacement(PlacedPhrase** placement, uint32* flags, int32* trackKind);
 	bool _AddRhythmGeneratorField();
 	void _AddGeneratorPreview(bool percussion);
@@ -146,8 +145,8 @@ private:
 	bool _HandleEvent(PMessage* message);
 	bool _HandleClipboard(PMessage* message);
 	bool _HandlePlacement(PMessage* message);
-	// What _HandlePlacement does to insert the browser's phrase, and to remove, select or
-	// deselect all phrases (what: the message code).
+	// Pieces of _HandlePlacement: dropping in the browser's phrase, and deleting, picking all or
+	// picking none (what: the message code).
 	void _InsertFromBrowser(PMessage* message);
 	void _RemoveAllPlacements(uint32 what);
 	void _MarkAllPlacements(uint32 what);
@@ -155,7 +154,7 @@ private:
 	bool _HandleGenerator(PMessage* message, bool* passOn);
 	bool _HandleProperty(PMessage* message, bool* passOn);
 	bool _HandleVariation(PMessage* message, bool* passOn);
-	// The active view's span: the song editor's unit, else the whole song.
+	// The stretch on screen: the song editor's section, or the whole song without one.
 	bool _ActiveView(int32* start, int32* end);
 
 	PhraseClipboard fClipboard;
