@@ -50,10 +50,13 @@ struct SharedInstanceInfo {
 };
 
 // Where a keeping write of a composition put a track's kept bytes: the offset of the track's
-// chunk in the stream and the serial of those bytes (Track::ImageSerial).
+// chunk in the stream, the serial of those bytes (Track::ImageSerial), and where the bytes
+// themselves lie (after the chunk's head, which is written anew each time).
 struct TrackImageMark {
 	int32 offset;
 	uint64 serial;
+	int32 imageAt = 0;
+	int32 imageSize = 0;
 };
 
 // Created on the heap and deleted by its creator. Rendering runs on the audio thread and on

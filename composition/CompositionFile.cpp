@@ -175,9 +175,10 @@ status_t Composition::WriteChunks(ChunkStream* stream, bool keepImages,
 				continue;
 			// The chunk's head starts at the next 4-byte boundary.
 			const int32 at = (stream->Position() + 3) & ~3;
-			(void)track->WriteChunk(stream, keepImages);
+			int32 imageAt = 0;
+			(void)track->WriteChunk(stream, keepImages, &imageAt);
 			if (marks != nullptr && keepImages && track->ImageSerial() != 0)
-				marks->push_back({at, track->ImageSerial()});
+				marks->push_back({at, track->ImageSerial(), imageAt, track->ImageSize()});
 		}
 		(void)fGlobalEnvelope.WriteChunk(stream);
 	}

@@ -485,8 +485,13 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 		int32 length = 0;
 		int32 capacity = 0;
 		if (ahead->ID() == id && ahead->Take(&bytes, &length, &capacity)) {
-			// The bytes' buffer becomes the one versions are read into.
-			delete[] fReadBuffer;
+			// The bytes' buffer becomes the one versions are read into, and the one it
+			// replaces the next read-ahead's.
+			if (fRetiredReadBuffer == nullptr) {
+				fRetiredReadBuffer.reset(fReadBuffer);
+				fRetiredReadCapacity = fReadBufferCapacity;
+			} else
+				delete[] fReadBuffer;
 			fReadBuffer = bytes.release();
 			fReadBufferCapacity = capacity;
 			*data = fReadBuffer;
@@ -537,7 +542,9 @@ void History::ReadAhead(int32 id)
 		return;
 	char path[kHistoryPathSize];
 	_DataPath(id, path, sizeof(path));
-	fReadAhead = std::make_unique<HistoryReadAhead>(id, path, fWriter.get());
+	fReadAhead = std::make_unique<HistoryReadAhead>(id, path, fWriter.get(),
+		std::move(fRetiredReadBuffer), fRetiredReadCapacity);
+	fRetiredReadCapacity = 0;
 }
 
 status_t History::_Move(int32 id, uint8** data, int32* size)

@@ -202,8 +202,10 @@ private:
 	// The composition written into the spare stream (the version before the last's buffer,
 	// written over); null when the write failed, the spare kept.
 	std::unique_ptr<VersionStream> _WriteIntoSpare(Composition* composition);
-	// Whether the plain bytes hold the composition of the current version.
-	bool _IsCurrentVersion(const uint8* plain, int32 size);
+	// Whether the plain bytes hold the composition of the current version; with the marks of
+	// their write, the tracks' kept bytes they share with the last version stored are not compared.
+	bool _IsCurrentVersion(const uint8* plain, int32 size,
+		const std::vector<TrackImageMark>* marks = nullptr);
 
 	char fBaseFolder[kHistoryPathSize];
 	char fLastSessionPath[kHistoryPathSize];
@@ -220,6 +222,10 @@ private:
 	bool fSavedMemoryOnly;
 	int32 fReadBufferCapacity;
 	uint8* fReadBuffer;
+	// The read buffer a read-ahead's bytes replaced, handed to the next read-ahead to read into:
+	// a large song's buffer is neither freed nor made anew on the window's thread.
+	std::unique_ptr<uint8[]> fRetiredReadBuffer;
+	int32 fRetiredReadCapacity = 0;
 	// Seconds since midnight.
 	int32 fLastFlushTime;
 	bool fEnabled;

@@ -47,6 +47,44 @@ bool SameComposition(const uint8* a, const uint8* b, int32 size)
 		&& memcmp(a + after, b + after, (size_t)(size - after)) == 0;
 }
 
+// Whether two plain writes of one size hold the same composition, where both list where their
+// tracks' kept bytes lie: bytes kept at one serial never change, so a track's bytes that lie at
+// the same place in both at the same serial are the same without a look. Only the rest (the
+// heads, the structure and what the tracks wrote anew) is compared: an edit's store costs what
+// the edit changed.
+bool SameCompositionBeside(const uint8* a, const std::vector<TrackImageMark>& aMarks,
+	const uint8* b, const std::vector<TrackImageMark>& bMarks, int32 size)
+{
+	const int32 stamp = StampOffset(a, size);
+	if (stamp + kStampSize > size)
+		return memcmp(a, b, (size_t)size) == 0;
+	// The stretches left out, in order: the stamp, then the shared kept bytes.
+	std::vector<std::pair<int32, int32>> skipped;
+	skipped.reserve(aMarks.size() + 1);
+	skipped.emplace_back(stamp, stamp + kStampSize);
+	size_t j = 0;
+	for (const TrackImageMark& mark : aMarks) {
+		while (j < bMarks.size() && bMarks[j].offset < mark.offset)
+			j++;
+		if (j == bMarks.size())
+			break;
+		const TrackImageMark& other = bMarks[j];
+		if (other.offset != mark.offset || other.serial != mark.serial || mark.serial == 0
+			|| other.imageAt != mark.imageAt || other.imageSize != mark.imageSize
+			|| mark.imageAt < skipped.back().second || mark.imageSize < 0
+			|| mark.imageAt > size - mark.imageSize)
+			continue;
+		skipped.emplace_back(mark.imageAt, mark.imageAt + mark.imageSize);
+	}
+	int32 from = 0;
+	for (const auto& [begin, end] : skipped) {
+		if (memcmp(a + from, b + from, (size_t)(begin - from)) != 0)
+			return false;
+		from = end;
+	}
+	return memcmp(a + from, b + from, (size_t)(size - from)) == 0;
+}
+
 // A version's bytes in plain form with the write's time stamp blanked.
 std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 {
@@ -67,9 +105,12 @@ std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 status_t History::_WriteVersion(Composition* composition, ChunkStream* stream,
 	std::vector<TrackImageMark>* marks)
 {
-	// Growing a large stream step by step would copy it over and over.
+	// Growing a large stream step by step would copy it over and over. The room asked for is
+	// what an edit's growth takes, less than the streams were made ready with: asking an eighth
+	// more than the last version each time would move a stream into fresh memory at the first
+	// edit that added a few bytes.
 	if (fLastStoreSize > 0)
-		stream->Reserve(fLastStoreSize + fLastStoreSize / 8);
+		stream->Reserve(fLastStoreSize + fLastStoreSize / 64 + ChunkStream::kGrowStep);
 	// Each track writes anew only what changed since the last version.
 	(void)composition->WriteChunks(stream, true, marks);
 	const int32 size = stream->Position();
@@ -113,14 +154,19 @@ std::unique_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition
 	return stream;
 }
 
-bool History::_IsCurrentVersion(const uint8* plain, int32 size)
+bool History::_IsCurrentVersion(const uint8* plain, int32 size,
+	const std::vector<TrackImageMark>* marks)
 {
 	if (size <= 4)
 		return false;
 	// The last version stored is kept as written: no file is read for it.
-	if (fLastStream != nullptr && fLastStreamID == CurrentVersionID())
-		return fLastStream->Position() == size
-			&& SameComposition(fLastStream->Buffer(), plain, size);
+	if (fLastStream != nullptr && fLastStreamID == CurrentVersionID()) {
+		if (fLastStream->Position() != size)
+			return false;
+		return marks != nullptr
+			? SameCompositionBeside(plain, *marks, fLastStream->Buffer(), fLastStream->marks, size)
+			: SameComposition(fLastStream->Buffer(), plain, size);
+	}
 	uint8* current = nullptr;
 	int32 currentSize = 0;
 	if (LoadVersionData(CurrentVersionID(), &current, &currentSize) != 0 || currentSize != size)
@@ -142,7 +188,8 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	if (!stream)
 		return -1;
 	const int32 size = stream->Position();
-	const bool unchanged = onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size);
+	const bool unchanged =
+		onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size, &stream->marks);
 	std::unique_ptr<uint8[]> data;
 	int32 capacity = 0;
 	if (!unchanged)
@@ -181,7 +228,7 @@ void History::PrepareStores(Composition* composition)
 	// A song that differs from its current version (changed without one), or has none yet,
 	// keeps no stream for it: its next store compares with the version's file as before.
 	const int32 size = stream->Position();
-	if (CountVersions() > 0 && _IsCurrentVersion(stream->Buffer(), size)) {
+	if (CountVersions() > 0 && _IsCurrentVersion(stream->Buffer(), size, &stream->marks)) {
 		fSpareStreamID = fLastStreamExact ? fLastStreamID : 0;
 		fSpareStream = std::move(fLastStream);
 		fLastStream = std::move(stream);

@@ -179,10 +179,13 @@ void HistoryWriter::_Loop()
 
 // #pragma mark - HistoryReadAhead
 
-HistoryReadAhead::HistoryReadAhead(int32 id, std::string path, HistoryWriter* writer) :
+HistoryReadAhead::HistoryReadAhead(int32 id, std::string path, HistoryWriter* writer,
+	std::unique_ptr<uint8[]> buffer, int32 capacity) :
 	fID(id),
 	fPath(std::move(path)),
-	fWriter(writer)
+	fWriter(writer),
+	fBytes(std::move(buffer)),
+	fCapacity(fBytes != nullptr ? capacity : 0)
 {
 	fThread = std::make_unique<PThread>("HistoryReader", &HistoryReadAhead::_Run, 10, this);
 	if (fThread->InitCheck() != P_OK || fThread->Resume() != P_OK)
@@ -232,8 +235,14 @@ void HistoryReadAhead::_Read()
 	if (fileSize <= 0 || fileSize > P_READ_ALL_LIMIT)
 		return;
 	const int32 size = (int32)fileSize;
-	const int32 capacity = size <= INT32_MAX - size / 8 ? size + size / 8 : size;
-	std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[(size_t)capacity]);
+	std::unique_ptr<uint8[]> bytes = std::move(fBytes);
+	int32 capacity = fCapacity;
+	fCapacity = 0;
+	if (bytes == nullptr || capacity < size) {
+		bytes.reset();
+		capacity = size <= INT32_MAX - size / 8 ? size + size / 8 : size;
+		bytes.reset(new (std::nothrow) uint8[(size_t)capacity]);
+	}
 	if (bytes == nullptr || file.Read(bytes.get(), size) != size)
 		return;
 	// As a move reads a version: scrambled bytes are made plain in place.

@@ -88,8 +88,11 @@ private:
 // handed over plain.
 class HistoryReadAhead {
 public:
-	// Starts the read; it waits first while writer (may be null) still holds the file.
-	HistoryReadAhead(int32 id, std::string path, HistoryWriter* writer);
+	// Starts the read; it waits first while writer (may be null) still holds the file. The read
+	// goes into buffer (may be null) when it has the room, else the buffer is freed by the
+	// reading thread.
+	HistoryReadAhead(int32 id, std::string path, HistoryWriter* writer,
+		std::unique_ptr<uint8[]> buffer = nullptr, int32 capacity = 0);
 	// Waits for the read to end.
 	~HistoryReadAhead();
 

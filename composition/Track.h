@@ -466,7 +466,7 @@ public:
 	// they are written anew and kept: a version costs what its edit changed. The head (the
 	// track's own fields, its instrument and the number this write gives its plug-in) is always
 	// written anew. The bytes are those of a write without it.
-	status_t WriteChunk(ChunkStream* stream, bool keepImage = false);
+	status_t WriteChunk(ChunkStream* stream, bool keepImage = false, int32* imageAt = nullptr);
 	// Moves with every change of what the chunk's placements, envelopes and lanes hold: every
 	// change of the track, of its placements' list or order, every invalidation of its render
 	// and every regeneration. A track made anew starts with a serial no other track had.
@@ -478,6 +478,8 @@ public:
 	// The serial the kept bytes were written at (0: none kept): bytes kept at one serial never
 	// change, and no other track's bytes are kept at it.
 	uint64 ImageSerial() const { return fImageSerial; }
+	// The size of the bytes kept at ImageSerial.
+	int32 ImageSize() const { return (int32)fImage.size(); }
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 	// Whether a keeping write would give exactly the chunk's bytes (its kept bytes current, its
 	// head written anew). imageSerial: the serial a keeping write listed for the kept bytes in

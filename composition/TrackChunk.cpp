@@ -89,7 +89,7 @@ void ReleaseDetached(const DetachedInstance& detached)
 
 }  // namespace
 
-status_t Track::WriteChunk(ChunkStream* stream, bool keepImage)
+status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt)
 {
 	if (stream == nullptr)
 		return P_ERROR;
@@ -108,6 +108,8 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage)
 			fImage.assign(body.Buffer(), body.Buffer() + body.Position());
 			fImageSerial = body.Buffer() != nullptr || body.Position() == 0 ? serial : 0;
 		}
+		if (imageAt != nullptr)
+			*imageAt = stream->Position();
 		if (!fImage.empty())
 			stream->Write(fImage.data(), (int32)fImage.size());
 	}

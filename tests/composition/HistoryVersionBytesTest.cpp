@@ -518,6 +518,19 @@ TEST_F(HistoryVersionBytesTest, AVersionReadAheadIsTheOneAMoveReadsAndNoOtherHis
 	fHistory.ReadAhead(firstID);
 	fHistory.ReadAhead(secondID);
 	EXPECT_TRUE(move(secondID) == second);
+	// Back and forth: each read ahead goes into the buffer the move before it gave up, while
+	// the bytes of that move stay as they were read.
+	for (int32 round = 0; round < 3; round++) {
+		fHistory.ReadAhead(firstID);
+		uint8* data = nullptr;
+		int32 size = 0;
+		ASSERT_EQ(0, fHistory.SelectVersion(firstID, &data, &size));
+		const std::string moved((const char*)data, (size_t)size);
+		fHistory.ReadAhead(secondID);
+		EXPECT_TRUE(Plain(moved) == first) << round;
+		EXPECT_TRUE(std::string((const char*)data, (size_t)size) == moved) << round;
+		EXPECT_TRUE(move(secondID) == second) << round;
+	}
 
 	fHistory.ReadAhead(firstID);
 	fHistory.Close();
