@@ -9,6 +9,8 @@
 #include "music/Instrument.h"
 #include "music/InstrumentDB.h"
 #include "music/SoundSourceServices.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
 #include "platform/PlatDebug.h"
 
 #include "CompositionServices.h"
@@ -470,6 +472,27 @@ int32 Composition::GeneratePending()
 		}
 	}
 	return generated;
+}
+
+int32 Composition::NoteSelectedNotes()
+{
+	PAutoLocker renderLocker(&fRenderLock);
+	if (!renderLocker.IsLocked())
+		return 0;
+	int32 holding = 0;
+	for (int32 i = 0; i < fTracks.CountItems(); i++) {
+		Track* track = TrackAt(i);
+		for (int32 p = 0; p < track->CountPhrases(); p++) {
+			PlacedPhrase* placement = track->PhraseAt(p);
+			// Each copy is looked at: || would skip the later ones.
+			bool selected = placement->GetPhrase()->NoteWhetherSelected();
+			selected = placement->GetRendered()->NoteWhetherSelected() || selected;
+			selected = placement->GetEditCopy()->NoteWhetherSelected() || selected;
+			if (selected)
+				holding++;
+		}
+	}
+	return holding;
 }
 
 int32 Composition::RegenerateAll()

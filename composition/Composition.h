@@ -262,6 +262,10 @@ public:
 	// edits left alone cost nothing, and no track renders what the player plays. The number of
 	// tracks regenerated.
 	int32 GeneratePending();
+	// Looks through the phrases of every placement (its own, its rendered and its edit copies)
+	// for selected notes, under the render lock, changing nothing: a deselection of every note
+	// then looks only at the phrases changed since. The number of placements that hold one.
+	int32 NoteSelectedNotes();
 
 	// Plug-in instances handed over to the next composition read (undo, redo, versions)
 	// Appends a DetachedInstance (allocated with new) per track holding a loaded sound source

@@ -56,6 +56,7 @@ void Phrase::_Reset()
 	fEvents = fInlineEvents;
 	fCapacity = 0;
 	fEventCount = 0;
+	fNoneSelected.store(true, std::memory_order_relaxed);
 	fLength = 0;
 	fName[0] = '\0';
 	fGroup[0] = '\0';
@@ -101,6 +102,8 @@ Phrase& Phrase::Assign(const Phrase& source, bool copyGenerators)
 	}
 	memcpy((void*)fEvents, source.fEvents, sizeof(PhraseEvent) * (size_t)count);
 	fEventCount = count;
+	fNoneSelected.store(source.fNoneSelected.load(std::memory_order_relaxed),
+		std::memory_order_relaxed);
 
 	fRequiredParamCount = source.fRequiredParamCount;
 
@@ -187,10 +190,28 @@ void Phrase::AdoptRhythmGenerator(Modificator* generator)
 
 // #pragma mark - Event storage
 
+void Phrase::_EventsMayChange()
+{
+	fNoneSelected.store(false, std::memory_order_relaxed);
+}
+
+PhraseEvent* Phrase::Events()
+{
+	_EventsMayChange();
+	return fEvents;
+}
+
+void Phrase::MakeEmpty()
+{
+	fEventCount = 0;
+	fNoneSelected.store(true, std::memory_order_relaxed);
+}
+
 PhraseEvent* Phrase::GetEvent(int32 index)
 {
 	if (index < 0 || index >= fEventCount)
 		return nullptr;
+	_EventsMayChange();
 	return &fEvents[index];
 }
 
@@ -239,6 +260,8 @@ void Phrase::AddEvent(const PhraseEvent& event)
 	if (!HasRoomForEvent())
 		return;
 	PhraseEvent copy = event;
+	if ((copy.fFlags & kEventSelected) != 0)
+		_EventsMayChange();
 	ReserveEvents(1);
 	fEvents[fEventCount++] = copy;
 }
@@ -257,6 +280,8 @@ int32 Phrase::InsertEvent(const PhraseEvent& event, bool trimPrevious)
 	if (!HasRoomForEvent())
 		return -1;
 	PhraseEvent copy = event;
+	if ((copy.fFlags & kEventSelected) != 0)
+		_EventsMayChange();
 	ReserveEvents(1);
 	int32 place = fEventCount;
 	for (int32 i = 0; i < fEventCount; i++) {
@@ -279,6 +304,8 @@ int32 Phrase::InsertEventMerging(PhraseEvent* event, int32 minimumLength)
 	if (!HasRoomForEvent())
 		return -1;
 	PhraseEvent copy = *event;
+	if ((copy.fFlags & kEventSelected) != 0)
+		_EventsMayChange();
 	int32 sounding = -1;
 	for (int32 i = 0; i < fEventCount; i++) {
 		const PhraseEvent& other = fEvents[i];

@@ -2,6 +2,7 @@
 // Modificator (with a rhythm generator before it) or sounding audio samples instead of events.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -141,13 +142,13 @@ public:
 
 	// Events. Pointers stay valid until the next operation that adds events.
 	int32 CountEvents() const { return fEventCount; }
-	PhraseEvent* Events() { return fEvents; }
+	PhraseEvent* Events();
 	const PhraseEvent* Events() const { return fEvents; }
 	// Null when index is negative or not below the count.
 	PhraseEvent* GetEvent(int32 index);
 	const PhraseEvent* GetEvent(int32 index) const;
 	// Removes every event and keeps the storage.
-	void MakeEmpty() { fEventCount = 0; }
+	void MakeEmpty();
 	// Heap slots in use, 0 while the inline array holds the events.
 	int32 EventCapacity() const { return fCapacity; }
 	bool UsesInlineEvents() const { return fEvents == fInlineEvents; }
@@ -206,7 +207,13 @@ public:
 	int32 CountSelected() const;
 
 	// Flag and mark resets
+	// Unselects every event; true when one was selected. A phrase known to have no selected
+	// event (ClearSelection or NoteWhetherSelected found none, and nothing since could have
+	// selected one) is not looked through again.
 	bool ClearSelection();
+	// Whether any event is selected, looked through without changing anything; when none is,
+	// the phrase remembers it for ClearSelection.
+	bool NoteWhetherSelected();
 	void SelectAll();
 	void SelectEvent(int32 index);
 	void ClearGeneratedFlags();
@@ -240,6 +247,9 @@ public:
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 
 private:
+	// Anything that may put a selected event in (a pointer to the events handed out, events
+	// copied in, a selection) forgets that none is selected.
+	void _EventsMayChange();
 	void _Reset();
 	void _ReleaseAudio();
 	void _InsertAt(int32 index, const PhraseEvent& event);
@@ -265,6 +275,10 @@ private:
 	int32 fEventCount;
 	PhraseEvent fInlineEvents[kPhraseInlineEvents];
 	PhraseEvent* fEvents;
+	// Known that no event is selected (false: not known). Atomic, as a render on another thread
+	// may hand out the events of a placement's rendered copy while the window's thread clears a
+	// selection.
+	std::atomic<bool> fNoneSelected{true};
 	int32 fCapacity;
 	int32 fRequiredParamCount;
 	Modificator* fGenerator;

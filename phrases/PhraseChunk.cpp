@@ -160,6 +160,8 @@ status_t Phrase::ReadChunk(ChunkStream* stream)
 			_ReadEvents(stream, version, payloadEnd);
 		}
 	}
+	// Events read may be selected.
+	_EventsMayChange();
 	// A refused chunk is passed over whole, so that the caller goes on after it.
 	if (result != P_OK)
 		SkipChunkBytes(stream, payloadEnd);

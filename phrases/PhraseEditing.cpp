@@ -2,6 +2,8 @@
 // removal, beat trimming, and splitting, joining and duplicating single notes.
 #include "Phrase.h"
 
+#include "platform/PlatDebug.h"
+
 #include "Modificator.h"
 #include "TickGrid.h"
 
@@ -27,6 +29,14 @@ bool SameRelativeNote(const PhraseEvent& a, const PhraseEvent& b)
 
 bool Phrase::ClearSelection()
 {
+	if (fNoneSelected.load(std::memory_order_relaxed)) {
+#ifndef NDEBUG
+		// A debug build checks that whatever could select an event forgot the knowledge.
+		for (int32 i = 0; i < fEventCount; i++)
+			P_VERIFY((fEvents[i].fFlags & kEventSelected) == 0);
+#endif
+		return false;
+	}
 	bool hadSelection = false;
 	for (int32 i = 0; i < fEventCount; i++) {
 		if ((fEvents[i].fFlags & kEventSelected) != 0) {
@@ -34,17 +44,30 @@ bool Phrase::ClearSelection()
 			fEvents[i].fFlags &= ~(uint32)kEventSelected;
 		}
 	}
+	fNoneSelected.store(true, std::memory_order_relaxed);
 	return hadSelection;
+}
+
+bool Phrase::NoteWhetherSelected()
+{
+	for (int32 i = 0; i < fEventCount; i++) {
+		if ((fEvents[i].fFlags & kEventSelected) != 0)
+			return true;
+	}
+	fNoneSelected.store(true, std::memory_order_relaxed);
+	return false;
 }
 
 void Phrase::SelectAll()
 {
+	_EventsMayChange();
 	for (int32 i = 0; i < fEventCount; i++)
 		fEvents[i].fFlags |= kEventSelected;
 }
 
 void Phrase::SelectEvent(int32 index)
 {
+	_EventsMayChange();
 	if (index >= 0 && index < fEventCount)
 		fEvents[index].fFlags |= kEventSelected;
 }
@@ -100,6 +123,7 @@ void Phrase::RemoveUnplayableEvents()
 
 bool Phrase::ClipToLength(int32 length, bool removeEarly)
 {
+	_EventsMayChange();
 	if (length < 1)
 		length = fLength;
 	bool changed = false;
@@ -132,6 +156,7 @@ bool Phrase::ClipToLength(int32 length, bool removeEarly)
 
 void Phrase::ReduceToRhythm()
 {
+	_EventsMayChange();
 	for (int32 i = 0; i < fEventCount;) {
 		if (i > 0 && fEvents[i].fStart == fEvents[i - 1].fStart) {
 			RemoveEvent(i);
@@ -149,6 +174,7 @@ void Phrase::ReduceToRhythm()
 
 void Phrase::RemoveGenerators()
 {
+	_EventsMayChange();
 	if (!IsGenerator())
 		return;
 	fFlags &= ~kGeneratorPhraseFlags;
@@ -159,6 +185,7 @@ void Phrase::RemoveGenerators()
 
 int32 Phrase::TrimToBeats()
 {
+	_EventsMayChange();
 	if (fEventCount < 1)
 		return 0;
 	int32 first;
@@ -175,6 +202,7 @@ int32 Phrase::TrimToBeats()
 
 void Phrase::DuplicateSelected()
 {
+	_EventsMayChange();
 	for (int32 i = 0; i < fEventCount && HasRoomForEvent(); i++) {
 		if ((fEvents[i].fFlags & kEventSelected) == 0)
 			continue;
@@ -188,6 +216,7 @@ void Phrase::DuplicateSelected()
 
 void Phrase::SplitEvent(int32 index, int32 tick)
 {
+	_EventsMayChange();
 	if (index < 0 || index >= fEventCount || !HasRoomForEvent())
 		return;
 	PhraseEvent copy = fEvents[index];
@@ -204,6 +233,7 @@ void Phrase::SplitEvent(int32 index, int32 tick)
 
 int32 Phrase::JoinEvent(int32 index, bool backward)
 {
+	_EventsMayChange();
 	if (index < 0 || index >= fEventCount)
 		return -1;
 	const PhraseEvent& event = fEvents[index];
@@ -245,6 +275,7 @@ int32 Phrase::JoinEvent(int32 index, bool backward)
 
 void Phrase::RotateEvents(int32 delta, int32 length)
 {
+	_EventsMayChange();
 	if (delta == 0 || length < 1)
 		return;
 	for (int32 i = 0; i < fEventCount; i++) {
@@ -260,6 +291,7 @@ void Phrase::RotateEvents(int32 delta, int32 length)
 
 void Phrase::RepeatToLength(int32 period, int32 length)
 {
+	_EventsMayChange();
 	if (period < 1)
 		return;
 	if (length < period) {

@@ -55,6 +55,7 @@ void Phrase::EventsAtGridIndex(PList* list, int32 n) const
 
 void Phrase::EventPointersAtGridIndex(PList* list, int32 n)
 {
+	_EventsMayChange();
 	PList indexes;
 	EventsAtGridIndex(&indexes, n);
 	for (int32 i = 0; i < indexes.CountItems(); i++)

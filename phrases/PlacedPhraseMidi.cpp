@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "PlacementServices.h"
 
@@ -213,7 +214,7 @@ void PlacedPhrase::ReserveSoundingSlots(int32 table)
 	std::vector<std::pair<int64, int32>> edges;
 	edges.reserve((size_t)count * 2);
 	for (int32 i = 0; i < count; i++) {
-		const PhraseEvent& event = *fRendered.GetEvent(i);
+		const PhraseEvent& event = *std::as_const(fRendered).GetEvent(i);
 		if (event.fKey < 0 || event.fKey > 127)
 			continue;
 		edges.emplace_back(event.fStart, 0);
@@ -296,7 +297,7 @@ void PlacedPhrase::_RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int3
 	// Variations (strumming, swing, humanising) leave the copy out of start order: every event
 	// is looked at, not only those up to the first past the window.
 	for (int32 i = 0; i < count; i++) {
-		const PhraseEvent& event = *fRendered.GetEvent(i);
+		const PhraseEvent& event = *std::as_const(fRendered).GetEvent(i);
 		int64 start = (int64)fPosition + event.fStart;
 		if (start >= to)
 			continue;
@@ -330,7 +331,7 @@ void PlacedPhrase::GetEventSpan(int32* from, int32* to) const
 	int64 low = INT64_MAX;
 	int64 high = INT64_MIN;
 	for (int32 i = 0; i < count; i++) {
-		const PhraseEvent& event = *fRendered.GetEvent(i);
+		const PhraseEvent& event = *std::as_const(fRendered).GetEvent(i);
 		int64 start = (int64)fPosition + event.fStart;
 		low = std::min(low, start);
 		high = std::max(high, NoteEnd(start, event) + 1);

@@ -515,6 +515,9 @@ private:
 	// DrawPhrase's pieces
 	bool _IsHighlighted(PlacedPhrase* placement, const PhraseEvent& note) const;
 	void _DrawPhraseBox(PBitmap* target, PlacedPhrase* placement, Track* track, bool* done);
+	// Whether the placement's box lies left or right of the bounds, told without looking at
+	// its notes (PhraseRect's width); false when only PhraseRect can tell.
+	bool _BoxBesides(PlacedPhrase* placement, const PRect& bounds) const;
 	void _DrawNoteBody(PBitmap* target, PlacedPhrase* placement, const PhraseEvent& note,
 		uint32 base, bool greyed, bool firstPass, int32 lanes);
 	void _DrawShadedBox(PBitmap* target, PRect box, uint32 fill, uint32 outline);

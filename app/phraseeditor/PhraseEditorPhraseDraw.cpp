@@ -435,13 +435,32 @@ bool PhraseEditorElement::CutLabelAt(PPoint point, Track* track, std::string* la
 	return true;
 }
 
+bool PhraseEditorElement::_BoxBesides(PlacedPhrase* placement, const PRect& bounds) const
+{
+	const Phrase* source = placement->GetPhrase();
+	// A line's box reaches out to its envelope's ends; audio asks nothing of its notes.
+	if (source->IsAudio() || IsLinePhrase(source))
+		return false;
+	// As PhraseRect spans it: from the position, the shown copy's length wide.
+	const float left = TickToX(placement->GetPosition());
+	const float right = left + (float)((int64)fBeatWidth * ShownCopy(placement)->Length() >> 8);
+	return left > bounds.right || right < bounds.left;
+}
+
 void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placement, Track* track,
 	bool* done)
 {
 	PRect box;
-	if (fStepColumns == nullptr || !fStepColumns->BoxOf(placement, &box))
-		box = PhraseRect(placement);
 	const PRect bounds = target->Bounds();
+	if (fStepColumns == nullptr || !fStepColumns->BoxOf(placement, &box)) {
+		// A lane of a long song holds many boxes beside the picture: each would be measured
+		// by its notes for nothing.
+		if (_BoxBesides(placement, bounds)) {
+			*done = true;
+			return;
+		}
+		box = PhraseRect(placement);
+	}
 	if (box.left > bounds.right || box.right < bounds.left || box.top > bounds.bottom
 		|| box.bottom < bounds.top) {
 		*done = true;

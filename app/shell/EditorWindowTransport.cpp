@@ -118,6 +118,9 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 				// is: no other window's edit changes the tracks while the player reads them.
 				if (fPlayer != nullptr && fPlayer->GetComposition() == prepare.Song())
 					fPlayer->CompositionChanged();
+				// Behind the first picture, as the rest of this: the first paste's deselection
+				// of every note then looks through no phrase the opening left unselected.
+				(void)prepare.Song()->NoteSelectedNotes();
 			}
 			return true;
 		}

@@ -69,6 +69,37 @@ TEST_F(CompositionPlacementsTest, SelectionMarksAreClearedExceptOnOneTrack)
 	EXPECT_EQ(2, composition.ClearPhraseMarksExcept(nullptr));
 }
 
+// The look through the song after its opening counts the placements with a selected note in
+// any of their copies, and leaves every note as it was.
+TEST_F(CompositionPlacementsTest, TheLookForSelectedNotesFindsThemAndChangesNothing)
+{
+	const auto place = [](Track* track, const char* name, int32 tick) {
+		PlacedPhrase* placement = MakePlacement(name, 256, {{0, 64}, {128, 64}});
+		if (track->AddPhrase(placement, tick) != 0)
+			return placement;
+		delete placement;
+		return static_cast<PlacedPhrase*>(nullptr);
+	};
+	ASSERT_NE(nullptr, place(first, "A", 0));
+	PlacedPhrase* chosen = place(second, "B", 0);
+	PlacedPhrase* edited = place(second, "C", 1024);
+	ASSERT_NE(nullptr, chosen);
+	ASSERT_NE(nullptr, edited);
+	chosen->GetPhrase()->SelectAll();
+	edited->GetEditCopy()->Assign(*edited->GetPhrase(), false);
+	edited->GetEditCopy()->SelectEvent(0);
+	const int32 selected = chosen->GetPhrase()->CountSelected();
+	ASSERT_GT(selected, 0);
+	EXPECT_EQ(2, composition.NoteSelectedNotes());
+	EXPECT_EQ(selected, chosen->GetPhrase()->CountSelected());
+	EXPECT_EQ(1, edited->GetEditCopy()->CountSelected());
+	// What it found is still cleared, and the rest needs no look.
+	EXPECT_TRUE(chosen->GetPhrase()->ClearSelection());
+	EXPECT_TRUE(edited->GetEditCopy()->ClearSelection());
+	EXPECT_FALSE(first->PhraseAt(0)->GetPhrase()->ClearSelection());
+	EXPECT_EQ(0, composition.NoteSelectedNotes());
+}
+
 TEST_F(CompositionPlacementsTest, AdoptingContentsMovesPlacementsTrackByTrack)
 {
 	Composition other;

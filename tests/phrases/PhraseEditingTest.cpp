@@ -1,8 +1,11 @@
 // Tests of the queries and edits over a phrase's events and of the scale-step offset helper.
 #include "phrases/Phrase.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "music/ChunkStream.h"
 #include "phrases/Modificator.h"
 #include "phrases/ScaleSteps.h"
 
@@ -190,6 +193,81 @@ TEST(PhraseQueryTest, SelectionAndMarkResets)
 	phrase.ResetConnectionMarks();
 	EXPECT_EQ(event->fLinkWord, -1);
 	EXPECT_EQ(event->fConnectionWords[1], 0);
+}
+
+// A phrase found without a selected note is not looked through again: every way a selected note
+// comes in after that is one the next clearing still finds and clears.
+TEST(PhraseQueryTest, ASelectionThatComesInAfterAClearingIsClearedByTheNext)
+{
+	Phrase selected;
+	selected.AddEvent(MakeEvent(0, 10, kEventChordForm | kEventSelected));
+	struct Case {
+		const char* how;
+		std::function<void(Phrase*)> select;
+	};
+	const Case cases[] = {
+		{"SelectEvent", [](Phrase* phrase) { phrase->SelectEvent(1); }},
+		{"SelectAll", [](Phrase* phrase) { phrase->SelectAll(); }},
+		{"a flag set through GetEvent",
+			[](Phrase* phrase) { phrase->GetEvent(2)->fFlags |= kEventSelected; }},
+		{"a flag set through Events",
+			[](Phrase* phrase) { phrase->Events()[0].fFlags ^= kEventSelected; }},
+		{"a selected event added",
+			[](Phrase* phrase) {
+				phrase->AddEvent(MakeEvent(400, 10, kEventChordForm | kEventSelected));
+			}},
+		{"a selected event inserted",
+			[](Phrase* phrase) {
+				(void)phrase->InsertEvent(MakeEvent(50, 10, kEventChordForm | kEventSelected),
+					false);
+			}},
+		{"a selected event merged in",
+			[](Phrase* phrase) {
+				PhraseEvent event = MakeKeyEvent(600, 10, 70);
+				event.fFlags |= kEventSelected;
+				(void)phrase->InsertEventMerging(&event, 1);
+			}},
+		{"pointers at a grid position",
+			[](Phrase* phrase) {
+				PList pointers;
+				phrase->EventPointersAtGridIndex(&pointers, 0);
+				static_cast<PhraseEvent*>(pointers.ItemAt(0))->fFlags |= kEventSelected;
+			}},
+		{"a copy of a phrase with a selection",
+			[&selected](Phrase* phrase) { phrase->Assign(selected, false); }},
+		{"a chunk read with a selected note",
+			[&selected](Phrase* phrase) {
+				ChunkStream written;
+				ASSERT_EQ(P_OK, selected.WriteChunk(&written));
+				ChunkStream reader(written.Buffer(), written.Position());
+				ASSERT_EQ(P_OK, phrase->ReadChunk(&reader));
+			}},
+	};
+	for (const Case& c : cases) {
+		Phrase phrase;
+		for (int32 i = 0; i < 3; i++)
+			phrase.AddEvent(MakeEvent(i * 100, 10));
+		EXPECT_FALSE(phrase.NoteWhetherSelected()) << c.how;
+		EXPECT_FALSE(phrase.ClearSelection()) << c.how;
+		c.select(&phrase);
+		ASSERT_GT(phrase.CountSelected(), 0) << c.how;
+		EXPECT_TRUE(phrase.NoteWhetherSelected()) << c.how;
+		EXPECT_TRUE(phrase.ClearSelection()) << c.how;
+		EXPECT_EQ(0, phrase.CountSelected()) << c.how;
+		EXPECT_FALSE(phrase.ClearSelection()) << c.how;
+	}
+
+	// A copy of a phrase known to be without a selection knows it too, and looking changes
+	// nothing.
+	Phrase clear;
+	clear.AddEvent(MakeEvent(0, 10));
+	(void)clear.ClearSelection();
+	Phrase copy;
+	copy.SelectAll();
+	copy.Assign(clear, false);
+	EXPECT_FALSE(copy.ClearSelection());
+	EXPECT_TRUE(selected.NoteWhetherSelected());
+	EXPECT_EQ(1, selected.CountSelected());
 }
 
 TEST(PhraseEditTest, ClipToLength)
