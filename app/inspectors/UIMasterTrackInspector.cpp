@@ -1,5 +1,5 @@
-// The section panel over the chord track: set-up, the song events it follows, the play-range
-// buttons and where each message goes.
+// The structure-unit panel: construction, following the song's events, the timeline-region
+// buttons and message dispatch.
 #include "UIMasterTrackInspector.h"
 
 #include <cstring>
@@ -140,8 +140,8 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			auto* object = static_cast<StructureUnit*>(message->GetPointer("object"));
 			if (name == nullptr)
 				break;
-			// A different song: the sections to show come back from its own selection, with the
-			// "SongStructureChanged" right behind this.
+			// Another song was installed: the old song's units are forgotten, and the
+			// "SongStructureChanged" that follows collects the new song's.
 			if (strcmp(name, kSongChanged) == 0) {
 				fUnit = nullptr;
 				fFirstSelected = nullptr;

@@ -1,21 +1,19 @@
-// The panel for one section of the song, from the whole song down to a single chord: what it
-// is called, who wrote it, its chord spelling, how long it is, and its chord, scale, time
-// signature and tempo.
-// Its second page works on the picked chord sections: new harmonies, their chords kept as a
-// progression, or the sections set as the timeline's play range. It never trusts a section it showed
-// before: each use looks it up in the song first and drops it when it has gone.
+// Edits a unit of the song's structure, whichever level it is at (the song, a verse, a line, a
+// chord section): its name and composer, how chords are spelt, its length, and the harmony and
+// timing it sets or takes from above. The second page acts on the chord sections the user has
+// picked. An edit may have deleted the unit on show since it was shown, so every use looks it up
+// in the song again first.
 #pragma once
 
 #include <memory>
 
 #include "app/panels/UIInspector.h"
 
-// What the first page's controls send back: Return in the name or composer field
-// ("enterpressed"), a chord spelling picked ("naming"), a chord or scale picked (pointers
-// "chordcontroller", "scalecontroller"; bool "constrain"), the check boxes that let this section
-// set its own chord, scale, tempo or signature instead of taking its parent's ("state"), the
-// harmonize box (only read back from the box, never acted on), the tempo (pointer
-// "tempocontroller") and the beats of the signature ("sig").
+// Messages from the first page. The text fields send on Return
+// ("enterpressed"); the spelling menu sends "naming"; the chord and scale pickers send
+// themselves ("chordcontroller", "scalecontroller") with "constrain"; each override box sends
+// "state"; the tempo control sends "tempocontroller" and the metre menu "sig". The harmonize
+// box's own message is ignored: a scale change reads the box.
 constexpr uint32 kMasterTrackRenameUnit = FourCC('S', 'S', 'n', 'a');
 constexpr uint32 kMasterTrackSetComposer = FourCC('S', 'o', 'C', 'o');
 constexpr uint32 kMasterTrackSetChordNaming = FourCC('C', 'h', 'r', 'd');
@@ -28,9 +26,9 @@ constexpr uint32 kMasterTrackOverrideSignature = FourCC('f', 'r', 'G', 'o');
 constexpr uint32 kMasterTrackHarmonizeOption = FourCC('C', 'h', 'C', 'o');
 constexpr uint32 kMasterTrackSetTempo = FourCC('S', 'S', 'b', 'p');
 constexpr uint32 kMasterTrackSetSignature = FourCC('f', 'r', 's', 'G');
-// What the second page's buttons send: keep the picked chords as a progression, with its two
-// check boxes ("state": show the progression browser afterwards, drop repeated chords), and set
-// the picked sections as the timeline's play range, playing it or not.
+// Messages from the second page: saving the picked sections' chords as a progression, its two
+// option boxes ("state"), and making the picked sections the timeline region, with or without
+// starting playback.
 constexpr uint32 kMasterTrackSaveProgression = FourCC('S', 'a', 'C', 'h');
 constexpr uint32 kMasterTrackOpenBrowserOption = FourCC('o', 'p', 'n', '!');
 constexpr uint32 kMasterTrackRemoveRepeatedOption = FourCC('r', 'e', 'm', '!');
@@ -52,8 +50,8 @@ class UITextControl;
 struct ChordMatchResult;
 struct UnitValues;
 
-// Context name "MasterTrack". Handled on its window's looper; a published event is handled while
-// its publisher waits.
+// Registered as "MasterTrack". Lives on the editor's looper thread; the events it subscribes to
+// are delivered synchronously, inside the publisher's call.
 class UIMasterTrackInspector : public UIInspector {
 public:
 	explicit UIMasterTrackInspector(Context* parent);
@@ -61,8 +59,7 @@ public:
 
 	bool MessageReceived(PMessage* message) override;
 
-	// Shows this section from now on, once the song's tree is found to hold it, and fills both
-	// pages again.
+	// Makes unit the one on show (when the song still holds it) and refills both pages.
 	void ShowUnit(StructureUnit* unit);
 	const StructureUnit* CurrentUnit() const { return fUnit; }
 	int32 CountSelectedUnits() const { return fSelectedCount; }
@@ -78,16 +75,14 @@ public:
 private:
 	void _BuildUnitPage();
 	void _RebuildActionsPage();
-	// ShowUnit in three steps: the empty page, the fields a section of that depth has, and its
-	// values.
+	// ShowUnit's steps: clear the page, lay out the rows the unit's level uses, fill them in.
 	void _ShowNoUnit();
 	void _ShowUnitLayout(const UnitValues& values);
 	void _ShowUnitValues(const UnitValues& values, const Scale& scale, const Chord& chord);
 	void _Recollect(int32 lowestDepth, int32 highestDepth, StructureUnit* only);
 	void _Reopen();
 	bool _HandleProperty(PMessage* message);
-	// Pieces of _HandleProperty: the chord spelling, the section's chord and scale, and the check
-	// boxes that let it set its own (what: that box's message code).
+	// Helpers of _HandleProperty; _SetOverride takes the override box's message code.
 	void _SetChordNaming(PMessage* message);
 	void _ChangeChord(PMessage* message);
 	void _ChangeScale(PMessage* message);

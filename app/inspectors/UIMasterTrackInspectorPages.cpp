@@ -1,4 +1,4 @@
-// The section panel's two pages and the handling of what their controls send.
+// Building and filling the structure-unit panel's two pages, and their controls' messages.
 #include "UIMasterTrackInspector.h"
 
 #include <cstdio>
@@ -56,8 +56,8 @@ UIElement* Row(UIElement* a, UIElement* b, UIElement* c = nullptr)
 	return row;
 }
 
-// Hide counts add up down the tree, so a field hidden on its own has a count higher than its
-// row's, whether or not the row itself is showing at the moment.
+// A hidden row hides its children too, adding to their hide counts: a field hidden by itself
+// is one whose count exceeds its row's, shown or not.
 void ShowIf(UIElement* element, bool shown)
 {
 	if (element == nullptr)
@@ -339,7 +339,7 @@ void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* 
 		return;
 	ChangeNotice notice(inspector, false);
 	const Chord* chosen = static_cast<const Chord*>(message->GetPointer("chordptr"));
-	// Only a pointer this panel handed out itself is followed.
+	// The pointer must be one of our own candidates; any other is ignored.
 	const ChordMatchResult* candidates = inspector->fCandidates.get();
 	bool known = false;
 	for (int32 i = 0; i < kChordMatchListSize && !known; i++)
@@ -352,7 +352,7 @@ void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* 
 bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 {
 	bool state = message->GetInt32("state") != 0;
-	// This page already shows the change; the rest of the window is told.
+	// The page is up to date already; only the other views need the event.
 	ChangeNotice notice(this, false);
 	switch (message->what) {
 		case kMasterTrackSetChordNaming:
@@ -398,7 +398,7 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 
 void UIMasterTrackInspector::_SetChordNaming(PMessage* message)
 {
-	// Redrawn like every other view, with the chords spelt the new way.
+	// This page redraws along with the other views, so its chord names change too.
 	ChangeNotice notice(this, true);
 	char report[512];
 	bool failed = false;

@@ -1,8 +1,7 @@
-// The panel for the phrases picked in the song: their settings, a page of commands (insert,
-// fill, cut, copy, paste, remove, select, convert, divide, glue, save), a generator page that
-// edits and previews a scratch copy, and the first picked phrase's variations. What is picked
-// comes from the marks on the placements; the lane it opened from is remembered by its tracks'
-// IDs; a placement it kept is checked against the song each time before it is touched.
+// Edits the selected placements: their settings, the phrase commands, a generator page working
+// on a preview copy, and the first selected one's variation list. The selection is read from
+// the placements' marks. The lane it was opened from is kept as track IDs, and a placement it
+// remembers is searched for in the song before each use, since an edit may have deleted it.
 #pragma once
 
 #include <memory>
@@ -21,10 +20,10 @@ class UIMenuField;
 class UIMenuSelector;
 class UITextControl;
 
-// Context name "Phrase". Handled on its window's looper; a published event is handled while its
-// publisher waits.
-// Commands that the editor's shortcut keys send as well: cut, copy and paste of the picked
-// phrases, and their chords made fixed or chord-relative with mapping 1 to 4.
+// Registered as "Phrase". Lives on the editor's looper thread; subscribed events are delivered
+// synchronously, inside the publisher's call.
+// Commands the editor's keyboard shortcuts also send: the clipboard, and conversion of the
+// selection to absolute or relative notes (mappings 1-4).
 constexpr uint32 kCopyPhrases = FourCC('c', 'o', 'p', 'y');
 constexpr uint32 kCutPhrases = FourCC('c', 'u', 't', ' ');
 constexpr uint32 kPastePhrases = FourCC('p', 'a', 's', 't');
@@ -35,10 +34,9 @@ constexpr uint32 kConvertSelectionToRelative2 = FourCC('K', 'e', 'y', '2');
 constexpr uint32 kConvertSelectionToRelative3 = FourCC('K', 'e', 'y', '3');
 constexpr uint32 kConvertSelectionToRelative4 = FourCC('K', 'e', 'y', '4');
 
-// The other command buttons, sent to this panel: the browser's phrase dropped in where the
-// lane was clicked or spread over everything the lane's track shows, a sound file brought in at
-// the click; deleting the picked phrases, or all of them on this track (the armed one, every
-// track) in what is on screen; picking all phrases and picking none.
+// Command buttons: insert the browser's phrase at the click or fill the lane's visible range with
+// it, import audio at the click, delete (selected, per track, armed track, all tracks), and
+// select or deselect.
 constexpr uint32 kInsertBrowserPhraseAtClick = FourCC('A', 'd', 'd', '!');
 constexpr uint32 kFillLaneWithBrowserPhrase = FourCC('F', 'i', 'l', '!');
 constexpr uint32 kImportAudioAtClick = FourCC('A', 'u', 'd', '!');
@@ -50,10 +48,9 @@ constexpr uint32 kSelectAllPhrasesInTrack = FourCC('S', 'e', 'A', 'T');
 constexpr uint32 kSelectAllPhrasesInArmedTrack = FourCC('S', 'e', 'A', '2');
 constexpr uint32 kSelectAllPhrasesInAllTracks = FourCC('S', 'e', 'A', '3');
 constexpr uint32 kDeselectAllPhrases = FourCC('D', 'e', 's', 'e');
-// Commands on the lane's picked phrases: tidy their notes, make them follow the chords (with the
-// mapping and chord box under that button) or fix them again, bake in their variations, run the
-// picked generators again (the generator page sends this too when several are picked), split
-// them at the click, join them, and keep a single one in the phrase browser.
+// Commands on the lane's selected placements. Conversion to relative notes uses the mapping and
+// chord option set below its button; the generator page also sends the regenerate command when
+// several generators are selected.
 constexpr uint32 kAutoTransposePhrases = FourCC('A', 'u', 't', 'o');
 constexpr uint32 kAlignPhrasesToBeats = FourCC('A', 'l', 'i', 'g');
 constexpr uint32 kDetectPhraseInterval = FourCC('D', 'e', 't', 'e');
@@ -65,21 +62,19 @@ constexpr uint32 kRegenerateSelectedGenerators = FourCC('R', 'e', 'G', 'p');
 constexpr uint32 kDividePhrasesAtClick = FourCC('C', 'u', 't', '!');
 constexpr uint32 kGlueSelectedPhrases = FourCC('J', 'o', 'i', 'n');
 constexpr uint32 kSavePhraseToBrowser = FourCC('S', 'a', 'v', 'e');
-// The two settings under "Convert To Relative Form", sent to this panel: the mapping menu, and
-// the box that takes the chord track's chords instead.
+// Options of the relative-form conversion: which mapping, and whether the chord track's chords
+// are used instead.
 constexpr uint32 kConversionMappingChosen = FourCC('A', 'l', 'g', 'o');   // int32 "value"
 constexpr uint32 kConversionReplacesChords = FourCC('r', 'E', 'm', 'c');  // int32 "state"
 
-// The settings page's controls, sent to this panel: the name, the transposition and, for a
-// ghost, its "Select Original" button.
+// Settings page controls: rename, transpose, and a ghost's jump to its original.
 constexpr uint32 kRenamePhrase = FourCC('P', 'H', 'n', 'a');         // bool "enterpressed"
 constexpr uint32 kTransposePhrases = FourCC('P', 'I', 't', 'r');     // float "value"
 constexpr uint32 kSelectGhostOriginal = FourCC('S', 'l', 'c', 'O');  // pointer "phrase"
 
-// The generator page, sent to this panel: a rhythm picked from its menu (sent by the menu's
-// callback) and the buttons for the scratch copy: make it again, hear it, take it to the phrase
-// editor, copy it onto the picked phrases (entirely or just its settings) and keep it as a preset
-// (pointers "phrase": the placement, "renderedphrase": the scratch copy).
+// Generator page: the rhythm menu's choice (posted from its callback) and the preview copy's
+// buttons. The buttons carry the placement as "phrase" and the preview copy as
+// "renderedphrase".
 constexpr uint32 kRhythmGeneratorChosen = FourCC('r', 'h', 'y', 't');  // int32 "selected_index"
 constexpr uint32 kRegenerateWorkingCopy = FourCC('R', 'e', 'G', 'P');
 constexpr uint32 kPreviewWorkingCopy = FourCC('P', 'r', 'V', 'P');
@@ -95,8 +90,7 @@ public:
 
 	bool MessageReceived(PMessage* message) override;
 
-	// Decides from what is picked which phrase and track to show and builds the four pages anew;
-	// without an editor it keeps the lane it had.
+	// Rebuilds every page for what is selected now; without an editor the lane stays as it was.
 	void RefreshPages(int32 position, PhraseEditorElement* editor);
 	void RefreshVariationsList();
 
@@ -128,12 +122,12 @@ public:
 private:
 	void _BuildPropertiesPage();
 	void _BuildActionsPage();
-	// The mapping menu and the chord box under "Convert To Relative Form".
+	// Adds the conversion's mapping menu and chord option.
 	void _AddConversionOptions();
 	void _BuildGeneratorPage();
-	// _BuildGeneratorPage piece by piece: the single generated placement picked (false, with the
-	// reason shown, if none is), the rhythm menu and its panel (true where the rhythm is
-	// edited by hand), the settings rows, then the preview with its buttons beneath.
+	// Helpers of _BuildGeneratorPage. _PickGeneratorPlacement returns false, and puts the reason on
+	// the page, unless exactly one original (not ghost) generator placement is selected;
+	// _AddRhythmGeneratorField returns true when the rhythm is edited by hand.
 	bool _PickGeneratorPlacement(PlacedPhrase** placement, uint32* flags, int32* trackKind);
 	bool _AddRhythmGeneratorField();
 	void _AddGeneratorPreview(bool percussion);
@@ -145,8 +139,7 @@ private:
 	bool _HandleEvent(PMessage* message);
 	bool _HandleClipboard(PMessage* message);
 	bool _HandlePlacement(PMessage* message);
-	// Pieces of _HandlePlacement: dropping in the browser's phrase, and deleting, picking all or
-	// picking none (what: the message code).
+	// Helpers of _HandlePlacement; what is the command's message code.
 	void _InsertFromBrowser(PMessage* message);
 	void _RemoveAllPlacements(uint32 what);
 	void _MarkAllPlacements(uint32 what);
@@ -154,14 +147,14 @@ private:
 	bool _HandleGenerator(PMessage* message, bool* passOn);
 	bool _HandleProperty(PMessage* message, bool* passOn);
 	bool _HandleVariation(PMessage* message, bool* passOn);
-	// The stretch on screen: the song editor's section, or the whole song without one.
+	// The visible range: the song editor's section, or the whole song when none is set.
 	bool _ActiveView(int32* start, int32* end);
 
 	PhraseClipboard fClipboard;
 	int32 fPosition;
 	PhraseEditorElement* fEditor;
 	LaneTracks fLane;
-	// Compared with the song's placements only.
+	// Only compared with the song's placements, or handed to commands that look it up there.
 	const PlacedPhrase* fPhrase;
 	int32 fTrackID;
 	UIElement* fProperties;
