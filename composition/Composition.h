@@ -26,6 +26,7 @@ class Phrase;
 class PlayerEvents;
 class Scale;
 class Track;
+struct PlacementPatch;
 class VstInstance;
 
 constexpr int32 kCompositionTextSize = 128;
@@ -280,8 +281,11 @@ public:
 	// bytes and leave the donor when the read succeeds; a failed read leaves the donor whole.
 	// Both songs' locks held.
 	void SetTrackDonor(Composition* donor) { fTrackDonor = donor; }
-	// The number of tracks the last read took over from its donor.
+	// The number of tracks the last read took over from its donor as they were.
 	int32 CountTakenTracks() const { return fTakenTracks; }
+	// The number of tracks the last read took over from its donor with only a run of their
+	// placements read anew (an undo of an edit of a few placements in a long track).
+	int32 CountPatchedTracks() const { return fPatchedTracks; }
 	// Not owned; what the keeping write of the bytes the next ReadChunks reads listed, base
 	// being their first byte: a donor's track whose kept bytes are the ones a mark names is
 	// compared by its head alone. Null: every track to take is compared whole.
@@ -355,8 +359,14 @@ private:
 	// settings as read are the donor's.
 	bool _MayTakeTracks(const uint8* structure, int32 structureSize, const ChunkStream& body,
 		int32 tracksAt);
+	// The donor's track with the chunk's ID, when a read of its chunk would make it as it is
+	// and the read under way has not taken it yet; else null.
+	Track* _DonorTrackOf(const uint8* chunk, int32 size) const;
 	// The donor's track of the chunk, when it would be read as it is; else null.
 	Track* _TrackToTake(const uint8* chunk, int32 size);
+	// The donor's track of the chunk, when it differs from it in a run of placements only,
+	// with those placements read for it; else null.
+	Track* _TrackToPatch(const uint8* chunk, int32 size);
 	// After a read: the tracks taken leave the donor (kept) or this composition (not kept).
 	void _EndTaking(bool keep);
 
@@ -379,7 +389,10 @@ private:
 	Composition* fTrackDonor = nullptr;
 	// The donor's tracks the read under way put in this composition's list.
 	std::vector<Track*> fTaking;
+	// Those of them that differ in a run of placements, with the placements that go in.
+	std::vector<PlacementPatch> fPatching;
 	int32 fTakenTracks = 0;
+	int32 fPatchedTracks = 0;
 	const uint8* fMarkBase = nullptr;
 	const std::vector<TrackImageMark>* fImageMarks = nullptr;
 	// Whether the read under way reads the bytes the marks describe.

@@ -10,12 +10,14 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "framework/PFile.h"
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "phrases/ChunkSkip.h"
+#include "phrases/PlacedPhrase.h"
 #include "platform/PlatDebug.h"
 #include "platform/PlatFile.h"
 
@@ -290,6 +292,7 @@ status_t Composition::ReadChunks(ChunkStream* stream)
 	if (stream == nullptr || stream->Buffer() == nullptr)
 		return P_BAD_VALUE;
 	fTakenTracks = 0;
+	fPatchedTracks = 0;
 	if (!IsScrambled(stream->Buffer(), stream->Limit())) {
 		fReadingMarked = fImageMarks != nullptr && fMarkBase == stream->Buffer();
 		const status_t status = _ReadChunks(stream);
@@ -366,7 +369,7 @@ bool Composition::_MayTakeTracks(const uint8* structure, int32 structureSize,
 		&& memcmp(after.Buffer() + at, envelope.Buffer(), (size_t)envelope.Position()) == 0;
 }
 
-Track* Composition::_TrackToTake(const uint8* chunk, int32 size)
+Track* Composition::_DonorTrackOf(const uint8* chunk, int32 size) const
 {
 	// The chunk's size and tag, its version, then the track's ID.
 	constexpr int32 kIdAt = 12;
@@ -375,7 +378,16 @@ Track* Composition::_TrackToTake(const uint8* chunk, int32 size)
 	const int32 id = (int32)((uint32)chunk[kIdAt] | ((uint32)chunk[kIdAt + 1] << 8)
 		| ((uint32)chunk[kIdAt + 2] << 16) | ((uint32)chunk[kIdAt + 3] << 24));
 	Track* track = fTrackDonor->FindTrackByID(id);
-	if (track == nullptr || !track->IsRebuiltByItsChunk())
+	if (track == nullptr || !track->IsRebuiltByItsChunk()
+		|| std::find(fTaking.begin(), fTaking.end(), track) != fTaking.end())
+		return nullptr;
+	return track;
+}
+
+Track* Composition::_TrackToTake(const uint8* chunk, int32 size)
+{
+	Track* track = _DonorTrackOf(chunk, size);
+	if (track == nullptr)
 		return nullptr;
 	uint64 serial = 0;
 	if (fReadingMarked) {
@@ -385,13 +397,25 @@ Track* Composition::_TrackToTake(const uint8* chunk, int32 size)
 		if (found != fImageMarks->end() && (uintptr_t)found->offset == offset)
 			serial = found->serial;
 	}
-	for (const Track* taken : fTaking) {
-		if (taken == track)
-			return nullptr;
-	}
 	// A render on another thread regenerates what the track writes.
 	PAutoLocker renderLocker(&fTrackDonor->fRenderLock);
 	return track->WritesAs(chunk, size, serial) ? track : nullptr;
+}
+
+Track* Composition::_TrackToPatch(const uint8* chunk, int32 size)
+{
+	Track* track = _DonorTrackOf(chunk, size);
+	if (track == nullptr)
+		return nullptr;
+	PlacementPatch patch;
+	{
+		PAutoLocker renderLocker(&fTrackDonor->fRenderLock);
+		if (!track->PlanPlacementPatch(chunk, size, &patch))
+			return nullptr;
+	}
+	patch.fTrack = track;
+	fPatching.push_back(std::move(patch));
+	return track;
 }
 
 void Composition::_EndTaking(bool keep)
@@ -410,13 +434,23 @@ void Composition::_EndTaking(bool keep)
 		}
 		for (Track* track : fTaking)
 			track->ForgetAnchorLines();
-		fTakenTracks = (int32)fTaking.size();
+		{
+			// Only now, when the read is whole: a failed one leaves the donor's tracks as
+			// they were.
+			PAutoLocker renderLocker(&fRenderLock);
+			for (PlacementPatch& patch : fPatching)
+				patch.fTrack->ApplyPlacementPatch(&patch);
+		}
+		fPatchedTracks = (int32)fPatching.size();
+		fTakenTracks = (int32)fTaking.size() - fPatchedTracks;
+		fPatching.clear();
 	} else {
 		// The donor still owns them.
 		PAutoLocker renderLocker(&fRenderLock);
 		for (Track* track : fTaking)
 			(void)fTracks.RemoveItem(track);
 		fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
+		fPatching.clear();
 	}
 	fTaking.clear();
 }
@@ -499,6 +533,8 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 		Track* same = taking
 			? _TrackToTake(body.Buffer() + body.Position(), chunkEnd - body.Position())
 			: nullptr;
+		if (taking && same == nullptr)
+			same = _TrackToPatch(body.Buffer() + body.Position(), chunkEnd - body.Position());
 		if (same != nullptr) {
 			char sameTag[4];
 			int32 sameSize = 0;

@@ -767,6 +767,7 @@ PlacedPhrase* Track::AppendPhrase(PlacedPhrase* placement)
 		return nullptr;
 	_ForgetOutput();
 	fBeforeTrackWide.erase(placement);
+	fMayHoldAnchors = fMayHoldAnchors || placement->GetAnchorLine() != nullptr;
 	placement->SetTrack(this);
 	// Notes it has sounding from a render elsewhere are the track's now.
 	if (placement->HasSoundingNotes())
@@ -799,6 +800,7 @@ int ComparePlacements(const void* a, const void* b)
 void Track::_InsertPlacement(PlacedPhrase* placement)
 {
 	fBeforeTrackWide.erase(placement);
+	fMayHoldAnchors = fMayHoldAnchors || placement->GetAnchorLine() != nullptr;
 	placement->SetTrack(this);
 	if (placement->HasSoundingNotes())
 		fSilent = false;

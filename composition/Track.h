@@ -70,6 +70,15 @@ struct DetachedInstance {
 	int32 fSoundFontId;
 };
 
+// What a read of a version changes in a track it otherwise holds as it is: the run of fCount
+// placements from fAt gives way to the placements read (in the version's order).
+struct PlacementPatch {
+	Track* fTrack = nullptr;
+	int32 fAt = 0;
+	int32 fCount = 0;
+	std::vector<std::unique_ptr<PlacedPhrase>> fIncoming;
+};
+
 // What a track needs of the user interface and of live MIDI input; installed by the application.
 class TrackServices {
 public:
@@ -493,6 +502,14 @@ public:
 	// For a track another composition takes over: its placements forget the lines of the
 	// structure they were anchored to, which stay behind.
 	void ForgetAnchorLines();
+	// Whether the chunk (a version's "trak" chunk) holds this track as a keeping write would
+	// give it but for one run of placements, and if so those placements, read. The track is
+	// not changed, but for its kept bytes, made current. Only a track without linked copies is
+	// patched: links are restored over the whole list. Song lock held.
+	bool PlanPlacementPatch(const uint8* chunk, int32 size, PlacementPatch* patch);
+	// Puts the placements of a plan made on this track in the place of the run they replace;
+	// what lies around them keeps its render. The run's placements are deleted.
+	void ApplyPlacementPatch(PlacementPatch* patch);
 	// Not owned; set by the composition around a read.
 	void SetDetachedInstances(PList* list) { fDetachedInstances = list; }
 	// The plug-in handle read from the file; 0 when none.
@@ -557,6 +574,8 @@ private:
 	};
 	// The placement's index on the track, -1 when it is not there.
 	int32 _IndexOfPhrase(const PlacedPhrase* placement) const;
+	// Makes the kept bytes those of the track as it is, unless they are.
+	void _KeepImage();
 	// Takes the placement at index off the list, keeping the spans.
 	void _RemovePlacementAt(int32 index);
 	// Whether the placements just added or removed need the whole list validated: the list was
@@ -679,6 +698,8 @@ private:
 	// The song's length at that validation.
 	int32 fCheckedSongLength = 0;
 	PList fDeferred;
+	// Whether a placement may be anchored to a line of the structure (see ForgetAnchorLines).
+	bool fMayHoldAnchors = false;
 	int32 fLastSentArticulation;
 	int32 fControllerSet;
 	int32 fControllerGroup;

@@ -2,11 +2,16 @@
 // phrase envelope.
 #include "Track.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/PFile.h"
 #include "generators/GeneratorServices.h"
@@ -26,6 +31,9 @@ constexpr int32 kGroupSize = 256;
 constexpr int64 kStateFileLimit = 0x400000;
 // A chunk's size and tag.
 constexpr int32 kChunkHeadSize = 8;
+// Where a placement's chunk holds its own length, after its head, version, position and
+// length.
+constexpr int32 kCustomLengthAt = 20;
 
 uint32 ReadLE32(const uint8* bytes)
 {
@@ -87,6 +95,24 @@ void ReleaseDetached(const DetachedInstance& detached)
 		GetSoundFontService()->UnloadFont(detached.fSoundFontId);
 }
 
+// The placements' chunks that open a track's body, each as where it starts and ends, and
+// where what follows them starts. False where the bytes are not a run of chunks.
+bool SplitPlacementChunks(const uint8* body, int32 size, std::vector<std::pair<int32, int32>>* runs,
+	int32* restAt)
+{
+	ChunkStream stream(body, size);
+	while (NextTagIs(&stream, "phrs")) {
+		const int32 begin = stream.Position();
+		char tag[4];
+		int32 payload = 0;
+		if (stream.ReadChunk(tag, &payload) == nullptr || stream.Position() <= begin)
+			return false;
+		runs->emplace_back(begin, stream.Position());
+	}
+	*restAt = std::min((stream.Position() + 3) & ~3, size);
+	return true;
+}
+
 }  // namespace
 
 status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt)
@@ -97,17 +123,7 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt)
 	if (!keepImage) {
 		_WriteChunkBody(stream);
 	} else {
-		// Taken before the write: a change made meanwhile (a render on another thread) leaves
-		// the bytes kept at an older serial, written anew next time.
-		const uint64 serial = ContentSerial();
-		if (fImageSerial == 0 || fImageSerial != serial) {
-			ChunkStream body;
-			if (fImage.size() > 0)
-				body.Reserve((int32)fImage.size());
-			_WriteChunkBody(&body);
-			fImage.assign(body.Buffer(), body.Buffer() + body.Position());
-			fImageSerial = body.Buffer() != nullptr || body.Position() == 0 ? serial : 0;
-		}
+		_KeepImage();
 		if (imageAt != nullptr)
 			*imageAt = stream->Position();
 		if (!fImage.empty())
@@ -116,6 +132,21 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt)
 
 	stream->EndChunk(start);
 	return P_OK;
+}
+
+void Track::_KeepImage()
+{
+	// Taken before the write: a change made meanwhile (a render on another thread) leaves the
+	// bytes kept at an older serial, written anew next time.
+	const uint64 serial = ContentSerial();
+	if (fImageSerial != 0 && fImageSerial == serial)
+		return;
+	ChunkStream body;
+	if (fImage.size() > 0)
+		body.Reserve((int32)fImage.size());
+	_WriteChunkBody(&body);
+	fImage.assign(body.Buffer(), body.Buffer() + body.Position());
+	fImageSerial = body.Buffer() != nullptr || body.Position() == 0 ? serial : 0;
 }
 
 int32 Track::_WriteHead(ChunkStream* stream)
@@ -241,6 +272,92 @@ bool Track::WritesAs(const uint8* chunk, int32 size, uint64 imageSerial)
 	return true;
 }
 
+bool Track::PlanPlacementPatch(const uint8* chunk, int32 size, PlacementPatch* patch)
+{
+	if (chunk == nullptr || patch == nullptr || size < kChunkHeadSize)
+		return false;
+	patch->fIncoming.clear();
+	// The bytes compared are the ones the next store would keep (an undo leaves the placements
+	// it read to be regenerated, which writes them anew).
+	_KeepImage();
+	if (fImageSerial == 0)
+		return false;
+	// Copies find their originals by identity over the whole list when it is read.
+	const PlacementSpans* spans = _Spans();
+	if (spans == nullptr || spans->CountOfKind(PlacementSpans::kLinked) > 0)
+		return false;
+	ChunkStream head;
+	(void)_WriteHead(&head);
+	const int32 headSize = head.Position();
+	const uint32 total = ReadLE32(chunk);
+	if (head.Buffer() == nullptr || headSize < kChunkHeadSize || total > (uint32)size
+		|| total < (uint32)headSize
+		|| memcmp(chunk + 4, head.Buffer() + 4, (size_t)headSize - 4) != 0)
+		return false;
+
+	// Both bodies: the placements, then the envelopes and lanes, which must be the same.
+	const uint8* kept = fImage.data();
+	const uint8* body = chunk + headSize;
+	const int32 bodySize = (int32)total - headSize;
+	std::vector<std::pair<int32, int32>> mine;
+	std::vector<std::pair<int32, int32>> theirs;
+	int32 myRest = 0;
+	int32 theirRest = 0;
+	if (!SplitPlacementChunks(kept, (int32)fImage.size(), &mine, &myRest)
+		|| !SplitPlacementChunks(body, bodySize, &theirs, &theirRest)
+		|| (int32)mine.size() != fPhrases.CountItems())
+		return false;
+	const int32 restSize = (int32)fImage.size() - myRest;
+	const int32 restEnd = theirRest + restSize;
+	if (restSize < 0 || restEnd > bodySize || ((headSize + restEnd + 3) & ~3) != (int32)total
+		|| memcmp(body + theirRest, kept + myRest, (size_t)restSize) != 0)
+		return false;
+	for (int32 i = restEnd; i < bodySize; i++) {
+		if (body[i] != 0)
+			return false;
+	}
+
+	// What differs is the run between the placements both open and end with. A render gives a
+	// placement without a length of its own its phrase's as its own, which a read takes back:
+	// either way it has none.
+	auto same = [&](size_t a, size_t b) {
+		const int32 length = mine[a].second - mine[a].first;
+		if (length != theirs[b].second - theirs[b].first || length < kCustomLengthAt + 4)
+			return false;
+		const uint8* one = kept + mine[a].first;
+		const uint8* other = body + theirs[b].first;
+		const uint32 ownLength = ReadLE32(one + kCustomLengthAt - 4);
+		const uint32 mineCustom = ReadLE32(one + kCustomLengthAt);
+		const uint32 theirCustom = ReadLE32(other + kCustomLengthAt);
+		return memcmp(one, other, kCustomLengthAt) == 0
+			&& (mineCustom == theirCustom || (mineCustom == 0 && theirCustom == ownLength)
+				|| (theirCustom == 0 && mineCustom == ownLength))
+			&& memcmp(one + kCustomLengthAt + 4, other + kCustomLengthAt + 4,
+				   (size_t)length - kCustomLengthAt - 4)
+			== 0;
+	};
+	size_t prefix = 0;
+	while (prefix < mine.size() && prefix < theirs.size() && same(prefix, prefix))
+		prefix++;
+	size_t suffix = 0;
+	while (suffix < mine.size() - prefix && suffix < theirs.size() - prefix
+		&& same(mine.size() - 1 - suffix, theirs.size() - 1 - suffix))
+		suffix++;
+	for (size_t i = prefix; i < theirs.size() - suffix; i++) {
+		ChunkStream one(body + theirs[i].first, theirs[i].second - theirs[i].first);
+		std::unique_ptr<PlacedPhrase> placement(new (std::nothrow) PlacedPhrase());
+		if (placement == nullptr || placement->ReadChunk(&one) != P_OK
+			|| placement->GetSavedLinkIdentity() != 0) {
+			patch->fIncoming.clear();
+			return false;
+		}
+		patch->fIncoming.push_back(std::move(placement));
+	}
+	patch->fAt = (int32)prefix;
+	patch->fCount = (int32)(mine.size() - prefix - suffix);
+	return true;
+}
+
 bool Track::IsRebuiltByItsChunk() const
 {
 	if (fBorrowed || fSolo || fInstrument.fKind == kInstrumentKindVST
@@ -274,8 +391,13 @@ bool Track::IsRebuiltByItsChunk() const
 
 void Track::ForgetAnchorLines()
 {
+	// A large song's tracks are taken at every undo: a walk over placements none of which was
+	// ever anchored is left out.
+	if (!fMayHoldAnchors)
+		return;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++)
 		PhraseAt(i)->ForgetAnchorLine();
+	fMayHoldAnchors = false;
 }
 
 void Track::_WriteChunkBody(ChunkStream* stream)

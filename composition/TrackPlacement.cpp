@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -282,6 +283,52 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 	else
 		InvalidateAll();
 	return result;
+}
+
+void Track::ApplyPlacementPatch(PlacementPatch* patch)
+{
+	if (patch == nullptr || patch->fAt < 0 || patch->fCount < 0
+		|| patch->fAt > fPhrases.CountItems() - patch->fCount)
+		return;
+	_WillChange();
+	// What the render of the leaving placements reached is measured while they are there.
+	PList leaving;
+	for (int32 i = 0; i < patch->fCount; i++)
+		leaving.AddItem(PhraseAt(patch->fAt + i));
+	int32 dirtyFrom = 0;
+	int32 dirtyTo = 0;
+	const bool local = patch->fCount == 0 || _DirtyRangeAround(leaving, &dirtyFrom, &dirtyTo);
+	for (int32 i = 0; i < leaving.CountItems(); i++) {
+		const PlacedPhrase* member = static_cast<const PlacedPhrase*>(leaving.ItemAt(i));
+		_WidenStale(member->OutputFrom(), member->OutputTo());
+	}
+	PList arriving;
+	{
+		PlacementsChanging changing(this);
+		for (int32 i = 0; i < patch->fCount; i++) {
+			PlacedPhrase* placement = PhraseAt(patch->fAt);
+			(void)fPhrases.RemoveItemAt(patch->fAt);
+			fBeforeTrackWide.erase(placement);
+			placement->SetTrack(nullptr);
+			delete placement;
+		}
+		int32 at = patch->fAt;
+		for (std::unique_ptr<PlacedPhrase>& incoming : patch->fIncoming) {
+			PlacedPhrase* placement = incoming.release();
+			fBeforeTrackWide.erase(placement);
+			placement->SetTrack(this);
+			(void)fPhrases.AddItemAt(placement, at++);
+			arriving.AddItem(placement);
+		}
+		patch->fIncoming.clear();
+	}
+	// As a read of the whole track ends, but for the render of what stayed.
+	RequestSortAndValidate(true);
+	if (!local)
+		InvalidateAll();
+	else if (patch->fCount > 0)
+		_InvalidateRange(dirtyFrom, dirtyTo);
+	_InvalidateAround(arriving);
 }
 
 void Track::RemovePhrasesInRange(int32 from, int32 to)

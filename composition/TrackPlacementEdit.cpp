@@ -186,10 +186,12 @@ void Track::AnchorPhrasesToLines()
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
 		StructureUnit* line = structure->UnitAtNoUpdate(placement->GetPosition(), kUnitDepthLine);
-		if (line != nullptr)
+		if (line != nullptr) {
 			placement->SetAnchor(line, placement->GetPosition() - line->fStart);
-		else
+			fMayHoldAnchors = true;
+		} else {
 			placement->SetAnchor(nullptr, 0);
+		}
 	}
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "phrases/TrackEvent.h"
 
 #include "CompositionTestSupport.h"
 
@@ -369,6 +372,148 @@ TEST_F(HistoryVersionBytesTest, AnUndoTakesOverTheTracksTheVersionHoldsAsTheyAre
 	// The next edit's version is the whole song's write, kept bytes and all.
 	fSong->TrackAt(0)->SetName("After the undo");
 	StoreAndCompare("an edit after an undo that took tracks over");
+}
+
+// The player's events of a track, each as its kind, tick, key and value.
+std::vector<std::tuple<int, int32, int, uint32>> EventsOf(const PlayerEvents* events)
+{
+	std::vector<std::tuple<int, int32, int, uint32>> list;
+	for (int32 i = 0; events != nullptr && i < events->Events().CountEvents(); i++) {
+		const TrackEvent* event = events->Events().EventAt(i);
+		list.emplace_back(event->fKind, event->fTick, event->fKey, event->fValue);
+	}
+	return list;
+}
+
+// The bytes a read of the song's bytes writes: a placement without a length of its own writes
+// none when read, its phrase's once rendered.
+std::string Reread(const std::string& plain)
+{
+	Composition read;
+	ChunkStream stream((const uint8*)plain.data(), (int32)plain.size());
+	EXPECT_EQ(0, read.ReadChunks(&stream));
+	return WriteOf(&read);
+}
+
+// An undo or a redo of an edit of a few placements reads only those: the track, and the
+// placements before and after the ones the edit changed, stay as they were, with their renders.
+// What the song then writes and plays is what a read of the version gives. A track with linked
+// copies, or one whose lanes changed too, is read anew.
+TEST_F(HistoryVersionBytesTest, AnUndoAndARedoReadOnlyThePlacementsTheVersionsDifferIn)
+{
+	// Without the plug-in, which a read lends to the song read (see above).
+	fHost.Info(fSong->TrackAt(2)->GetInstrumentRecord()->fVstInstance).owner = nullptr;
+	fSong->TrackAt(2)->GetInstrumentRecord()->fVstInstance = nullptr;
+	delete fSong->RemoveTrackByID(fSong->TrackAt(2)->ID());
+	// A section played once, after the ones the structure repeats, for a long track of its own.
+	StructureUnit* last = compositiontest::AddUnit(fSong->RootUnit(), "Verse3");
+	compositiontest::AddUnit(compositiontest::AddUnit(last, "Line1"), "A", 48 * kBeat);
+	fSong->InvalidateStructure();
+	fSong->UpdateStructure();
+	const int32 start = last->fStart;
+	Track* track = fSong->AddTrack(nullptr);
+	track->SetName("Long");
+	for (int32 i = 0; i < 12; i++)
+		ASSERT_NE(nullptr, AddPlacement(track, start + i * 4 * kBeat, (int16)(60 + i)));
+	(void)track->AddControllerLane(10, 64, "Pan", 0xB0, 3);
+	const int32 id = track->ID();
+	{
+		// The song as a read gives it, as a user's is (a note made here plays as the same note
+		// read back, though not at the same velocity).
+		const std::string plain = WriteOf(fSong.get());
+		fSong = std::make_unique<Composition>();
+		ChunkStream stream((const uint8*)plain.data(), (int32)plain.size());
+		ASSERT_EQ(0, fSong->ReadChunks(&stream));
+	}
+	MIDIController* lane = fSong->FindTrackByID(id)->ControllerLaneAt(0);
+	StoreAndCompare("Project created");
+
+	auto editNotes = [](Track* t, int32 index) {
+		PlacedPhrase* placement = t->PhraseAt(index);
+		PhraseEvent* note = placement->GetPhrase()->GetEvent(2);
+		note->fKey = (int16)(note->fKey + 5);
+		t->Invalidate(placement->GetPosition(), placement->GetPosition() + placement->GetLength());
+	};
+	struct Case {
+		const char* edit;
+		std::function<void(Track*)> apply;
+		bool patched;
+	};
+	const Case cases[] = {
+		{"a placement removed", [](Track* t) { (void)t->RemovePhrase(t->PhraseAt(5), true, true); },
+			true},
+		{"a placement added", [start](Track* t) { (void)AddPlacement(t, start + 22 * kBeat, 70); },
+			true},
+		{"a phrase's notes edited", [&](Track* t) { editNotes(t, 6); }, true},
+		{"two placements apart edited",
+			[&](Track* t) {
+				editNotes(t, 1);
+				editNotes(t, 9);
+			},
+			true},
+		{"two neighbours removed",
+			[](Track* t) {
+				(void)t->RemovePhrase(t->PhraseAt(4), true, true);
+				(void)t->RemovePhrase(t->PhraseAt(4), true, true);
+			},
+			true},
+		{"a placement in a repeated section",
+			[](Track* t) { (void)AddPlacement(t, 4 * kBeat, 72); }, false},
+		{"a placement and a lane point",
+			[&](Track* t) {
+				editNotes(t, 3);
+				(void)lane->AddPoint(2 * kBeat, 30.0f, 0, 0);
+				t->InvalidateAll();
+			},
+			false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.edit);
+		Track* edited = fSong->FindTrackByID(id);
+		ASSERT_NE(nullptr, edited);
+		const std::string before = WriteOf(fSong.get());
+		c.apply(edited);
+		StoreAndCompare(c.edit);
+		const std::string after = WriteOf(fSong.get());
+		for (const bool back : {true, false}) {
+			SCOPED_TRACE(back ? "undo" : "redo");
+			Track* open = fSong->FindTrackByID(id);
+			const int32 count = open->CountPhrases();
+			PlacedPhrase* second = open->PhraseAt(1);
+			PlacedPhrase* penultimate = open->PhraseAt(count - 2);
+			auto moved = std::make_unique<Composition>();
+			moved->SetTrackDonor(fSong.get());
+			ASSERT_EQ(0, back ? fHistory.Undo(moved.get()) : fHistory.Redo(moved.get()));
+			moved->SetTrackDonor(nullptr);
+			EXPECT_EQ(c.patched ? 1 : 0, moved->CountPatchedTracks());
+			Track* now = moved->FindTrackByID(id);
+			ASSERT_NE(nullptr, now);
+			if (c.patched) {
+				EXPECT_EQ(open, now);
+				EXPECT_EQ(moved.get(), now->Composition());
+				EXPECT_EQ(nullptr, fSong->FindTrackByID(id));
+				EXPECT_TRUE(now->HasPhrase(second) || now->HasPhrase(penultimate));
+			}
+			EXPECT_TRUE(Reread(WriteOf(moved.get())) == Reread(back ? before : after));
+
+			// The render is a read's of the version, whatever stayed.
+			uint8* data = nullptr;
+			int32 size = 0;
+			ASSERT_EQ(0, fHistory.LoadVersionData(fHistory.CurrentVersionID(), &data, &size));
+			const std::string version = Plain(std::string((const char*)data, (size_t)size));
+			Composition read;
+			ChunkStream stream((const uint8*)version.data(), (int32)version.size());
+			ASSERT_EQ(0, read.ReadChunks(&stream));
+			const auto expected = EventsOf(Published(&read, read.FindTrackByID(id)).get());
+			EXPECT_FALSE(expected.empty());
+			EXPECT_TRUE(EventsOf(Published(moved.get(), now).get()) == expected);
+			fSong = std::move(moved);
+		}
+		lane = fSong->FindTrackByID(id)->ControllerLaneAt(0);
+	}
+	// The next edit's version is the whole song's write.
+	(void)AddPlacement(fSong->FindTrackByID(id), start + 30 * kBeat, 52);
+	StoreAndCompare("an edit after the patched reads");
 }
 
 // Nothing is taken over where a track's render reads what differs (the structure, the phrase
