@@ -1,5 +1,4 @@
-// The structure-unit panel: construction, following the song's events, the timeline-region
-// buttons and message dispatch.
+// The structure panel's state, the song events it follows and its messages.
 #include "UIMasterTrackInspector.h"
 
 #include <cstring>

@@ -1,19 +1,13 @@
-// Edits a unit of the song's structure, whichever level it is at (the song, a verse, a line, a
-// chord section): its name and composer, how chords are spelt, its length, and the harmony and
-// timing it sets or takes from above. The second page acts on the chord sections the user has
-// picked. An edit may have deleted the unit on show since it was shown, so every use looks it up
-// in the song again first.
+// The panel for one unit of the song's structure, and for the chord sections picked in the song
+// view. An edit may remove the unit it shows, so each use finds the unit in the song again.
 #pragma once
 
 #include <memory>
 
 #include "app/panels/UIInspector.h"
 
-// Messages from the first page. The text fields send on Return
-// ("enterpressed"); the spelling menu sends "naming"; the chord and scale pickers send
-// themselves ("chordcontroller", "scalecontroller") with "constrain"; each override box sends
-// "state"; the tempo control sends "tempocontroller" and the metre menu "sig". The harmonize
-// box's own message is ignored: a scale change reads the box.
+// Sent by the unit page's controls. The harmonize box sends nothing of use: a scale change reads
+// the box when it comes.
 constexpr uint32 kMasterTrackRenameUnit = FourCC('S', 'S', 'n', 'a');
 constexpr uint32 kMasterTrackSetComposer = FourCC('S', 'o', 'C', 'o');
 constexpr uint32 kMasterTrackSetChordNaming = FourCC('C', 'h', 'r', 'd');
@@ -26,9 +20,7 @@ constexpr uint32 kMasterTrackOverrideSignature = FourCC('f', 'r', 'G', 'o');
 constexpr uint32 kMasterTrackHarmonizeOption = FourCC('C', 'h', 'C', 'o');
 constexpr uint32 kMasterTrackSetTempo = FourCC('S', 'S', 'b', 'p');
 constexpr uint32 kMasterTrackSetSignature = FourCC('f', 'r', 's', 'G');
-// Messages from the second page: saving the picked sections' chords as a progression, its two
-// option boxes ("state"), and making the picked sections the timeline region, with or without
-// starting playback.
+// Sent by the actions page's controls.
 constexpr uint32 kMasterTrackSaveProgression = FourCC('S', 'a', 'C', 'h');
 constexpr uint32 kMasterTrackOpenBrowserOption = FourCC('o', 'p', 'n', '!');
 constexpr uint32 kMasterTrackRemoveRepeatedOption = FourCC('r', 'e', 'm', '!');
@@ -50,8 +42,7 @@ class UITextControl;
 struct ChordMatchResult;
 struct UnitValues;
 
-// Registered as "MasterTrack". Lives on the editor's looper thread; the events it subscribes to
-// are delivered synchronously, inside the publisher's call.
+// Runs on the editor window's thread, where the song events it follows reach it too.
 class UIMasterTrackInspector : public UIInspector {
 public:
 	explicit UIMasterTrackInspector(Context* parent);

@@ -20,10 +20,7 @@ class UIMenuField;
 class UIMenuSelector;
 class UITextControl;
 
-// Registered as "Phrase". Lives on the editor's looper thread; subscribed events are delivered
-// synchronously, inside the publisher's call.
-// Commands the editor's keyboard shortcuts also send: the clipboard, and conversion of the
-// selection to absolute or relative notes (mappings 1-4).
+// The clipboard and the note-form commands, which the editor's keys send too.
 constexpr uint32 kCopyPhrases = FourCC('c', 'o', 'p', 'y');
 constexpr uint32 kCutPhrases = FourCC('c', 'u', 't', ' ');
 constexpr uint32 kPastePhrases = FourCC('p', 'a', 's', 't');
@@ -34,9 +31,7 @@ constexpr uint32 kConvertSelectionToRelative2 = FourCC('K', 'e', 'y', '2');
 constexpr uint32 kConvertSelectionToRelative3 = FourCC('K', 'e', 'y', '3');
 constexpr uint32 kConvertSelectionToRelative4 = FourCC('K', 'e', 'y', '4');
 
-// Command buttons: insert the browser's phrase at the click or fill the lane's visible range with
-// it, import audio at the click, delete (selected, per track, armed track, all tracks), and
-// select or deselect.
+// The commands page's buttons that add, remove and select placements.
 constexpr uint32 kInsertBrowserPhraseAtClick = FourCC('A', 'd', 'd', '!');
 constexpr uint32 kFillLaneWithBrowserPhrase = FourCC('F', 'i', 'l', '!');
 constexpr uint32 kImportAudioAtClick = FourCC('A', 'u', 'd', '!');
@@ -48,9 +43,8 @@ constexpr uint32 kSelectAllPhrasesInTrack = FourCC('S', 'e', 'A', 'T');
 constexpr uint32 kSelectAllPhrasesInArmedTrack = FourCC('S', 'e', 'A', '2');
 constexpr uint32 kSelectAllPhrasesInAllTracks = FourCC('S', 'e', 'A', '3');
 constexpr uint32 kDeselectAllPhrases = FourCC('D', 'e', 's', 'e');
-// Commands on the lane's selected placements. Conversion to relative notes uses the mapping and
-// chord option set below its button; the generator page also sends the regenerate command when
-// several generators are selected.
+// The commands page's buttons that change the selected placements (the generator page shares
+// the regenerate one).
 constexpr uint32 kAutoTransposePhrases = FourCC('A', 'u', 't', 'o');
 constexpr uint32 kAlignPhrasesToBeats = FourCC('A', 'l', 'i', 'g');
 constexpr uint32 kDetectPhraseInterval = FourCC('D', 'e', 't', 'e');
@@ -62,20 +56,18 @@ constexpr uint32 kRegenerateSelectedGenerators = FourCC('R', 'e', 'G', 'p');
 constexpr uint32 kDividePhrasesAtClick = FourCC('C', 'u', 't', '!');
 constexpr uint32 kGlueSelectedPhrases = FourCC('J', 'o', 'i', 'n');
 constexpr uint32 kSavePhraseToBrowser = FourCC('S', 'a', 'v', 'e');
-// Options of the relative-form conversion: which mapping, and whether the chord track's chords
-// are used instead.
-constexpr uint32 kConversionMappingChosen = FourCC('A', 'l', 'g', 'o');   // int32 "value"
-constexpr uint32 kConversionReplacesChords = FourCC('r', 'E', 'm', 'c');  // int32 "state"
+// The conversion's options, set beside its button.
+constexpr uint32 kConversionMappingChosen = FourCC('A', 'l', 'g', 'o');
+constexpr uint32 kConversionReplacesChords = FourCC('r', 'E', 'm', 'c');
 
-// Settings page controls: rename, transpose, and a ghost's jump to its original.
-constexpr uint32 kRenamePhrase = FourCC('P', 'H', 'n', 'a');         // bool "enterpressed"
-constexpr uint32 kTransposePhrases = FourCC('P', 'I', 't', 'r');     // float "value"
-constexpr uint32 kSelectGhostOriginal = FourCC('S', 'l', 'c', 'O');  // pointer "phrase"
+// The settings page's controls.
+constexpr uint32 kRenamePhrase = FourCC('P', 'H', 'n', 'a');
+constexpr uint32 kTransposePhrases = FourCC('P', 'I', 't', 'r');
+constexpr uint32 kSelectGhostOriginal = FourCC('S', 'l', 'c', 'O');
 
-// Generator page: the rhythm menu's choice (posted from its callback) and the preview copy's
-// buttons. The buttons carry the placement as "phrase" and the preview copy as
-// "renderedphrase".
-constexpr uint32 kRhythmGeneratorChosen = FourCC('r', 'h', 'y', 't');  // int32 "selected_index"
+// The generator page's controls, which work on a preview copy of the placement until it is
+// applied.
+constexpr uint32 kRhythmGeneratorChosen = FourCC('r', 'h', 'y', 't');
 constexpr uint32 kRegenerateWorkingCopy = FourCC('R', 'e', 'G', 'P');
 constexpr uint32 kPreviewWorkingCopy = FourCC('P', 'r', 'V', 'P');
 constexpr uint32 kEditWorkingCopy = FourCC('E', 'd', 'i', 'M');
