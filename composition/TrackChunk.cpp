@@ -277,11 +277,6 @@ bool Track::PlanPlacementPatch(const uint8* chunk, int32 size, PlacementPatch* p
 	if (chunk == nullptr || patch == nullptr || size < kChunkHeadSize)
 		return false;
 	patch->fIncoming.clear();
-	// The bytes compared are the ones the next store would keep (an undo leaves the placements
-	// it read to be regenerated, which writes them anew).
-	_KeepImage();
-	if (fImageSerial == 0)
-		return false;
 	// Copies find their originals by identity over the whole list when it is read.
 	const PlacementSpans* spans = _Spans();
 	if (spans == nullptr || spans->CountOfKind(PlacementSpans::kLinked) > 0)
@@ -293,6 +288,12 @@ bool Track::PlanPlacementPatch(const uint8* chunk, int32 size, PlacementPatch* p
 	if (head.Buffer() == nullptr || headSize < kChunkHeadSize || total > (uint32)size
 		|| total < (uint32)headSize
 		|| memcmp(chunk + 4, head.Buffer() + 4, (size_t)headSize - 4) != 0)
+		return false;
+	// The bytes compared are the ones the next store would keep (an undo leaves the placements
+	// it read to be regenerated, which writes them anew). Made only for a track the cheap
+	// checks above let through.
+	_KeepImage();
+	if (fImageSerial == 0)
 		return false;
 
 	// Both bodies: the placements, then the envelopes and lanes, which must be the same.
