@@ -1,6 +1,7 @@
 // Chord-generator and metronome tracks filled from the song structure.
 #include "StructureTracks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/edits/SongEdit.h"
@@ -50,11 +51,15 @@ private:
 };
 
 // Sets the value of the first point of the parameter's envelope; nothing when it has none.
-void SetFirstPoint(Modificator* envelope, int32 param, float value)
+// Whether the value changed.
+bool SetFirstPoint(Modificator* envelope, int32 param, float value)
 {
 	ParamEnvelope* points = envelope->EditEnvelope(param);
-	if (points != nullptr && points->fCount > 0 && points->fPoints != nullptr)
-		points->fPoints[0].fValue = value;
+	if (points == nullptr || points->fCount <= 0 || points->fPoints == nullptr
+		|| points->fPoints[0].fValue == value)
+		return false;
+	points->fPoints[0].fValue = value;
+	return true;
 }
 
 Modificator* ExpressionOf(Track* track)
@@ -66,10 +71,32 @@ Modificator* ExpressionOf(Track* track)
 	return envelope;
 }
 
-// One click phrase per real line from tick 0 on; a reference line only moves the position on.
-void FillClicks(Composition* composition, Track* track, int16 strongKey, int16 weakKey)
+// The click of the beat on the key (its low byte: an absolute note's key is its index).
+PhraseEvent Click(int32 beat, bool strong, int16 key)
 {
-	track->RemovePhrasesInRange(0, kTrackRangeEnd);
+	PhraseEvent event;
+	event.fStart = beat * kTicksPerBeat;
+	event.fGridOffset = 0;
+	event.fLength = kClickTicks;
+	event.fLevel = 1.0f;
+	event.fFlags = kEventAbsoluteForm;
+	event.fIndex = (int8)(key & 0xFF);
+	event.fKey = (int16)(key & 0xFF);
+	event.fOffset = 0;
+	event.fLevelCode = strong ? kAccentStrong : kAccentWeak;
+	return event;
+}
+
+int32 BeatsPerBarOf(StructureUnit* line)
+{
+	return line->InheritedBeatsPerBar() >= 1 ? line->InheritedBeatsPerBar() : 1;
+}
+
+// Calls visit(line) for each line from tick 0 on, in order, while it returns true. False when a
+// visit returned false.
+template <typename Visit>
+bool ForEachLine(Composition* composition, Visit visit)
+{
 	int32 tick = 0;
 	for (StructureUnit* line = composition->UnitAt(tick, kUnitDepthLine); line != nullptr;
 		 line = composition->UnitAt(tick, kUnitDepthLine)) {
@@ -77,38 +104,73 @@ void FillClicks(Composition* composition, Track* track, int16 strongKey, int16 w
 		// A line without length would hold the walk at its tick for ever.
 		if (length <= 0)
 			break;
-		if (line->IsReal()) {
-			PlacedPhrase* placement = new PlacedPhrase();
-			Phrase* clicks = placement->GetPhrase();
-			clicks->SetLength(length);
-			clicks->SetFlags(kPhraseFixedOutput);
-			const int32 beatsPerBar =
-				line->InheritedBeatsPerBar() >= 1 ? line->InheritedBeatsPerBar() : 1;
-			const int32 beats = length / kTicksPerBeat;
-			for (int32 i = 0; i < beats && clicks->CountEvents() < kMaxPhraseEvents; i++) {
-				const bool strong = i % beatsPerBar == 0;
-				PhraseEvent event;
-				event.fStart = i * kTicksPerBeat;
-				event.fGridOffset = 0;
-				event.fLength = kClickTicks;
-				event.fLevel = 1.0f;
-				event.fFlags = kEventAbsoluteForm;
-				// An absolute note's key is its index; only the low byte is kept.
-				const int16 key = strong ? strongKey : weakKey;
-				event.fIndex = (int8)(key & 0xFF);
-				event.fKey = (int16)(key & 0xFF);
-				event.fOffset = 0;
-				event.fLevelCode = strong ? kAccentStrong : kAccentWeak;
-				clicks->AddEvent(event);
-			}
-			placement->SetResizeMode(kResizeScale);
-			if (track->AddPhrase(placement, line->fStart) == 0)
-				delete placement;
-		}
+		if (!visit(line))
+			return false;
 		if (tick > kTrackRangeEnd - length)
 			break;
 		tick += length;
 	}
+	return true;
+}
+
+// Whether the track holds exactly the clicks a fill would make now: each play start prepares the
+// metronome, and on a long song a refill regenerates a placement per line. A reference line
+// holds the repeat of its line's clicks.
+bool ClicksMatch(Composition* composition, const Track* track, int16 strongKey, int16 weakKey)
+{
+	int32 index = 0;
+	const bool same = ForEachLine(composition, [&](StructureUnit* line) {
+		const PlacedPhrase* placement = track->PhraseAt(index++);
+		if (placement == nullptr || placement->GetPosition() != line->fStart)
+			return false;
+		if (!line->IsReal())
+			return placement->RepeatSource() != nullptr;
+		if (placement->GetLinkedOriginal() != nullptr || placement->GetResizeMode() != kResizeScale)
+			return false;
+		const Phrase* clicks = placement->GetPhrase();
+		const int32 beats = std::min(line->fLength / kTicksPerBeat, kMaxPhraseEvents);
+		if (clicks->Length() != line->fLength || (clicks->Flags() & kPhraseFixedOutput) == 0
+			|| clicks->CountEvents() != beats)
+			return false;
+		const int32 beatsPerBar = BeatsPerBarOf(line);
+		const PhraseEvent* events = clicks->Events();
+		for (int32 i = 0; i < beats; i++) {
+			const bool strong = i % beatsPerBar == 0;
+			const PhraseEvent wanted = Click(i, strong, strong ? strongKey : weakKey);
+			const PhraseEvent& event = events[i];
+			if (event.fStart != wanted.fStart || event.fLength != wanted.fLength
+				|| event.fIndex != wanted.fIndex || event.fLevelCode != wanted.fLevelCode
+				|| (event.fFlags & kEventAbsoluteForm) == 0)
+				return false;
+		}
+		return true;
+	});
+	return same && index == track->CountPhrases();
+}
+
+// One click phrase per real line from tick 0 on; a reference line gets the repeat of its line's
+// clicks as the placement is added.
+void FillClicks(Composition* composition, Track* track, int16 strongKey, int16 weakKey)
+{
+	track->RemovePhrasesInRange(0, kTrackRangeEnd);
+	(void)ForEachLine(composition, [&](StructureUnit* line) {
+		if (!line->IsReal())
+			return true;
+		PlacedPhrase* placement = new PlacedPhrase();
+		Phrase* clicks = placement->GetPhrase();
+		clicks->SetLength(line->fLength);
+		clicks->SetFlags(kPhraseFixedOutput);
+		const int32 beatsPerBar = BeatsPerBarOf(line);
+		const int32 beats = line->fLength / kTicksPerBeat;
+		for (int32 i = 0; i < beats && clicks->CountEvents() < kMaxPhraseEvents; i++) {
+			const bool strong = i % beatsPerBar == 0;
+			clicks->AddEvent(Click(i, strong, strong ? strongKey : weakKey));
+		}
+		placement->SetResizeMode(kResizeScale);
+		if (track->AddPhrase(placement, line->fStart) == 0)
+			delete placement;
+		return true;
+	});
 }
 
 void MakeMetronome(Composition* composition, Track* track, const Instrument* instrument,
@@ -119,19 +181,22 @@ void MakeMetronome(Composition* composition, Track* track, const Instrument* ins
 		if (!locks.IsLocked())
 			return;
 		composition->UpdateStructure();
-		FillClicks(composition, track, strongKey, weakKey);
+		bool changed = !ClicksMatch(composition, track, strongKey, weakKey);
+		if (changed)
+			FillClicks(composition, track, strongKey, weakKey);
 		track->SetKind(kPercussionKind);
 		track->SetName(kMetronomeName);
 		if (velocities != nullptr) {
 			if (Modificator* expression = ExpressionOf(track)) {
-				SetFirstPoint(expression, kExpressionParam, kFullExpression);
-				SetFirstPoint(expression, kStrongParam,
+				changed |= SetFirstPoint(expression, kExpressionParam, kFullExpression);
+				changed |= SetFirstPoint(expression, kStrongParam,
 					SongEditor::AccentPercentOfVelocity(velocities[0]));
-				SetFirstPoint(expression, kWeakParam,
+				changed |= SetFirstPoint(expression, kWeakParam,
 					SongEditor::AccentPercentOfVelocity(velocities[1]));
 			}
 		}
-		track->InvalidateAll();
+		if (changed)
+			track->InvalidateAll();
 	}
 	// Loading an instrument may take long: the other tracks render meanwhile, this one only
 	// once it has its instrument.

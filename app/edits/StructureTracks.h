@@ -27,7 +27,8 @@ void AddChordGeneratorTrack(Composition* composition, Track* track, bool linkCop
 // a copy of the instrument when one is given.
 void AddMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument);
 // The same on the given keys (their low byte), and the track's "Expression" envelope sounds the
-// strong and the weak clicks at the given note-on velocities (0 to 127).
+// strong and the weak clicks at the given note-on velocities (0 to 127). Clicks already as they
+// would be filled are kept with their render: a play start prepares the track each time.
 void AddAccentedMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument,
 	int16 strongKey, int16 weakKey, int32 strongVelocity, int32 weakVelocity);
 

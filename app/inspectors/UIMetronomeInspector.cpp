@@ -6,6 +6,7 @@
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/EditorServices.h"
+#include "app/edits/SongEdit.h"
 #include "app/edits/StructureTracks.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -251,8 +252,18 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// The playing song's hidden click track follows the toggle at once.
-	(void)SetMetronomeTrackMuted(!IsMetronomeOn());
+	// The playing song's hidden click track follows the toggle at once, its clicks filled when
+	// it is switched on.
+	if (!IsMetronomeOn()) {
+		(void)SetMetronomeTrackMuted(true);
+		return;
+	}
+	SongEdit edit(SongEdit::kUnrecorded);
+	if (!edit.IsOpen() || PrepareTrack(edit.Song()) == nullptr)
+		return;
+	// Generated under the edit's song lock, as at a play start: the publish then only renders.
+	(void)edit.Song()->GeneratePending();
+	edit.TellPlayer();
 }
 
 void UIMetronomeInspector::_VelocityChanged(bool strong)
@@ -298,8 +309,10 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote, fWeakNote,
-		fStrongVelocity, fWeakVelocity);
+	// A metronome switched off keeps the clicks it has: it is filled when it is switched on.
+	if (IsMetronomeOn())
+		SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote,
+			fWeakNote, fStrongVelocity, fWeakVelocity);
 	track->SetMuted(!IsMetronomeOn());
 	return track;
 }

@@ -181,7 +181,8 @@ void EditorWindow::StartPlayback()
 	if (fromEnd)
 		range.start = range.loop ? range.loopStart : 0;
 	if (UIMetronomeInspector* metronome = MetronomeInspector()) {
-		// Refilled at every start from the metronome's settings, heard only while it is on.
+		// Prepared at every start from the metronome's settings: filled and heard only while
+		// it is on.
 		(void)metronome->PrepareTrack(composition);
 	} else {
 		// The metronome plays only while its switch is on; a song that never used it gets no

@@ -5,9 +5,13 @@
 
 #include "app/controls/UISliderControl.h"
 #include "app/edits/StructureTracks.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/TempFolder.h"
 #include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UILayer.h"
 
@@ -95,13 +99,36 @@ TEST(MetronomeInspectorTest, PlaybackPreparesAHiddenClickTrackThatIsNeverSaved)
 	EXPECT_EQ(track->ID(), kMetronomeTrackID);
 	EXPECT_TRUE(track->IsHidden());
 	EXPECT_TRUE(track->IsMuted());
-	EXPECT_STREQ(track->Name(), "Metronome");
-	EXPECT_EQ(track->CountPhrases(), 1);
-	// A second start refills the same track, now heard.
+	// Switched off, it is not filled.
+	EXPECT_EQ(track->CountPhrases(), 0);
+	// A second start fills the same track, now heard.
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_FALSE(track->IsMuted());
+	EXPECT_STREQ(track->Name(), "Metronome");
+	ASSERT_EQ(track->CountPhrases(), 1);
+	EXPECT_EQ(track->PhraseAt(0)->GetPhrase()->CountEvents(), 2 * 4);
 	EXPECT_EQ(composition->CountTracks(), 1);
+	(void)composition->GeneratePending();
+
+	// The next start finds the clicks as they would be filled and leaves them rendered; a
+	// changed key or a longer song fills them anew.
+	const PlacedPhrase* clicks = track->PhraseAt(0);
+	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
+	EXPECT_EQ(track->PhraseAt(0), clicks);
+	EXPECT_FALSE(track->IsDirty());
+	{
+		PAutoLocker structure(composition->RenderLocker());
+		StructureUnit* fragment = new StructureUnit;
+		fragment->SetName("A");
+		fragment->fLength = kBar;
+		composition->RootUnit()->ChildAt(0)->ChildAt(0)->AppendChild(fragment);
+		composition->InvalidateStructure();
+	}
+	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
+	ASSERT_EQ(track->CountPhrases(), 1);
+	EXPECT_EQ(track->PhraseAt(0)->GetPhrase()->CountEvents(), 3 * 4);
+	EXPECT_TRUE(track->IsDirty());
 
 	TempFolder folder;
 	const std::string path = folder.Path() + "/click.mvCOMP";
@@ -124,8 +151,11 @@ TEST(MetronomeInspectorTest, WhilePlayingTheToggleMutesAndTheSlidersSetTheVeloci
 	}
 	ASSERT_NE(track, nullptr);
 	song.editor.playing = true;
+	// Switched on while the song plays, the track is filled and heard at once.
+	EXPECT_EQ(track->CountPhrases(), 0);
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_FALSE(track->IsMuted());
+	EXPECT_EQ(track->CountPhrases(), 1);
 	song.metronome->SetMetronomeOn(false);
 	EXPECT_TRUE(track->IsMuted());
 

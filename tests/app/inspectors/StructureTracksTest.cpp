@@ -170,6 +170,55 @@ TEST_F(StructureTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefills
 	EXPECT_EQ(velocities, (std::vector<uint32>{64, 127}));
 }
 
+TEST_F(StructureTrackTest, AFillAgainKeepsTheClicksThatMatchAndRefillsAfterAChange)
+{
+	StructureUnit* root = composition.RootUnit();
+	root->fBeatsPerBar = 4;
+	StructureUnit* verse = Unit(root, "Verse1");
+	Unit(Unit(verse, "Line1"), "A", 8 * kBeat);
+	Unit(verse, "./Line1");
+	Unit(Unit(root, "Verse2"), "Line1");
+	Unit(root->ChildAt(1)->ChildAt(0), "A", 4 * kBeat);
+	Finish();
+	Track* track = composition.AddTrack(nullptr);
+	const auto fill = [&](int16 weak, int32 weakVelocity) {
+		SongEditor::AddAccentedMetronomeTrack(&composition, track, nullptr, 49, weak, 120,
+			weakVelocity);
+		std::vector<const PlacedPhrase*> placements;
+		for (int32 i = 0; i < track->CountPhrases(); i++)
+			placements.push_back(track->PhraseAt(i));
+		return placements;
+	};
+	const std::vector<const PlacedPhrase*> first = fill(37, 80);
+	// Two lines and the repetition of the first.
+	ASSERT_EQ(first.size(), 3u);
+	ASSERT_NE(first[1]->RepeatSource(), nullptr);
+	(void)composition.GeneratePending();
+	ASSERT_FALSE(track->IsDirty());
+
+	// The same settings and structure: the same placements, nothing to render again.
+	EXPECT_EQ(fill(37, 80), first);
+	EXPECT_FALSE(track->IsDirty());
+	// Another velocity renders the clicks again and keeps them.
+	EXPECT_EQ(fill(37, 90), first);
+	EXPECT_TRUE(track->IsDirty());
+	// Another key, and a line more with its own repetition, fill them anew.
+	(void)composition.GeneratePending();
+	std::vector<const PlacedPhrase*> refilled = fill(38, 90);
+	ASSERT_EQ(refilled.size(), 3u);
+	EXPECT_NE(refilled[0], first[0]);
+	EXPECT_EQ(Clicks(track)[1].key, 38);
+	{
+		PAutoLocker structure(composition.RenderLocker());
+		Unit(root->ChildAt(1), "./Line1");
+		composition.InvalidateStructure();
+	}
+	refilled = fill(38, 90);
+	ASSERT_EQ(refilled.size(), 4u);
+	EXPECT_NE(refilled[3]->RepeatSource(), nullptr);
+	EXPECT_EQ(fill(38, 90), refilled);
+}
+
 TEST_F(StructureTrackTest, EveryVelocityComesOutAsItWasSet)
 {
 	for (int32 velocity = 0; velocity <= 127; velocity++) {

@@ -609,7 +609,7 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 	fEditor->StopPlayback();
 	EXPECT_EQ(view->TimelinePosition(), 0);
 
-	// Every start refills the metronome's hidden track, heard only while the metronome is on.
+	// Every start prepares the metronome's hidden track, heard only while the metronome is on.
 	transport->UpdateTransportButtons(false, false);
 	auto metronome = [&]() {
 		Track* track = nullptr;
