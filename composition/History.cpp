@@ -372,14 +372,17 @@ void History::_PostFlush(bool rewriteWholeIndex)
 	HistoryWrite write;
 	for (int32 i = 1; i < fCount; i++) {
 		Slot& slot = fSlots[i];
-		if (slot.data == nullptr || slot.entry.size <= 0)
+		const bool plain = i == fPlainSlot && fPlainToPost != nullptr;
+		if (slot.entry.size <= 0 || (slot.data == nullptr && !plain))
 			continue;
-		// The data goes to the writer as it is, without a copy.
+		// The data goes to the writer as it is, without a copy, and so do the plain bytes of
+		// the version a store hands over.
 		std::unique_ptr<uint8[]> data(slot.data);
 		if (fHistoryFolder[0] != '\0') {
 			char path[kHistoryPathSize];
 			_DataPath(slot.entry.id, path, sizeof(path));
-			write.files.push_back({path, std::move(data), slot.entry.size, slot.capacity});
+			write.files.push_back({path, std::move(data), slot.entry.size, slot.capacity,
+				plain ? fPlainToPost : nullptr});
 		}
 		slot.data = nullptr;
 		slot.capacity = 0;
@@ -965,7 +968,11 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 	std::unique_ptr<uint8[]>* owned, int32 capacity)
 {
 	uint8* copy = nullptr;
-	if (owned != nullptr && owned->get() == data) {
+	if (fPlainToPost != nullptr && data == fPlainToPost->Buffer()) {
+		// Handed to the writer plain by the flush that follows: the slot holds no copy.
+		capacity = 0;
+		fPlainSlot = (int32)(slot - fSlots);
+	} else if (owned != nullptr && owned->get() == data) {
 		copy = owned->release();
 		capacity = capacity >= size ? capacity : size;
 	} else {
@@ -988,7 +995,7 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 	slot->data = copy;
 	slot->capacity = capacity;
 	slot->entry.size = size;
-	slot->entry.dataReference = (uint32)(uintptr_t)copy;
+	slot->entry.dataReference = (uint32)(uintptr_t)(copy != nullptr ? copy : data);
 	return true;
 }
 

@@ -201,7 +201,7 @@ private:
 		std::vector<TrackImageMark>* marks);
 	// The composition written into the spare stream (the version before the last's buffer,
 	// written over); null when the write failed, the spare kept.
-	std::unique_ptr<VersionStream> _WriteIntoSpare(Composition* composition);
+	std::shared_ptr<VersionStream> _WriteIntoSpare(Composition* composition);
 	// Whether the plain bytes hold the composition of the current version; with the marks of
 	// their write, the tracks' kept bytes they share with the last version stored are not compared.
 	bool _IsCurrentVersion(const uint8* plain, int32 size,
@@ -237,14 +237,20 @@ private:
 	// store finds whether its edit changed anything; exact when they are the bytes the version
 	// was stored with (not a later write that differs in its time stamp), which a move to the
 	// version then reads instead of its file.
-	std::unique_ptr<VersionStream> fLastStream;
+	// Shared with the writer while it writes the version's file from them.
+	std::shared_ptr<VersionStream> fLastStream;
 	int32 fLastStreamID;
 	bool fLastStreamExact = false;
 	// The stream of the version before, whose buffer the next store writes over, and the ID of
 	// the version whose exact bytes it still holds (0: none): an undo just after an edit reads
 	// it instead of the file.
-	std::unique_ptr<VersionStream> fSpareStream;
+	std::shared_ptr<VersionStream> fSpareStream;
 	int32 fSpareStreamID = 0;
+	// While a store adds its version: the plain bytes it hands the writer instead of a
+	// scrambled copy of them (the slot then holds no data), until the store's flush posts them.
+	std::shared_ptr<const VersionStream> fPlainToPost;
+	// The index of the slot that version fills (-1: none).
+	int32 fPlainSlot = -1;
 	// Null while the flushes write on the calling thread.
 	std::unique_ptr<HistoryWriter> fWriter;
 	// The read ahead of one version's data file (ReadAhead), until a move takes it; given up

@@ -136,12 +136,15 @@ status_t History::_WriteVersion(Composition* composition, ChunkStream* stream,
 	return 0;
 }
 
-std::unique_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition)
+std::shared_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition)
 {
 	// The buffer of the version before the last is written over: a large song's stream is not
-	// made in fresh memory at every edit.
-	std::unique_ptr<VersionStream> stream = std::move(fSpareStream);
+	// made in fresh memory at every edit. One the writer still writes a version's file from
+	// (a store just after an undo) is left to it.
+	std::shared_ptr<VersionStream> stream = std::move(fSpareStream);
 	fSpareStreamID = 0;
+	if (stream != nullptr && fWriter != nullptr && !fWriter->IsDoneWith(stream))
+		stream.reset();
 	if (stream == nullptr)
 		stream.reset(new (std::nothrow) VersionStream);
 	if (!stream)
@@ -184,23 +187,36 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	if (!fEnabled || composition == nullptr)
 		return -1;
 	P_VERIFY(composition->IsSongLockHeld());
-	std::unique_ptr<VersionStream> stream = _WriteIntoSpare(composition);
+	std::shared_ptr<VersionStream> stream = _WriteIntoSpare(composition);
 	if (!stream)
 		return -1;
 	const int32 size = stream->Position();
 	const bool unchanged =
 		onlyWhenChanged && _IsCurrentVersion(stream->Buffer(), size, &stream->marks);
+	// With a writer of its own, the history hands it the stream itself and posts the version at
+	// once: the writer scrambles the bytes into the file, and the store copies the song once.
+	const bool handOver = fWriter != nullptr && !fMemoryOnly && fHistoryFolder[0] != '\0';
 	std::unique_ptr<uint8[]> data;
 	int32 capacity = 0;
-	if (!unchanged)
+	if (!unchanged && !handOver)
 		data = _DataBuffer(size, &capacity);
-	if (unchanged || !data) {
+	if (unchanged || (!handOver && !data)) {
 		fSpareStream = std::move(stream);
 		return unchanged ? 0 : -1;
 	}
-	RecordFile::ScrambleCopy(data.get(), stream->Buffer(), size);
-	uint8* bytes = data.get();
-	const status_t status = _AddVersion(description, bytes, size, &data, capacity);
+	status_t status = -1;
+	if (handOver) {
+		fPlainToPost = stream;
+		status = _AddVersion(description, stream->Buffer(), size, nullptr);
+		if (status == 0)
+			Flush(false);
+		fPlainToPost.reset();
+		fPlainSlot = -1;
+	} else {
+		RecordFile::ScrambleCopy(data.get(), stream->Buffer(), size);
+		uint8* bytes = data.get();
+		status = _AddVersion(description, bytes, size, &data, capacity);
+	}
 	if (status == 0) {
 		// A new version is the last entry, and so is one that replaced the last (the stream
 		// of the one replaced was forgotten when its data went).
@@ -222,7 +238,7 @@ void History::PrepareStores(Composition* composition)
 	if (!fEnabled || composition == nullptr)
 		return;
 	P_VERIFY(composition->IsSongLockHeld());
-	std::unique_ptr<VersionStream> stream = _WriteIntoSpare(composition);
+	std::shared_ptr<VersionStream> stream = _WriteIntoSpare(composition);
 	if (!stream)
 		return;
 	// A song that differs from its current version (changed without one), or has none yet,
@@ -247,10 +263,11 @@ void History::_ReadyMemoryForStores(int32 size)
 	// streams the stores take turns with, one data buffer for the writer and the buffer the
 	// first undo reads its version into.
 	const int32 room = _RoomFor(size);
-	for (std::unique_ptr<VersionStream>* stream : {&fLastStream, &fSpareStream}) {
+	for (std::shared_ptr<VersionStream>* stream : {&fLastStream, &fSpareStream}) {
 		if (*stream == nullptr)
 			stream->reset(new (std::nothrow) VersionStream);
-		if (*stream != nullptr)
+		// A stream the writer still reads from is not moved.
+		if (*stream != nullptr && (fWriter == nullptr || fWriter->IsDoneWith(*stream)))
 			(*stream)->ReserveResident(room);
 	}
 	if (fReadBufferCapacity < room) {

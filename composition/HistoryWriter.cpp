@@ -8,6 +8,7 @@
 
 #include "framework/PFile.h"
 #include "framework/PThread.h"
+#include "music/ChunkStream.h"
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "platform/PlatTime.h"
@@ -29,10 +30,36 @@ bool HistoryWritesUnderWayElsewhere()
 	return sWritesUnderWay.load() > 0 && sWriterThread.load() != PlatCurrentThreadId();
 }
 
+std::unique_ptr<uint8[]> HistoryWrite::ScramblePlainFiles(std::unique_ptr<uint8[]> spare,
+	int32 spareCapacity)
+{
+	for (DataFile& file : files) {
+		if (file.data != nullptr || file.plain == nullptr || file.size <= 0
+			|| file.plain->Position() < file.size)
+			continue;
+		if (spare != nullptr && spareCapacity >= file.size) {
+			file.data = std::move(spare);
+			file.capacity = spareCapacity;
+			spare = nullptr;
+		} else {
+			file.data.reset(new (std::nothrow) uint8[file.size]);
+			file.capacity = file.data != nullptr ? file.size : 0;
+		}
+		if (file.data != nullptr)
+			RecordFile::ScrambleCopy(file.data.get(), file.plain->Buffer(), file.size);
+	}
+	return spare;
+}
+
 void HistoryWrite::Perform() const
 {
-	for (const DataFile& file : files)
-		(void)SaveWholeFile(file.path.c_str(), file.data.get(), file.size);
+	for (const DataFile& file : files) {
+		const uint8* bytes = file.data.get();
+		if (bytes == nullptr && file.plain != nullptr && file.plain->Position() >= file.size)
+			bytes = file.plain->Buffer();
+		if (bytes != nullptr)
+			(void)SaveWholeFile(file.path.c_str(), bytes, file.size);
+	}
 	if (indexPath.empty() || records.size() < kHistoryEntrySize)
 		return;
 	const int32 count = (int32)(records.size() / kHistoryEntrySize);
@@ -77,6 +104,7 @@ HistoryWriter::~HistoryWriter()
 void HistoryWriter::Post(HistoryWrite write)
 {
 	if (fThread == nullptr) {
+		(void)write.ScramblePlainFiles(nullptr, 0);
 		write.Perform();
 		return;
 	}
@@ -157,9 +185,15 @@ void HistoryWriter::_Loop()
 		fWriting = true;
 		for (const HistoryWrite::DataFile& file : write->files)
 			fWritingPaths.push_back(file.path);
+		std::unique_ptr<uint8[]> spare = std::move(fSpareBuffer);
+		int32 spareCapacity = fSpareCapacity;
+		fSpareCapacity = 0;
 		hold.unlock();
 		// A write of the index alone may now take the free place.
 		fChanged.notify_all();
+		if (std::unique_ptr<uint8[]> unused =
+				write->ScramblePlainFiles(std::move(spare), spareCapacity))
+			GiveBuffer(std::move(unused), spareCapacity);
 		write->Perform();
 		HistoryWrite::DataFile* largest = nullptr;
 		for (HistoryWrite::DataFile& file : write->files) {
@@ -168,8 +202,9 @@ void HistoryWriter::_Loop()
 		}
 		if (largest != nullptr)
 			GiveBuffer(std::move(largest->data), largest->capacity);
-		write.reset();
 		hold.lock();
+		// The plain streams go under the lock, where IsDoneWith asks for them.
+		write.reset();
 		fWriting = false;
 		fWritingPaths.clear();
 		sWritesUnderWay.fetch_sub(1);

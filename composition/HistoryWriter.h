@@ -10,6 +10,7 @@
 
 #include "framework/PTypes.h"
 
+class ChunkStream;
 class PThread;
 
 // What one flush of the history writes: the data files of the versions it held in memory, then
@@ -22,6 +23,9 @@ struct HistoryWrite {
 		int32 size = 0;
 		// The bytes data holds room for (at least size).
 		int32 capacity = 0;
+		// Without data, the version's plain bytes (size of them from the start), scrambled into
+		// data as the file is written. The stream is read, never written, until it is let go.
+		std::shared_ptr<const ChunkStream> plain;
 	};
 	std::vector<DataFile> files;
 	std::string indexPath;
@@ -29,6 +33,11 @@ struct HistoryWrite {
 	// The entries as index records, the header first.
 	std::vector<uint8> records;
 
+	// Gives each file handed over plain its data, scrambled, in spare when it has the room or
+	// in a buffer of its own; a file left without one is written plain, as every reader accepts
+	// it. Returns spare when no file took it.
+	std::unique_ptr<uint8[]> ScramblePlainFiles(std::unique_ptr<uint8[]> spare,
+		int32 spareCapacity);
 	// Writes it on the calling thread.
 	void Perform() const;
 };
@@ -65,6 +74,15 @@ public:
 	std::unique_ptr<uint8[]> TakeBuffer(int32 size, int32* capacity);
 	// Keeps the buffer for the next version, where it is larger than the one kept.
 	void GiveBuffer(std::unique_ptr<uint8[]> buffer, int32 capacity);
+	// Whether no write posted still holds the stream (the caller's own reference aside), so
+	// that it may be written over. The writer lets a write's streams go under its lock.
+	// (A template: a conversion to another pointer type would count as a reference of its own.)
+	template <typename Stream>
+	bool IsDoneWith(const std::shared_ptr<Stream>& stream)
+	{
+		std::lock_guard<std::mutex> hold(fMutex);
+		return stream.use_count() <= 1;
+	}
 
 private:
 	static int32 _Run(void* self);

@@ -660,7 +660,7 @@ TEST_F(HistoryTest, TheWriterGivesAWrittenVersionsBufferToTheNextOnce)
 	memset(data.get(), 'x', 64);
 	memcpy(data.get(), "0123456789", 10);
 	const fs::path path = fFolder / "1";
-	write.files.push_back({path.string(), std::move(data), 10, 64});
+	write.files.push_back({path.string(), std::move(data), 10, 64, nullptr});
 	writer.Post(std::move(write));
 	writer.Wait();
 	EXPECT_EQ("0123456789", ReadFile(path));
@@ -685,7 +685,7 @@ TEST_F(HistoryTest, AnIndexAloneAndAReadOfAnotherFileDoNotWaitForAVersionBeingWr
 		HistoryWrite write;
 		std::unique_ptr<uint8[]> data(new uint8[4]);
 		memcpy(data.get(), "one", 4);
-		write.files.push_back({earlier.string(), std::move(data), 4, 4});
+		write.files.push_back({earlier.string(), std::move(data), 4, 4, nullptr});
 		writer.Post(std::move(write));
 		writer.Wait();
 	}
@@ -694,7 +694,7 @@ TEST_F(HistoryTest, AnIndexAloneAndAReadOfAnotherFileDoNotWaitForAVersionBeingWr
 	HistoryWrite version;
 	std::unique_ptr<uint8[]> data(new uint8[kLargeSize]);
 	memset(data.get(), 'v', kLargeSize);
-	version.files.push_back({large.string(), std::move(data), kLargeSize, kLargeSize});
+	version.files.push_back({large.string(), std::move(data), kLargeSize, kLargeSize, nullptr});
 	version.indexPath = index.string();
 	version.wholeIndex = true;
 	version.records.assign(kHistoryEntrySize, 'a');

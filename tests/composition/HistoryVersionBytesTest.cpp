@@ -133,6 +133,7 @@ protected:
 		const std::string file = compositiontest::ReadFile(
 			fSongPath + ".history/" + std::to_string(fHistory.CurrentVersionID()));
 		ASSERT_EQ(expected.size(), file.size()) << edit;
+		EXPECT_NE(file[4] & 0x80, 0) << edit << ": the file holds the bytes scrambled";
 		EXPECT_TRUE(Plain(file) == Plain(expected)) << edit;
 	}
 

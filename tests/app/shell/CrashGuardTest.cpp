@@ -220,7 +220,7 @@ TEST(CrashNote, ACrashWaitsForTheVersionTheHistoryIsWriting)
 		HistoryWrite write;
 		std::unique_ptr<uint8[]> data(new uint8[kSize]);
 		memset(data.get(), 'v', kSize);
-		write.files.push_back({version, std::move(data), kSize, kSize});
+		write.files.push_back({version, std::move(data), kSize, kSize, nullptr});
 		writer.Post(std::move(write));
 		raise(SIGSEGV);
 		_exit(0);
