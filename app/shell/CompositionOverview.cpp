@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/songeditor/ToolbarRows.h"
@@ -211,6 +212,15 @@ void CollectFragments(StructureUnit* unit, PList* list)
 	unit->CollectUnits(list, kFragmentDepth, kFragmentDepth, true);
 }
 
+// Puts the elements made in place of the parent's children. The old ones go only now: the
+// fonts the new ones share with them are not let go and made again at every refresh.
+void ReplaceChildren(UIElement* parent, const std::vector<UIElement*>& made)
+{
+	parent->RemoveAllChildren(false);
+	for (UIElement* child : made)
+		parent->AddChild(child);
+}
+
 }  // namespace
 
 CompositionOverview::CompositionOverview() :
@@ -306,17 +316,18 @@ void CompositionOverview::Refresh(Composition* composition)
 	fTitleField->SetText(composition->Name());
 	fComposerField->SetText(composition->Composer());
 	StructureUnit* root = composition->RootUnit();
-	fChords->RemoveAllChildren(false);
 	PList fragments;
 	CollectFragments(root, &fragments);
+	std::vector<UIElement*> cards;
 	for (int32 i = 0; i < fragments.CountItems() && i < kMaxChordCards; i++) {
 		StructureUnit* fragment = (StructureUnit*)fragments.ItemAt(i);
 		const Chord* chord = fragment->InheritedChord();
 		char name[kChordTextSize] = "-";
 		if (chord != nullptr && chord->Exists())
 			CardName(*chord, fragment->InheritedScale(), name, sizeof(name));
-		fChords->AddChild(MakeChordCard(name, fragment));
+		cards.push_back(MakeChordCard(name, fragment));
 	}
+	ReplaceChildren(fChords, cards);
 	// The strip shows the fields and the chords only.
 	if (fHeading != nullptr)
 		_RefreshDetails(composition);
@@ -340,7 +351,7 @@ void CompositionOverview::_RefreshDetails(Composition* composition)
 		root != nullptr ? (int)root->InheritedBeatsPerBar() : 4, key);
 	fDetails->SetText(details, false);
 
-	fTracks->RemoveAllChildren(false);
+	std::vector<UIElement*> rows;
 	for (int32 i = 0, shown = 0; i < composition->CountTracks() && shown < kMaxTrackRows; i++) {
 		Track* track = composition->TrackAt(i);
 		// The metronome's track is the player's own.
@@ -356,6 +367,7 @@ void CompositionOverview::_RefreshDetails(Composition* composition)
 			snprintf(row, sizeof(row), "%d   %s", (int)shown, name);
 		else
 			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)shown, name, instrument);
-		fTracks->AddChild(Text(row, "system", 0, 0, kColorOnBase));
+		rows.push_back(Text(row, "system", 0, 0, kColorOnBase));
 	}
+	ReplaceChildren(fTracks, rows);
 }
