@@ -287,3 +287,14 @@ bool SetMetronomeClickVelocity(bool strong, int32 velocity)
 	edit.TellPlayer();
 	return true;
 }
+
+bool PrepareMetronomeWhilePlaying(const std::function<Track*(Composition*)>& prepare)
+{
+	SongEdit edit(SongEdit::kUnrecorded);
+	if (!edit.IsOpen() || prepare(edit.Song()) == nullptr)
+		return false;
+	// Generated under the edit's song lock, as at a play start: the publish then only renders.
+	(void)edit.Song()->GeneratePending();
+	edit.TellPlayer();
+	return true;
+}

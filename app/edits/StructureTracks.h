@@ -3,6 +3,8 @@
 // commands and the metronome that playback starts use them.
 #pragma once
 
+#include <functional>
+
 #include "framework/PTypes.h"
 
 class Composition;
@@ -15,9 +17,10 @@ constexpr int32 kClickTicks = 64;
 
 namespace SongEditor {
 
-// Each empties the track first (the whole song) and records no history: the caller does. They
-// take "renderlock" and the track's "tracklock" for the change, so that a playing song never
-// renders a half-filled track; the caller holds "songlock".
+// Each empties the track first (the whole song), unless a metronome's clicks are already as they
+// would be filled, and records no history: the caller does. They take "renderlock" and the
+// track's "tracklock" for the change, so that a playing song never renders a half-filled track;
+// the caller holds "songlock".
 
 // The phrase database's "Chord Generator" placed on every real leaf unit and held for the unit's
 // whole length; with linkCopies every placement after the first is linked to the first as a ghost.
@@ -27,8 +30,8 @@ void AddChordGeneratorTrack(Composition* composition, Track* track, bool linkCop
 // a copy of the instrument when one is given.
 void AddMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument);
 // The same on the given keys (their low byte), and the track's "Expression" envelope sounds the
-// strong and the weak clicks at the given note-on velocities (0 to 127). Clicks already as they
-// would be filled are kept with their render: a play start prepares the track each time.
+// strong and the weak clicks at the given note-on velocities (0 to 127). Clicks kept are kept
+// with their render: a play start prepares the track each time.
 void AddAccentedMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument,
 	int16 strongKey, int16 weakKey, int32 strongVelocity, int32 weakVelocity);
 
@@ -47,3 +50,7 @@ bool SetClickVelocity(Track* track, bool strong, int32 velocity);
 // track (and, for the velocity, when the track's first envelope is not its "Expression").
 bool SetMetronomeTrackMuted(bool muted);
 bool SetMetronomeClickVelocity(bool strong, int32 velocity);
+// The metronome switched on while the song plays: prepare fills and unmutes the hidden track of
+// the song it is given (and returns it, or null), in an edit that records no version; what it
+// filled generates under the song lock and the player is told. False without a track.
+bool PrepareMetronomeWhilePlaying(const std::function<Track*(Composition*)>& prepare);

@@ -6,7 +6,6 @@
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/EditorServices.h"
-#include "app/edits/SongEdit.h"
 #include "app/edits/StructureTracks.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -258,12 +257,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 		(void)SetMetronomeTrackMuted(true);
 		return;
 	}
-	SongEdit edit(SongEdit::kUnrecorded);
-	if (!edit.IsOpen() || PrepareTrack(edit.Song()) == nullptr)
-		return;
-	// Generated under the edit's song lock, as at a play start: the publish then only renders.
-	(void)edit.Song()->GeneratePending();
-	edit.TellPlayer();
+	(void)PrepareMetronomeWhilePlaying(
+		[this](Composition* composition) { return PrepareTrack(composition); });
 }
 
 void UIMetronomeInspector::_VelocityChanged(bool strong)
