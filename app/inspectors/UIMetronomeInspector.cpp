@@ -251,8 +251,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// The playing song's hidden click track follows the toggle at once, its clicks filled when
-	// it is switched on.
+	// During play the toggle acts at once: off mutes the hidden click track, on writes its clicks
+	// where they are missing or stale and unmutes it.
 	if (!IsMetronomeOn()) {
 		(void)SetMetronomeTrackMuted(true);
 		return;
@@ -304,7 +304,8 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	// A metronome switched off keeps the clicks it has: it is filled when it is switched on.
+	// Clicks are written only for a metronome that sounds: a silent one keeps what it has until
+	// it is turned on.
 	if (IsMetronomeOn())
 		SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote,
 			fWeakNote, fStrongVelocity, fWeakVelocity);

@@ -1,6 +1,7 @@
-// The metronome inspector: its settings from the state (bounded) and back, the toggle and the
-// panel its right click opens, and the hidden click track that playback's start prepares and the
-// toggle and the velocity sliders change while the song plays.
+// The metronome's panel and toggle: keys and velocities read back from the saved state within
+// MIDI's range, the panel a right click opens, and the hidden click track each play gets, written
+// only while the metronome sounds, kept while the song keeps its lines, and muted or made louder
+// and softer from the panel during play.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
@@ -58,7 +59,7 @@ TEST(MetronomeInspectorTest, SettingsComeFromTheStateBoundedAndGoBackToIt)
 	EXPECT_EQ(song.metronome->StrongNote(), 127);
 	EXPECT_EQ(song.metronome->WeakNote(), 37);
 	EXPECT_EQ(song.metronome->WeakVelocity(), 0);
-	// The metronome starts off at every start.
+	// Whatever the last session left, the program begins with the metronome silent.
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 }
 
@@ -88,7 +89,7 @@ TEST(MetronomeInspectorTest, ARightClickOpensThePanelAndLeavesTheToggle)
 	EXPECT_EQ(toggle->Value(), 1);
 }
 
-TEST(MetronomeInspectorTest, PlaybackPreparesAHiddenClickTrackThatIsNeverSaved)
+TEST(MetronomeInspectorTest, EachPlayGivesTheSongAHiddenClickTrackItsFileLeavesOut)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -99,9 +100,9 @@ TEST(MetronomeInspectorTest, PlaybackPreparesAHiddenClickTrackThatIsNeverSaved)
 	EXPECT_EQ(track->ID(), kMetronomeTrackID);
 	EXPECT_TRUE(track->IsHidden());
 	EXPECT_TRUE(track->IsMuted());
-	// Switched off, it is not filled.
+	// Silent, it holds no clicks.
 	EXPECT_EQ(track->CountPhrases(), 0);
-	// A second start fills the same track, now heard.
+	// Turned on, the next play gives the same track its clicks.
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_FALSE(track->IsMuted());
@@ -111,8 +112,7 @@ TEST(MetronomeInspectorTest, PlaybackPreparesAHiddenClickTrackThatIsNeverSaved)
 	EXPECT_EQ(composition->CountTracks(), 1);
 	(void)composition->GeneratePending();
 
-	// The next start finds the clicks as they would be filled and leaves them rendered; a
-	// changed key or a longer song fills them anew.
+	// Another play keeps those clicks and their render; a bar more writes them again.
 	const PlacedPhrase* clicks = track->PhraseAt(0);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_EQ(track->PhraseAt(0), clicks);
@@ -151,7 +151,7 @@ TEST(MetronomeInspectorTest, WhilePlayingTheToggleMutesAndTheSlidersSetTheVeloci
 	}
 	ASSERT_NE(track, nullptr);
 	song.editor.playing = true;
-	// Switched on while the song plays, the track is filled and heard at once.
+	// Turned on during play, the track gets its clicks and sounds at once.
 	EXPECT_EQ(track->CountPhrases(), 0);
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_FALSE(track->IsMuted());

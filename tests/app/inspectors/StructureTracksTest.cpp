@@ -1,6 +1,7 @@
-// Chord-generator and metronome tracks made from the song structure: one click per whole beat of
-// every real line with the bar's accents, the velocities the metronome's "Expression" gives them,
-// the track lock held while the track is filled, and one chord generator phrase per leaf unit.
+// Tracks written from the song's lines and sections: a click on each whole beat of every real line,
+// accented by the bar, at the velocities the track's "Expression" sets; clicks that already fit
+// kept; the track locked while it is written; and the chord generator's phrase on every real
+// leaf section.
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
@@ -85,7 +86,7 @@ TEST_F(StructureTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
 	StructureUnit* verse = Unit(root, "Verse1");
-	// Seven beats and a half in 4/4: seven clicks, strong on beats 0 and 4.
+	// Seven and a half beats in 4/4 make seven clicks, the first and the fifth accented.
 	StructureUnit* first = Unit(verse, "Line1");
 	Unit(first, "A", 7 * kBeat + 128);
 	// The repetition gets no phrase of its own; the position still moves past it.
@@ -190,19 +191,19 @@ TEST_F(StructureTrackTest, AFillAgainKeepsTheClicksThatMatchAndRefillsAfterAChan
 		return placements;
 	};
 	const std::vector<const PlacedPhrase*> first = fill(37, 80);
-	// Two lines and the repetition of the first.
+	// One placement per line; the repeated line holds a repeat of the first line's.
 	ASSERT_EQ(first.size(), 3u);
 	ASSERT_NE(first[1]->RepeatSource(), nullptr);
 	(void)composition.GeneratePending();
 	ASSERT_FALSE(track->IsDirty());
 
-	// The same settings and structure: the same placements, nothing to render again.
+	// Nothing changed: the placements stay, with nothing left to render.
 	EXPECT_EQ(fill(37, 80), first);
 	EXPECT_FALSE(track->IsDirty());
-	// Another velocity renders the clicks again and keeps them.
+	// A new velocity only renders them again.
 	EXPECT_EQ(fill(37, 90), first);
 	EXPECT_TRUE(track->IsDirty());
-	// Another key, and a line more with its own repetition, fill them anew.
+	// A new key writes new clicks, and so does a repeated line added.
 	(void)composition.GeneratePending();
 	std::vector<const PlacedPhrase*> refilled = fill(38, 90);
 	ASSERT_EQ(refilled.size(), 3u);
