@@ -2,7 +2,8 @@
 // ($VST_PATH here) hold is scanned once the window is up, its instruments reach the instrument
 // menus, effects and broken files are left out and counted in the status line, and a later
 // start probes only what changed; a track given one of the instruments sounds in the sound file
-// the editor writes and keeps its parameters and program across save and open.
+// the editor writes and keeps its parameters and program across save and open; one that hangs
+// in the export's audio call is given up and the file holds the other tracks.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +71,14 @@ protected:
 				20000))
 			<< StatusText();
 		return VstHost::CountProbes() - before;
+	}
+	// The editor started with the test instrument (without its editor) in its library: the
+	// instrument's "Init" preset.
+	const Instrument* StartWithSynth(TestPluginHandle& plugin)
+	{
+		plugin->config.flags &= ~kVstFlagHasEditor;
+		EXPECT_EQ(StartAndWaitForLibrary(), 3);
+		return gInstrumentDB->FindInstrument("Synth.so", "Init");
 	}
 	std::string StatusText()
 	{
@@ -180,9 +189,7 @@ TEST_F(EditorPluginLibraryTest, APluginTrackSoundsAndKeepsItsProgramAndParameter
 {
 	TestPluginHandle plugin(Plugin("Synth.so"));
 	ASSERT_NE(plugin.Get(), nullptr);
-	plugin->config.flags &= ~kVstFlagHasEditor;
-	ASSERT_EQ(StartAndWaitForLibrary(), 3);
-	const Instrument* preset = gInstrumentDB->FindInstrument("Synth.so", "Init");
+	const Instrument* preset = StartWithSynth(plugin);
 	ASSERT_NE(preset, nullptr);
 	int32 trackID = -1;
 	VstInstance* instance = nullptr;
@@ -233,4 +240,57 @@ TEST_F(EditorPluginLibraryTest, APluginTrackSoundsAndKeepsItsProgramAndParameter
 	EXPECT_EQ(instance->GetProgram(), 2);
 	EXPECT_FLOAT_EQ(plugin->params[1], 0.25f);
 	EXPECT_NEAR(ExportedPeak("after.wav"), before, 0.01f);
+}
+
+TEST_F(EditorPluginLibraryTest, AWavExportEndsPastAPluginThatHangsInItsAudioCall)
+{
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "under the thread sanitizer a plug-in spinning in its own code cannot be "
+					"interrupted; the hang is judged in the other builds";
+#endif
+	TestPluginHandle plugin(Plugin("Synth.so"));
+	ASSERT_NE(plugin.Get(), nullptr);
+	const Instrument* preset = StartWithSynth(plugin);
+	ASSERT_NE(preset, nullptr);
+	int32 pluggedID = -1;
+	// A second track with the program's own instrument for a new one, to sound beside it.
+	int32 otherID = -1;
+	RunOnLooper(fEditor->Window(), [&] { otherID = AddMidiTrack(nullptr); });
+	ASSERT_GE(otherID, 0);
+	{
+		SongLock song(fEditor);
+		Track* plugged = song.Song()->TrackAt(0);
+		pluggedID = plugged->ID();
+		ASSERT_TRUE(PlaceSketchNotes(plugged, 0, 4 * 256, {{0, 512, 60}, {512, 512, 64}}));
+		ASSERT_TRUE(PlaceSketchNotes(song.Song()->FindTrackByID(otherID), 0, 4 * 256,
+			{{0, 512, 48}, {512, 512, 52}}));
+	}
+	RunOnLooper(fEditor->Window(), [&] { EXPECT_TRUE(ChooseInstrument(pluggedID, preset)); });
+	VstInstance* instance = nullptr;
+	{
+		SongLock song(fEditor);
+		instance = song.Song()->FindTrackByID(pluggedID)->GetInstrument()->GetVstInstance();
+	}
+	ASSERT_NE(instance, nullptr);
+	// The device's clock goes on rendering; only the export, on the window's thread, meets the
+	// hang.
+	RunOnLooper(fEditor->Window(), [&] { plugin->config.faultThread = (uint64_t)pthread_self(); });
+	plugin->config.faultCall = kTestFaultProcess;
+	plugin->config.faultKind = kTestFaultHang;
+
+	const auto started = std::chrono::steady_clock::now();
+	const float peak = ExportedPeak("hung.wav");
+	const double seconds =
+		std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	EXPECT_GT(peak, 0.01f) << "the other track went silent in the file, or the export failed";
+	// The hung call is given up within its bound: the export ends as one without the plug-in.
+	EXPECT_LT(seconds, 10.0) << "the export waited on the plug-in";
+	EXPECT_EQ(plugin->faults, 1) << "the export's blocks did not meet the hang";
+	EXPECT_TRUE(instance->HasFailed());
+	char failure[kVstFailureTextSize];
+	instance->DescribeFailure(failure, sizeof(failure));
+	EXPECT_NE(std::string(failure).find("stopped responding in its audio call"), std::string::npos)
+		<< failure;
+	// A second export, with the plug-in no longer called, sounds the same.
+	EXPECT_NEAR(ExportedPeak("again.wav"), peak, 0.01f);
 }

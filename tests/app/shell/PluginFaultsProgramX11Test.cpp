@@ -1,8 +1,8 @@
 // Plug-ins that fail the way real ones do, each alone in the user's ~/.vst, in the real program:
 // chosen for the song's first track beside a SoundFont track, played, its editor opened, the song
 // saved and opened again. The program lives through each, the SoundFont track is heard
-// throughout, the log names the plug-in and what it did, the saved song keeps the plug-in choice,
-// and the quit ends within five seconds.
+// throughout, the status line and the log name the plug-in and what it did, the saved song keeps
+// the plug-in choice, and the quit ends within five seconds.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -37,6 +37,8 @@ struct FaultPlugin {
 	bool opensEditor;
 	// The plug-in spins in its audio call: the watchdog must end the call.
 	bool hangs = false;
+
+	std::string Stem() const { return fs::path(file).stem().string(); }
 };
 
 void PrintTo(const FaultPlugin& plugin, std::ostream* out)
@@ -73,6 +75,7 @@ constexpr int32_t kSongBars = 4;
 // plug-in's call is given up within a few periods).
 constexpr int32_t kGapFrames = kRate / 4;
 constexpr double kTakeSeconds = 2.5;
+constexpr int32_t kStatusStripHeight = 20;
 
 // Two tracks over the song's bars: the first for the plug-in, the second the SoundFont piano
 // holding a note every half beat, one after the other.
@@ -102,6 +105,23 @@ std::string SongText(const std::string& path)
 	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	RecordFile::Scramble(text.data(), (int32)text.size());
 	return text;
+}
+
+// The status line's strip at the window's foot: its pixels, and how many of them are the red of
+// an error's text.
+std::vector<uint32_t> StatusStrip(const ScreenPicture& picture, int32_t* red)
+{
+	std::vector<uint32_t> strip;
+	*red = 0;
+	for (int32_t y = std::max(0, picture.height - kStatusStripHeight); y < picture.height; y++) {
+		for (int32_t x = 0; x < picture.width; x++) {
+			const uint32_t pixel = picture.At(x, y);
+			const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+			*red += r > 150 && r - g > 30 && r - b > 30 ? 1 : 0;
+			strip.push_back(pixel & 0xFFFFFF);
+		}
+	}
+	return strip;
 }
 
 size_t CountOf(const std::string& text, const std::string& part)
@@ -293,6 +313,10 @@ TEST_P(FaultPluginX11, IsSurvivedNamedAndKeptInTheSong)
 		GTEST_SKIP() << "under the thread sanitizer a plug-in spinning in its own code cannot be "
 						"interrupted; the hang is judged in the other builds";
 	ASSERT_NO_FATAL_FAILURE(StartWith(plugin));
+	// What the status line showed before the plug-in came: a start without real-time priority
+	// has an error there already, which the plug-in's must replace.
+	int32_t red = 0;
+	const std::vector<uint32_t> statusBefore = StatusStrip(fDriver->Capture(fWindow), &red);
 	const std::string chosen = ChoosePlugin();
 	EXPECT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen << fDriver->StandardError();
 	if (plugin.opensEditor) {
@@ -305,6 +329,26 @@ TEST_P(FaultPluginX11, IsSurvivedNamedAndKeptInTheSong)
 		usleep(1000000);
 	}
 	ASSERT_NO_FATAL_FAILURE(PlayHearingTheSoundFont());
+	// Once the log names the plug-in, the status line tells of the failure in an error's red
+	// (it shows the log's text). The parameter's crash may come only with the song opened
+	// again, the editor's only in this session, where the editor is opened.
+	bool statusTold = false;
+	auto expectStatusTells = [&](const std::vector<uint32_t>& before) {
+		if (statusTold || CountOf(fDriver->StandardError(), plugin.told) == 0)
+			return;
+		statusTold = true;
+		ScreenPicture told;
+		EXPECT_TRUE(fDriver->WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& picture) {
+				return StatusStrip(picture, &red) != before && red > 30;
+			},
+			10000, &told))
+			<< "the status line tells no error"
+			<< told.WritePng(
+				   PicturePath(("program-fault-status-" + plugin.Stem() + ".png").c_str()));
+	};
+	expectStatusTells(statusBefore);
 
 	// Saved under a name and opened again: the file names the plug-in, and the program
 	// plays it on.
@@ -312,15 +356,15 @@ TEST_P(FaultPluginX11, IsSurvivedNamedAndKeptInTheSong)
 	ASSERT_NO_FATAL_FAILURE(SaveAs("Faulty", &song));
 	EXPECT_NE(SongText(song).find(plugin.file), std::string::npos)
 		<< "the saved song lost the plug-in choice";
-	const std::string stem = fs::path(plugin.file).stem().string();
 	EXPECT_TRUE(fDriver->Capture(fWindow).WritePng(
-		PicturePath(("program-fault-" + stem + ".png").c_str())));
+		PicturePath(("program-fault-" + plugin.Stem() + ".png").c_str())));
 	ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
 
 	// Started again and the song opened: the program plays it on, with the plug-in chosen.
 	fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
 	ASSERT_TRUE(fWindow) << fDriver->StandardError();
 	ASSERT_TRUE(fCapture->ConnectToProgram());
+	const std::vector<uint32_t> openedBefore = StatusStrip(fDriver->Capture(fWindow), &red);
 	ASSERT_TRUE(OpenWithCommandRow(*fDriver, fWindow, song, "Faulty")) << fDriver->StandardError();
 	usleep(1000000);
 	ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
@@ -332,6 +376,8 @@ TEST_P(FaultPluginX11, IsSurvivedNamedAndKeptInTheSong)
 
 	// The log names the plug-in and what it did.
 	EXPECT_GE(CountOf(fDriver->StandardError(), plugin.told), 1u) << fDriver->StandardError();
+	expectStatusTells(openedBefore);
+	EXPECT_TRUE(statusTold);
 	ASSERT_NO_FATAL_FAILURE(QuitWithinFiveSeconds());
 }
 

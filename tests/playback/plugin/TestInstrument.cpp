@@ -354,7 +354,8 @@ float _GetParameter(AEffect*, int32_t index)
 void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames)
 {
 	sControl.processCalls++;
-	_FaultIf(kTestFaultProcess);
+	if (sControl.config.faultThread == 0 || sControl.config.faultThread == (uint64_t)pthread_self())
+		_FaultIf(kTestFaultProcess);
 	_Automate(effect, 0, 0.0f);
 	sControl.lastFrames = frames;
 	for (int32_t i = 0; i < 4 && i < effect->numInputs; i++)

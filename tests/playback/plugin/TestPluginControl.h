@@ -79,6 +79,9 @@ struct TestPluginConfig {
 	// setParameter, effSetChunk and processReplacing tell the host of the change with
 	// audioMasterAutomate, as a plug-in that reports every change of its parameters does.
 	bool automateEverything;
+	// A fault in processReplacing comes only on the thread with this pthread_t (0: on any), such
+	// as the window thread an export renders on, not the device's.
+	uint64_t faultThread;
 };
 
 struct TestPluginControl {
