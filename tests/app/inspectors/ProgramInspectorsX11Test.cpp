@@ -3,7 +3,8 @@
 // version of the history beside the untitled song; on the test JACK server the harmony track is
 // heard when the song is played. Right presses on a section and on a phrase of the song view open
 // their panels, whose commands record their versions; one on a track's header opens the track's,
-// and the instrument chosen there while the song plays is heard at its next chord.
+// and the instrument chosen there while the song plays is heard at its next chord. The toolbar's
+// metronome, pressed while the song plays, clicks on each beat until it is pressed again.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "app/AppDriver.h"
 #include "app/ProgramInspectorPanel.h"
 #include "app/inspectors/InspectorTestSupport.h"
+#include "app/inspectors/ToolbarIcons.h"
+#include "app/shell/ToolbarIconsOnScreen.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewProgramSupport.h"
 #include "composition/Composition.h"
@@ -132,6 +135,88 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
+	EXPECT_EQ(driver.StandardError().find("AddressSanitizer"), std::string::npos)
+		<< driver.StandardError();
+}
+
+namespace {
+
+// The starts of the clicks in frames from..to of the capture: where the signal first passes a
+// twentieth of the loudest sample there after a fifth of a second below it.
+std::vector<int64> ClickOnsets(const JackCapture& capture, int64 from, int64 to, int64 rate)
+{
+	float loudest = 0.0f;
+	for (int64 i = from; i < to; i++)
+		loudest = std::max(loudest, std::fabs(capture.Samples()[i]));
+	std::vector<int64> onsets;
+	int64 lastLoud = from - rate;
+	for (int64 i = from; i < to && loudest > 0.0f; i++) {
+		if (std::fabs(capture.Samples()[i]) < loudest / 20)
+			continue;
+		if (i - lastLoud >= rate / 5)
+			onsets.push_back(i);
+		lastLoud = i;
+	}
+	return onsets;
+}
+
+}  // namespace
+
+TEST(ProgramInspectorsX11, TheMetronomeSwitchedOnDuringPlayClicksOnTheBeatsUntilSwitchedOff)
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	// Three sections of four bars and no tracks: 24 s at the song's 120 beats a minute, and
+	// nothing but the metronome to hear.
+	AppWindow window = StartOnSong(driver, 4 * 1024);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	JackCapture capture(48000 * 40);
+	ASSERT_TRUE(capture.Open("MelvantaMetronomeCapture", server));
+	const int64 rate = (int64)capture.Client().SampleRate();
+	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
+	const ScreenPicture toolbar = driver.Capture(window);
+	int32_t toggleX = -1, toggleY = -1;
+	FindToolbarIcon(toolbar, kIconMetronome, &toggleX, &toggleY);
+	ASSERT_GE(toggleX, 0) << toolbar.WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/program-metronome-missing.png");
+
+	// Played with the metronome off: silence.
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate / 4; }));
+	const int64 played = capture.Frames();
+	driver.Key("space");
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= played + rate * 3 / 2; }));
+	EXPECT_LT(capture.Energy(played, capture.Frames()), 1e-7) << "the metronome sounded while off";
+
+	// Switched on: the clicks follow within a beat and a half, one on each beat.
+	const int64 on = capture.Frames();
+	driver.Click(window, toggleX, toggleY);
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= on + rate * 4; }, 10000));
+	const std::vector<int64> clicks = ClickOnsets(capture, on, on + rate * 4, rate);
+	ASSERT_GE(clicks.size(), 6u) << "the metronome switched on during play clicked "
+								 << clicks.size() << " times in 4 s";
+	EXPECT_LT(clicks[0] - on, rate * 3 / 2) << "the first click came late";
+	for (size_t i = 1; i < clicks.size(); i++)
+		EXPECT_NEAR((double)(clicks[i] - clicks[i - 1]), rate / 2.0, rate * 0.01)
+			<< "click " << i << " is off the beat";
+	EXPECT_TRUE(driver.Capture(window).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/program-metronome-on.png"));
+
+	// Switched off again: silence from the next beat on, the song still playing.
+	const int64 off = capture.Frames();
+	driver.Click(window, toggleX, toggleY);
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= off + rate * 2; }, 10000));
+	EXPECT_LT(capture.Energy(off + rate / 2, off + rate * 2), 1e-7)
+		<< "the metronome clicked on after it was switched off";
+	driver.Key("space");
+
+	// Nothing of the song changed: the quit asks nothing.
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
 	EXPECT_EQ(driver.StandardError().find("AddressSanitizer"), std::string::npos)
 		<< driver.StandardError();
 }
