@@ -110,9 +110,13 @@ public:
 	// With keepImages each track's placements, envelopes and lanes come from the bytes it kept
 	// from the last such write while nothing they hold changed (Track::WriteChunk): the bytes
 	// are the same, the cost that of what changed. The history's versions are written so; with
-	// marks such a write also lists, in order, where each track's kept bytes went.
+	// marks such a write also lists, in order, where each track's kept bytes went. inPlace:
+	// what marks gave at the last write into the same stream, whose bytes are still in its
+	// buffer (a stream Reset since); a track's kept bytes that this write puts where they lie
+	// already are not copied again.
 	status_t WriteChunks(ChunkStream* stream, bool keepImages = false,
-		std::vector<TrackImageMark>* marks = nullptr);
+		std::vector<TrackImageMark>* marks = nullptr,
+		const std::vector<TrackImageMark>* inPlace = nullptr);
 	// Reads the chunk tree at the stream's position; a scrambled stream is read from a
 	// descrambled copy.
 	[[nodiscard]] status_t ReadChunks(ChunkStream* stream);

@@ -130,10 +130,11 @@ void AlignStream(ChunkStream* stream)
 // #pragma mark - Writing
 
 status_t Composition::WriteChunks(ChunkStream* stream, bool keepImages,
-	std::vector<TrackImageMark>* marks)
+	std::vector<TrackImageMark>* marks, const std::vector<TrackImageMark>* inPlace)
 {
 	if (stream == nullptr)
 		return P_BAD_VALUE;
+	P_VERIFY(inPlace == nullptr || inPlace != marks);
 	if (marks != nullptr)
 		marks->clear();
 	// The tracks and the "vsti" chunks name each instance by the same number of this write.
@@ -171,14 +172,23 @@ status_t Composition::WriteChunks(ChunkStream* stream, bool keepImages,
 		// A render on another thread regenerates the placements the tracks write.
 		PAutoLocker renderLocker(&fRenderLock);
 		(void)RootUnit()->WriteChunk(stream);
+		size_t earlier = 0;
 		for (int32 i = 0; i < fTracks.CountItems(); i++) {
 			Track* track = TrackAt(i);
 			if (track->ID() == kMetronomeTrackID)
 				continue;
 			// The chunk's head starts at the next 4-byte boundary.
 			const int32 at = (stream->Position() + 3) & ~3;
+			// The earlier write's track chunk that began at the same place, if one did.
+			const TrackImageMark* there = nullptr;
+			if (inPlace != nullptr && keepImages) {
+				while (earlier < inPlace->size() && (*inPlace)[earlier].offset < at)
+					earlier++;
+				if (earlier < inPlace->size() && (*inPlace)[earlier].offset == at)
+					there = &(*inPlace)[earlier];
+			}
 			int32 imageAt = 0;
-			(void)track->WriteChunk(stream, keepImages, &imageAt);
+			(void)track->WriteChunk(stream, keepImages, &imageAt, there);
 			if (marks != nullptr && keepImages && track->ImageSerial() != 0)
 				marks->push_back({at, track->ImageSerial(), imageAt, track->ImageSize()});
 		}

@@ -196,9 +196,10 @@ private:
 	void _RemoveMarked();
 	status_t _Move(int32 id, uint8** data, int32* size);
 	status_t _ReadInto(status_t moved, uint8* data, int32 size, Composition* composition);
-	// The composition written as a version stores it, plain; 0 or -1.
+	// The composition written as a version stores it, plain; 0 or -1. inPlace: the marks of
+	// the stream's last write, whose bytes it still holds (see Composition::WriteChunks).
 	status_t _WriteVersion(Composition* composition, ChunkStream* stream,
-		std::vector<TrackImageMark>* marks);
+		std::vector<TrackImageMark>* marks, const std::vector<TrackImageMark>* inPlace = nullptr);
 	// The composition written into the spare stream (the version before the last's buffer,
 	// written over); null when the write failed, the spare kept.
 	std::shared_ptr<VersionStream> _WriteIntoSpare(Composition* composition);

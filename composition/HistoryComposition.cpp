@@ -103,7 +103,7 @@ std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
 }  // namespace
 
 status_t History::_WriteVersion(Composition* composition, ChunkStream* stream,
-	std::vector<TrackImageMark>* marks)
+	std::vector<TrackImageMark>* marks, const std::vector<TrackImageMark>* inPlace)
 {
 	// Growing a large stream step by step would copy it over and over. The room asked for is
 	// what an edit's growth takes, less than the streams were made ready with: asking an eighth
@@ -111,8 +111,9 @@ status_t History::_WriteVersion(Composition* composition, ChunkStream* stream,
 	// edit that added a few bytes.
 	if (fLastStoreSize > 0)
 		stream->Reserve(fLastStoreSize + fLastStoreSize / 64 + ChunkStream::kGrowStep);
-	// Each track writes anew only what changed since the last version.
-	(void)composition->WriteChunks(stream, true, marks);
+	// Each track writes anew only what changed since the last version, and copies its kept
+	// bytes only where this stream does not hold them at their place already.
+	(void)composition->WriteChunks(stream, true, marks, inPlace);
 	const int32 size = stream->Position();
 	if (size <= 0 || stream->Buffer() == nullptr) {
 		if (marks != nullptr)
@@ -149,8 +150,11 @@ std::shared_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition
 		stream.reset(new (std::nothrow) VersionStream);
 	if (!stream)
 		return stream;
+	// Where its last write put the tracks' kept bytes: those that stay in place are not copied.
+	std::vector<TrackImageMark> before;
+	before.swap(stream->marks);
 	stream->Reset();
-	if (_WriteVersion(composition, stream.get(), &stream->marks) != 0) {
+	if (_WriteVersion(composition, stream.get(), &stream->marks, &before) != 0) {
 		fSpareStream = std::move(stream);
 		return nullptr;
 	}

@@ -31,6 +31,7 @@ class StructureUnit;
 class Track;
 class TrackMagnet;
 class TrackOwner;
+struct TrackImageMark;
 
 constexpr int32 kTrackNameSize = 128;
 constexpr int32 kTrackDefaultHeight = 40;
@@ -475,7 +476,11 @@ public:
 	// they are written anew and kept: a version costs what its edit changed. The head (the
 	// track's own fields, its instrument and the number this write gives its plug-in) is always
 	// written anew. The bytes are those of a write without it.
-	status_t WriteChunk(ChunkStream* stream, bool keepImage = false, int32* imageAt = nullptr);
+	// inPlace: where an earlier write into the stream put this track's kept bytes; when they lie
+	// where this write puts them, at the serial they have now, they are left there
+	// (ChunkStream::AdvanceOverKept) and not copied again.
+	status_t WriteChunk(ChunkStream* stream, bool keepImage = false, int32* imageAt = nullptr,
+		const TrackImageMark* inPlace = nullptr);
 	// Moves with every change of what the chunk's placements, envelopes and lanes hold: every
 	// change of the track, of its placements' list or order, every invalidation of its render
 	// and every regeneration. A track made anew starts with a serial no other track had.

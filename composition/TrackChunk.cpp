@@ -21,7 +21,9 @@
 #include "music/SoundSourceServices.h"
 #include "phrases/MIDIController.h"
 #include "phrases/PlacedPhrase.h"
+#include "platform/PlatDebug.h"
 
+#include "Composition.h"
 #include "TrackOwner.h"
 
 namespace {
@@ -115,7 +117,8 @@ bool SplitPlacementChunks(const uint8* body, int32 size, std::vector<std::pair<i
 
 }  // namespace
 
-status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt)
+status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt,
+	const TrackImageMark* inPlace)
 {
 	if (stream == nullptr)
 		return P_ERROR;
@@ -124,10 +127,18 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt)
 		_WriteChunkBody(stream);
 	} else {
 		_KeepImage();
+		const int32 at = stream->Position();
 		if (imageAt != nullptr)
-			*imageAt = stream->Position();
-		if (!fImage.empty())
-			stream->Write(fImage.data(), (int32)fImage.size());
+			*imageAt = at;
+		const int32 size = (int32)fImage.size();
+		const bool inPlaceNow = inPlace != nullptr && fImageSerial != 0
+			&& inPlace->serial == fImageSerial && inPlace->imageAt == at
+			&& inPlace->imageSize == size;
+		if (size > 0 && inPlaceNow && stream->AdvanceOverKept(size)) {
+			// A debug build checks that the bytes left in place are the kept ones.
+			P_VERIFY(memcmp(stream->Buffer() + at, fImage.data(), (size_t)size) == 0);
+		} else if (size > 0)
+			stream->Write(fImage.data(), size);
 	}
 
 	stream->EndChunk(start);

@@ -69,6 +69,8 @@ void ChunkStream::Reserve(int32 needed)
 		free(fBuffer);
 	} else
 		fPosition = 0;
+	// Only the bytes before the position came along.
+	fKeptEnd = 0;
 	fBuffer = grown;
 	fLimit = (int32)limit;
 }
@@ -79,6 +81,7 @@ void ChunkStream::ReserveResident(int32 needed)
 	if (fExternal || fBuffer == nullptr || fLimit <= fPosition)
 		return;
 	memset(fBuffer + fPosition, 0, (size_t)(fLimit - fPosition));
+	fKeptEnd = 0;
 }
 
 void ChunkStream::_Align()
@@ -104,6 +107,14 @@ void ChunkStream::Write(const void* bytes, int32 length)
 		return;
 	memcpy(fBuffer + fPosition, bytes, (size_t)length);
 	fPosition += length;
+}
+
+bool ChunkStream::AdvanceOverKept(int32 length)
+{
+	if (fExternal || fBuffer == nullptr || length < 0 || length > fKeptEnd - fPosition)
+		return false;
+	fPosition += length;
+	return true;
 }
 
 void ChunkStream::WriteString(const char* text)

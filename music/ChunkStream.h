@@ -23,8 +23,12 @@ public:
 	ChunkStream(const ChunkStream&) = delete;
 	ChunkStream& operator=(const ChunkStream&) = delete;
 
-	// Position back to 0, keeping the buffer.
-	void Reset() { fPosition = 0; }
+	// Position back to 0, keeping the buffer and the bytes written into it (see AdvanceOverKept).
+	void Reset()
+	{
+		fKeptEnd = fPosition > fKeptEnd ? fPosition : fKeptEnd;
+		fPosition = 0;
+	}
 
 	// Access
 	const uint8* Buffer() const { return fBuffer; }
@@ -43,6 +47,11 @@ public:
 	// in no pages.
 	void ReserveResident(int32 needed);
 	void Write(const void* bytes, int32 length);
+	// After a Reset: moves the position over the next length bytes that a write before the
+	// Reset left in the buffer, as if they were written again. The caller knows they are the
+	// bytes it would write. False, with nothing moved, where they are not all still there (the
+	// buffer moved or was cleared since).
+	bool AdvanceOverKept(int32 length);
 	void WriteString(const char* text);
 	void WriteInt32(int32 value);
 	void WriteFloat(float value);
@@ -87,5 +96,7 @@ private:
 	uint8* fBuffer;
 	int32 fLimit;
 	int32 fPosition;
+	// The end of the bytes earlier writes left in the buffer (a writing stream only).
+	int32 fKeptEnd = 0;
 	bool fExternal;
 };

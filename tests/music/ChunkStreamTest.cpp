@@ -239,6 +239,43 @@ TEST(ChunkStreamTest, GrowsAndResets)
 	EXPECT_EQ(Word(stream.Buffer()), 0xFFFFFFFFu);
 }
 
+TEST(ChunkStreamTest, AfterAResetOnlyTheBytesStillInTheBufferCanBeAdvancedOver)
+{
+	ChunkStream stream;
+	stream.Reserve(64);
+	for (int32 i = 0; i < 8; i++)
+		stream.WriteInt32(i);
+	// Nothing was left by an earlier write.
+	EXPECT_FALSE(stream.AdvanceOverKept(4));
+	stream.Reset();
+	stream.WriteInt32(-1);
+	EXPECT_TRUE(stream.AdvanceOverKept(8));
+	EXPECT_EQ(stream.Position(), 12);
+	stream.WriteInt32(-3);
+	// The earlier write ended at 32: 24 bytes more would reach past it.
+	EXPECT_FALSE(stream.AdvanceOverKept(24));
+	EXPECT_EQ(stream.Position(), 16);
+	EXPECT_FALSE(stream.AdvanceOverKept(-4));
+	EXPECT_TRUE(stream.AdvanceOverKept(16));
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	for (int32 expected : {-1, 1, 2, -3, 4, 5, 6, 7})
+		EXPECT_EQ(reader.ReadInt32(), expected);
+
+	// A stream that grew into fresh memory took only what lay before its position; one whose
+	// room was touched was cleared after it.
+	stream.Reset();
+	stream.WriteInt32(0);
+	stream.Reserve(stream.Limit() + 1);
+	EXPECT_FALSE(stream.AdvanceOverKept(4));
+	stream.Reset();
+	stream.ReserveResident(stream.Limit());
+	EXPECT_FALSE(stream.AdvanceOverKept(4));
+	// A reading stream is never advanced so.
+	uint8 data[8] = {};
+	ChunkStream external(data, sizeof(data));
+	EXPECT_FALSE(external.AdvanceOverKept(4));
+}
+
 TEST(ChunkStreamTest, FloatsAreWrittenAsTheirBits)
 {
 	ChunkStream stream;
