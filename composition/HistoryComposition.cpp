@@ -271,8 +271,22 @@ void History::_ReadyMemoryForStores(int32 size)
 		if (*stream == nullptr)
 			stream->reset(new (std::nothrow) VersionStream);
 		// A stream the writer still reads from is not moved.
-		if (*stream != nullptr && (fWriter == nullptr || fWriter->IsDoneWith(*stream)))
-			(*stream)->ReserveResident(room);
+		if (*stream == nullptr || (fWriter != nullptr && !fWriter->IsDoneWith(*stream)))
+			continue;
+		VersionStream& ready = **stream;
+		// A spare that holds nothing is given the last version's bytes and marks, so that the first
+		// store finds in place the tracks the first edit leaves as they are.
+		if (stream == &fSpareStream && ready.Position() == 0 && ready.marks.empty()
+			&& fLastStream != nullptr && fLastStream->Position() > 0
+			&& !fLastStream->marks.empty()) {
+			ready.Reset();
+			ready.marks.clear();
+			ready.Reserve(room);
+			ready.Write(fLastStream->Buffer(), fLastStream->Position());
+			if (ready.Position() == fLastStream->Position())
+				ready.marks = fLastStream->marks;
+		}
+		ready.ReserveResident(room);
 	}
 	if (fReadBufferCapacity < room) {
 		if (uint8* buffer = new (std::nothrow) uint8[room]; buffer != nullptr) {
