@@ -251,8 +251,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// During play the toggle acts at once: off mutes the hidden click track, on writes its clicks
-	// where they are missing or stale and unmutes it.
+	// A press during play is heard within the block: turned off, the click track goes quiet;
+	// turned on, it catches up with the song's bars and sounds.
 	if (!IsMetronomeOn()) {
 		(void)SetMetronomeTrackMuted(true);
 		return;
@@ -304,8 +304,8 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	// Clicks are written only for a metronome that sounds: a silent one keeps what it has until
-	// it is turned on.
+	// Nobody hears a metronome that is off, so its clicks stay untouched until it is
+	// turned on.
 	if (IsMetronomeOn())
 		SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote,
 			fWeakNote, fStrongVelocity, fWeakVelocity);

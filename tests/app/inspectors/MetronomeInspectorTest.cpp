@@ -1,7 +1,8 @@
-// The metronome's panel and toggle: keys and velocities read back from the saved state within
-// MIDI's range, the panel a right click opens, and the hidden click track each play gets, written
-// only while the metronome sounds, kept while the song keeps its lines, and muted or made louder
-// and softer from the panel during play.
+// The metronome's toggle and panel: what it remembers between sessions, bounded to what MIDI
+// allows; the panel behind the toggle's right button; and the click track a play makes for the
+// song, which the song's file never holds. Its clicks are written for a metronome that is on,
+// and left alone while the song's bars stay as they were; during play the panel quiets it or
+// changes how hard it clicks.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
@@ -59,7 +60,7 @@ TEST(MetronomeInspectorTest, SettingsComeFromTheStateBoundedAndGoBackToIt)
 	EXPECT_EQ(song.metronome->StrongNote(), 127);
 	EXPECT_EQ(song.metronome->WeakNote(), 37);
 	EXPECT_EQ(song.metronome->WeakVelocity(), 0);
-	// Whatever the last session left, the program begins with the metronome silent.
+	// However the last session ended, a new one begins with the metronome off.
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 }
 
@@ -89,7 +90,7 @@ TEST(MetronomeInspectorTest, ARightClickOpensThePanelAndLeavesTheToggle)
 	EXPECT_EQ(toggle->Value(), 1);
 }
 
-TEST(MetronomeInspectorTest, EachPlayGivesTheSongAHiddenClickTrackItsFileLeavesOut)
+TEST(MetronomeInspectorTest, APlayMakesAClickTrackTheSongsFileNeverHolds)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -100,9 +101,9 @@ TEST(MetronomeInspectorTest, EachPlayGivesTheSongAHiddenClickTrackItsFileLeavesO
 	EXPECT_EQ(track->ID(), kMetronomeTrackID);
 	EXPECT_TRUE(track->IsHidden());
 	EXPECT_TRUE(track->IsMuted());
-	// Silent, it holds no clicks.
+	// Off: no clicks written.
 	EXPECT_EQ(track->CountPhrases(), 0);
-	// Turned on, the next play gives the same track its clicks.
+	// On: the next play writes them into that same track.
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_FALSE(track->IsMuted());
@@ -112,7 +113,8 @@ TEST(MetronomeInspectorTest, EachPlayGivesTheSongAHiddenClickTrackItsFileLeavesO
 	EXPECT_EQ(composition->CountTracks(), 1);
 	(void)composition->GeneratePending();
 
-	// Another play keeps those clicks and their render; a bar more writes them again.
+	// A play after that finds them up to date and leaves them, rendered as they are; with one
+	// bar more in the song they are written again.
 	const PlacedPhrase* clicks = track->PhraseAt(0);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_EQ(track->PhraseAt(0), clicks);
@@ -151,7 +153,7 @@ TEST(MetronomeInspectorTest, WhilePlayingTheToggleMutesAndTheSlidersSetTheVeloci
 	}
 	ASSERT_NE(track, nullptr);
 	song.editor.playing = true;
-	// Turned on during play, the track gets its clicks and sounds at once.
+	// Pressed mid-song, the toggle brings the clicks in at once.
 	EXPECT_EQ(track->CountPhrases(), 0);
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_FALSE(track->IsMuted());

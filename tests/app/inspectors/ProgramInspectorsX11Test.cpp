@@ -1,10 +1,10 @@
-// The editing panels and the track keys in the real program under the test X server: the keys A then H make a harmony
-// track with the chord generator on every leaf section, A then M a metronome track, each as one
-// version of the history beside the untitled song; on the test JACK server the harmony track is
-// heard when the song is played. Right presses on a section and on a phrase of the song view open
-// their panels, whose commands record their versions; one on a track's header opens the track's,
-// and the instrument chosen there while the song plays is heard at its next chord. The toolbar's
-// metronome, pressed while the song plays, clicks on each beat until it is pressed again.
+// The program itself, on the tests' X server and JACK server, driven by keys and presses. A then
+// H gives a new track "Chord Generator" phrases, one per section, and A then M a click track;
+// each is one step in the untitled song's history, and the chords are heard once Space starts
+// the song. The right button opens the panels of a section, a phrase and a track; what their
+// commands do is recorded, and an instrument picked in the track's panel mid-song takes over at
+// the next chord. The toolbar's metronome button, pressed mid-song, brings in a click on every
+// beat, and a second press stops them.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -162,7 +162,7 @@ std::vector<int64> ClickOnsets(const JackCapture& capture, int64 from, int64 to,
 
 }  // namespace
 
-TEST(ProgramInspectorsX11, TheMetronomeSwitchedOnDuringPlayClicksOnTheBeatsUntilSwitchedOff)
+TEST(ProgramInspectorsX11, TheMetronomePressedMidSongClicksEachBeatUntilPressedAgain)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
@@ -191,7 +191,7 @@ TEST(ProgramInspectorsX11, TheMetronomeSwitchedOnDuringPlayClicksOnTheBeatsUntil
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= played + rate * 3 / 2; }));
 	EXPECT_LT(capture.Energy(played, capture.Frames()), 1e-7) << "the metronome sounded while off";
 
-	// Switched on: the clicks follow within a beat and a half, one on each beat.
+	// Pressed: within a beat and a half the clicks come, half a second apart.
 	const int64 on = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= on + rate * 4; }, 10000));
@@ -205,7 +205,7 @@ TEST(ProgramInspectorsX11, TheMetronomeSwitchedOnDuringPlayClicksOnTheBeatsUntil
 	EXPECT_TRUE(driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/program-metronome-on.png"));
 
-	// Switched off again: silence from the next beat on, the song still playing.
+	// Pressed again: quiet from the next beat, though the song goes on.
 	const int64 off = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= off + rate * 2; }, 10000));
@@ -237,9 +237,9 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
-	// A right press on the second section opens the master track's panel on it. Its chord
-	// switch, the panel's first, gives the section a chord of its own, C major; the chord's kind
-	// chosen from its menu makes it a C major seventh.
+	// The right button on the second section brings up the master track's panel for it. The
+	// panel's first control gives that section its own chord, C major, and the kind menu then
+	// turns it into Cmaj7.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
@@ -270,8 +270,8 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	ASSERT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000));
 
-	// A right press on the first bar's phrase opens the phrase panel; its actions page removes
-	// every phrase of the track.
+	// The right button on the phrase in bar one brings up the phrase panel; its actions page
+	// clears the track of phrases.
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
 	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
@@ -333,8 +333,8 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	const double piano = brightness(first + rate / 4);
 	ASSERT_GT(piano, 0) << "the harmony track sounded nothing";
 
-	// While the song plays on, a right press on the track's header opens its panel; its preset
-	// menu, in the General MIDI order, gives the church organ twenty steps down.
+	// Mid-song, the right button on the track's header brings up its panel; twenty steps down
+	// its preset menu, which runs in General MIDI order, is the church organ.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
 	int32_t left = 0, top = 0;

@@ -1,7 +1,7 @@
-// Tracks written from the song's lines and sections: a click on each whole beat of every real line,
-// accented by the bar, at the velocities the track's "Expression" sets; clicks that already fit
-// kept; the track locked while it is written; and the chord generator's phrase on every real
-// leaf section.
+// Tracks made out of the song's own shape. A click track counts the beats of each line that is
+// not a repeat, louder where a bar begins, as loud as its "Expression" envelope says; writing it
+// again keeps clicks that are still right, and it is written only while its track is locked. A
+// harmony track gets a "Chord Generator" phrase in each innermost section.
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
@@ -86,10 +86,10 @@ TEST_F(StructureTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
 	StructureUnit* verse = Unit(root, "Verse1");
-	// Seven and a half beats in 4/4 make seven clicks, the first and the fifth accented.
+	// 4/4 and seven and a half beats long: seven clicks, loud on the first and the fifth.
 	StructureUnit* first = Unit(verse, "Line1");
 	Unit(first, "A", 7 * kBeat + 128);
-	// The repetition gets no phrase of its own; the position still moves past it.
+	// A repeat is given no clicks here, yet the next line starts after it.
 	Unit(verse, "./Line1");
 	StructureUnit* waltz = Unit(root, "Verse2", 0, 3);
 	StructureUnit* third = Unit(waltz, "Line1");
@@ -156,7 +156,7 @@ TEST_F(StructureTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefills
 			"5:80"};
 		EXPECT_EQ(notes, expected) << pass;
 	}
-	// The velocities change while the song plays, without a refill.
+	// During play a new velocity reaches the clicks already written.
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, true, 64));
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, false, 127));
 	track->InvalidateAll();
@@ -191,19 +191,19 @@ TEST_F(StructureTrackTest, AFillAgainKeepsTheClicksThatMatchAndRefillsAfterAChan
 		return placements;
 	};
 	const std::vector<const PlacedPhrase*> first = fill(37, 80);
-	// One placement per line; the repeated line holds a repeat of the first line's.
+	// A placement for each line; the repeat's copies the first line's.
 	ASSERT_EQ(first.size(), 3u);
 	ASSERT_NE(first[1]->RepeatSource(), nullptr);
 	(void)composition.GeneratePending();
 	ASSERT_FALSE(track->IsDirty());
 
-	// Nothing changed: the placements stay, with nothing left to render.
+	// Written again unchanged: the same placements, none of them to render.
 	EXPECT_EQ(fill(37, 80), first);
 	EXPECT_FALSE(track->IsDirty());
-	// A new velocity only renders them again.
+	// Another velocity: rendered again, still the same placements.
 	EXPECT_EQ(fill(37, 90), first);
 	EXPECT_TRUE(track->IsDirty());
-	// A new key writes new clicks, and so does a repeated line added.
+	// Another key, or one more line repeated, and they are written anew.
 	(void)composition.GeneratePending();
 	std::vector<const PlacedPhrase*> refilled = fill(38, 90);
 	ASSERT_EQ(refilled.size(), 3u);
@@ -241,7 +241,7 @@ TEST_F(StructureTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
 		SongEditor::AddAccentedMetronomeTrack(&composition, track, nullptr, 49, 49, 120, 80);
 		filled = true;
 	});
-	// The filler waits for the lock, and fills nothing meanwhile.
+	// Until the lock is free, nothing is written into the track.
 	ASSERT_TRUE(WaitUntil([&] { return track->Locker()->CountWaiters() == 1; }));
 	EXPECT_FALSE(filled);
 	EXPECT_EQ(track->CountPhrases(), 0);
