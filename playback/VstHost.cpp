@@ -438,7 +438,7 @@ void VstHost::SetWithheldPlugin(const char* fileName)
 	sWithheld = fileName != nullptr ? fileName : "";
 }
 
-std::string VstHost::WithheldText()
+std::string VstHost::_FailuresText(bool withheldOnly)
 {
 	std::string text;
 	RenderLocker locker(fInstanceLock);
@@ -446,7 +446,8 @@ std::string VstHost::WithheldText()
 		return text;
 	for (int32 i = 0; i < fLiveInstances.CountItems(); i++) {
 		VstInstance* instance = GetInstanceAt(i, nullptr, nullptr);
-		if (instance == nullptr || instance->Failure() != kVstFailureWithheld)
+		if (instance == nullptr || !instance->HasFailed()
+			|| (withheldOnly && instance->Failure() != kVstFailureWithheld))
 			continue;
 		char said[kVstFailureTextSize];
 		instance->DescribeFailure(said, sizeof(said));

@@ -220,7 +220,10 @@ public:
 	static void SetWithheldPlugin(const char* fileName);
 	// What the live withheld instances are ("x.so is not loaded", "; " between plug-ins); empty
 	// when there are none.
-	std::string WithheldText();
+	std::string WithheldText() { return _FailuresText(true); }
+	// The same for every live instance that failed, withheld or not ("x crashed in its audio
+	// call"), so that the status line keeps naming them while their tracks hold them.
+	std::string FailedText() { return _FailuresText(false); }
 
 	// GUI thread and editors. A request the GUI thread has not served within the request timeout
 	// fails (null for a creation) and is left to it; until that thread serves something again,
@@ -245,6 +248,7 @@ public:
 		void* ptr, float opt);
 
 private:
+	std::string _FailuresText(bool withheldOnly);
 	struct LiveEntry;
 	struct Request;
 	struct EditorThread;

@@ -255,9 +255,10 @@ void EditorWindow::_UpdateSoundStatus()
 		const std::string rest = text;
 		snprintf(text, sizeof(text), "No real-time priority   \xC2\xB7   %s", rest.c_str());
 	}
-	// A plug-in the start left unloaded stays named while its tracks hold it.
+	// A plug-in that failed, or that the start left unloaded, stays named while its tracks hold
+	// it: a later line of the sound's state does not hide it.
 	VstHost* host = VstHost::Existing();
-	const std::string withheld = host != nullptr ? host->WithheldText() : std::string();
+	const std::string withheld = host != nullptr ? host->FailedText() : std::string();
 	if (!withheld.empty()) {
 		// First, so that a narrow window still shows it.
 		const std::string rest = text;
