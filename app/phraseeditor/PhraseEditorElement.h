@@ -400,7 +400,10 @@ public:
 
 	// The overlap analysis of the tracks' notes (lane bytes of each note).
 	void BuildOverlapGroups();
-	void CollectOverlaps(PList* groups, PlacedPhrase* placement);
+	// reach holds, for each track, the latest end of its placements up to each index. False
+	// when the placement overlaps no other.
+	bool CollectOverlaps(PList* groups, PlacedPhrase* placement,
+		const std::vector<std::vector<int32>>& reach);
 	void AssignOverlapLanes(PList* groups);
 	void MergeOverlapGroups(OverlapGroup* from, OverlapGroup* into, PList* groups);
 

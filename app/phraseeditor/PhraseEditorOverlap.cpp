@@ -1,6 +1,10 @@
 // The overlap analysis of the song lanes: notes of equal key that sound at the same time in
 // different phrases are gathered into groups, and each grouped note gets an overlap-lane byte
 // (the number of phrases of its group, and its phrase's place among them) for its sub-row.
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 #include "phrases/PhraseEvent.h"
 
 #include "PhraseEditorElement.h"
@@ -51,35 +55,55 @@ void PhraseEditorElement::BuildOverlapGroups()
 		for (int32 i = 0; i < track->CountPhrases(); i++)
 			ShownCopy(track->PhraseAt(i))->ResetEventMarks(marks == 1);
 	}
-	PList groups;
+	// A track's placements stand in position order, but a long one may reach past those after
+	// it: the running latest end lets each placement skip the ones that end before it starts.
+	std::vector<std::vector<int32>> reach((size_t)CountTracks());
 	for (int32 t = 0; t < CountTracks(); t++) {
 		Track* track = TrackAt(t);
-		for (int32 i = 0; i < track->CountPhrases(); i++)
-			CollectOverlaps(&groups, track->PhraseAt(i));
+		std::vector<int32>& ends = reach[(size_t)t];
+		ends.resize((size_t)track->CountPhrases());
+		int32 latest = INT32_MIN;
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			PlacedPhrase* placement = track->PhraseAt(i);
+			latest = std::max(latest, placement->GetPosition() + placement->GetEffectiveLength());
+			ends[(size_t)i] = latest;
+		}
+	}
+	PList groups;
+	// Only the notes of placements that overlap another can join a group.
+	std::vector<PlacedPhrase*> overlapping;
+	for (int32 t = 0; t < CountTracks(); t++) {
+		Track* track = TrackAt(t);
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			if (CollectOverlaps(&groups, track->PhraseAt(i), reach))
+				overlapping.push_back(track->PhraseAt(i));
+		}
 	}
 	AssignOverlapLanes(&groups);
 	fOverlapLanesDirty[marks] = 0;
 	// The notes keep no reference to a group once the analysis is over.
-	for (int32 t = 0; t < CountTracks(); t++) {
-		Track* track = TrackAt(t);
-		for (int32 i = 0; i < track->CountPhrases(); i++) {
-			Phrase* copy = ShownCopy(track->PhraseAt(i));
-			for (int32 e = 0; e < copy->CountEvents(); e++)
-				copy->Events()[e].fEditorWords[kGroupWord] = nullptr;
-		}
+	for (PlacedPhrase* placement : overlapping) {
+		Phrase* copy = ShownCopy(placement);
+		for (int32 e = 0; e < copy->CountEvents(); e++)
+			copy->Events()[e].fEditorWords[kGroupWord] = nullptr;
 	}
 	for (int32 i = 0; i < groups.CountItems(); i++)
 		delete static_cast<OverlapGroup*>(groups.ItemAt(i));
 }
 
-void PhraseEditorElement::CollectOverlaps(PList* groups, PlacedPhrase* placement)
+bool PhraseEditorElement::CollectOverlaps(PList* groups, PlacedPhrase* placement,
+	const std::vector<std::vector<int32>>& reach)
 {
 	const int32 position = placement->GetPosition();
 	const int32 end = position + placement->GetEffectiveLength();
 	PList candidates;
 	for (int32 t = 0; t < CountTracks(); t++) {
 		Track* track = TrackAt(t);
-		for (int32 i = 0; i < track->CountPhrases(); i++) {
+		// Every placement before the first that reaches past position ends before it.
+		const std::vector<int32>& ends = reach[(size_t)t];
+		const int32 first =
+			(int32)(std::upper_bound(ends.begin(), ends.end(), position) - ends.begin());
+		for (int32 i = first; i < track->CountPhrases(); i++) {
 			PlacedPhrase* other = track->PhraseAt(i);
 			if (other == placement)
 				continue;
@@ -90,6 +114,9 @@ void PhraseEditorElement::CollectOverlaps(PList* groups, PlacedPhrase* placement
 				candidates.AddItem(other);
 		}
 	}
+	// Overlapping is mutual: a placement that overlaps none has no note in any group.
+	if (candidates.IsEmpty())
+		return false;
 	Phrase* copy = ShownCopy(placement);
 	for (int32 e = 0; e < copy->CountEvents(); e++) {
 		PhraseEvent* note = &copy->Events()[e];
@@ -126,6 +153,7 @@ void PhraseEditorElement::CollectOverlaps(PList* groups, PlacedPhrase* placement
 			}
 		}
 	}
+	return true;
 }
 
 void PhraseEditorElement::MergeOverlapGroups(OverlapGroup* from, OverlapGroup* into, PList* groups)

@@ -141,3 +141,37 @@ TEST(PhraseEditorOverlapTest, OnePhraseNeverGroupsWithItselfAndSlotsAreSeparate)
 	lonely.BuildOverlapGroups();
 	EXPECT_EQ(LaneOf(own.get(), 0), 0);
 }
+
+TEST(PhraseEditorOverlapTest, ALongPlacementOverlapsThePlacementsItReachesPast)
+{
+	Track track(1, nullptr, nullptr, false);
+	// A placement long enough to reach past the next two; its second note sounds under the third.
+	PlacedPhrase* longer =
+		track.AppendPhrase(MakePlacement(0, 8192, {{0, 512, 62}, {4096, 512, 60}}).release());
+	PlacedPhrase* inside = track.AppendPhrase(MakePlacement(1024, 512, {{0, 512, 64}}).release());
+	PlacedPhrase* under = track.AppendPhrase(MakePlacement(4096, 1024, {{256, 512, 60}}).release());
+	// Far past all of them, with the long one's first key.
+	PlacedPhrase* after = track.AppendPhrase(MakePlacement(9000, 1024, {{0, 512, 62}}).release());
+	PhraseEditorElement element(kPEOptionsSongLane, kPEModeSongPhrases);
+	element.SetOverlapLaneMode(kOverlapLanesParallel);
+	element.AddTrack(&track);
+	element.BuildOverlapGroups();
+	EXPECT_EQ(LaneOf(longer, 1), 0x20);
+	EXPECT_EQ(LaneOf(under, 0), 0x21);
+	EXPECT_EQ(LaneOf(longer, 0), 0);
+	EXPECT_EQ(LaneOf(inside, 0), 0);
+	EXPECT_EQ(LaneOf(after, 0), 0);
+	// No note keeps a reference to the analysis's groups, which are gone.
+	for (PlacedPhrase* placement : {longer, inside, under, after}) {
+		const Phrase* copy = placement->GetRendered();
+		for (int32 e = 0; e < copy->CountEvents(); e++)
+			EXPECT_EQ(copy->Events()[e].fEditorWords[0], nullptr);
+	}
+	// Moved out of the long one's reach, the note gets its whole row back at the next analysis.
+	under->SetPosition(12000);
+	track.SortPhrases();
+	element.MarkForRebuild();
+	element.BuildOverlapGroups();
+	EXPECT_EQ(LaneOf(under, 0), 0);
+	EXPECT_EQ(LaneOf(longer, 1), 0);
+}
