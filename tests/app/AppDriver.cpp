@@ -14,6 +14,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -52,6 +55,31 @@ const char* TestJackServer()
 void Pause(int32_t milliseconds)
 {
 	std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// An image's pixels as 0xFFRRGGBB. The server's usual layout (32 bits a pixel, red, green and
+// blue in the low three bytes, in this machine's byte order) is read row by row; any other
+// through XGetPixel, which is several times slower: a capture is what a timed wait for the
+// screen's change polls.
+void CopyPixels(XImage& image, ScreenPicture* picture)
+{
+	const bool hostOrder =
+		(image.byte_order == LSBFirst) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+	const bool direct = image.bits_per_pixel == 32 && hostOrder && image.red_mask == 0xFF0000
+		&& image.green_mask == 0xFF00 && image.blue_mask == 0xFF;
+	const size_t width = (size_t)picture->width;
+	for (int32_t y = 0; y < picture->height; y++) {
+		uint32_t* out = picture->pixels.data() + (size_t)y * width;
+		if (direct) {
+			const char* row = image.data + (size_t)y * (size_t)image.bytes_per_line;
+			memcpy(out, row, width * sizeof(uint32_t));
+			for (size_t x = 0; x < width; x++)
+				out[x] = 0xFF000000 | (out[x] & 0xFFFFFF);
+		} else {
+			for (int32_t x = 0; x < picture->width; x++)
+				out[x] = 0xFF000000 | ((uint32_t)XGetPixel(&image, x, y) & 0xFFFFFF);
+		}
+	}
 }
 
 // Errors of a window that went away while it was asked about are expected, not fatal.
@@ -152,6 +180,7 @@ AppDriver::AppDriver(bool input)
 	if (TestDisplay() != nullptr) {
 		XSetErrorHandler(IgnoreErrors);
 		fDisplay = XOpenDisplay(TestDisplay());
+		fSharedUsable = fDisplay != nullptr && XShmQueryExtension(fDisplay);
 		if (input)
 			fInput.reset(new X11InputLock(TestDisplay()));
 	}
@@ -167,6 +196,7 @@ AppDriver::~AppDriver()
 	}
 	_ExpectNoRaceReport();
 	fInput.reset();
+	fShared.reset();
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	if (!fHome.empty()) {
@@ -779,20 +809,86 @@ ScreenPicture AppDriver::Capture(const AppWindow& window)
 	const AppWindow now = Refresh(window);
 	if (now.width < 1 || now.height < 1)
 		return picture;
-	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), now.x, now.y,
-		(unsigned)now.width, (unsigned)now.height, AllPlanes, ZPixmap);
-	if (image == nullptr)
-		return picture;
 	picture.width = now.width;
 	picture.height = now.height;
 	picture.pixels.resize((size_t)now.width * (size_t)now.height);
-	for (int32_t y = 0; y < now.height; y++) {
-		for (int32_t x = 0; x < now.width; x++)
-			picture.pixels[(size_t)y * (size_t)now.width + (size_t)x] =
-				0xFF000000 | ((uint32_t)XGetPixel(image, x, y) & 0xFFFFFF);
-	}
+	if (_CaptureShared(now, &picture))
+		return picture;
+	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), now.x, now.y,
+		(unsigned)now.width, (unsigned)now.height, AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return ScreenPicture();
+	CopyPixels(*image, &picture);
 	XDestroyImage(image);
 	return picture;
+}
+
+struct AppDriver::SharedImage {
+	_XDisplay* display = nullptr;
+	XImage* image = nullptr;
+	XShmSegmentInfo segment{};
+	bool attached = false;
+
+	~SharedImage()
+	{
+		if (attached) {
+			XShmDetach(display, &segment);
+			XSync(display, False);
+		}
+		if (segment.shmaddr != nullptr && segment.shmaddr != (char*)-1)
+			shmdt(segment.shmaddr);
+		if (image != nullptr) {
+			image->data = nullptr;
+			XDestroyImage(image);
+		}
+	}
+};
+
+// The window's area read through the server's shared memory, which spares the copy through the
+// connection; false when it cannot be (the captures then go through XGetImage).
+bool AppDriver::_CaptureShared(const AppWindow& window, ScreenPicture* picture)
+{
+	if (!fSharedUsable)
+		return false;
+	if (fShared == nullptr || fShared->image->width != window.width
+		|| fShared->image->height != window.height) {
+		fShared.reset();
+		auto shared = std::make_unique<SharedImage>();
+		shared->display = fDisplay;
+		const int screen = DefaultScreen(fDisplay);
+		shared->image = XShmCreateImage(fDisplay, DefaultVisual(fDisplay, screen),
+			(unsigned)DefaultDepth(fDisplay, screen), ZPixmap, nullptr, &shared->segment,
+			(unsigned)window.width, (unsigned)window.height);
+		if (shared->image == nullptr) {
+			fSharedUsable = false;
+			return false;
+		}
+		shared->segment.shmid = shmget(IPC_PRIVATE,
+			(size_t)shared->image->bytes_per_line * (size_t)window.height, IPC_CREAT | 0600);
+		if (shared->segment.shmid < 0) {
+			fSharedUsable = false;
+			return false;
+		}
+		shared->segment.shmaddr = shared->image->data =
+			(char*)shmat(shared->segment.shmid, nullptr, 0);
+		shared->segment.readOnly = False;
+		shared->attached =
+			shared->segment.shmaddr != (char*)-1 && XShmAttach(fDisplay, &shared->segment);
+		XSync(fDisplay, False);
+		// Removed once both sides have let go of it, however the test ends.
+		shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+		if (!shared->attached) {
+			fSharedUsable = false;
+			return false;
+		}
+		fShared = std::move(shared);
+	}
+	// A window partly off the screen cannot be read so; XGetImage says why.
+	if (!XShmGetImage(fDisplay, DefaultRootWindow(fDisplay), fShared->image, window.x, window.y,
+			AllPlanes))
+		return false;
+	CopyPixels(*fShared->image, picture);
+	return true;
 }
 
 ScreenPicture AppDriver::CaptureScreen()

@@ -180,9 +180,15 @@ private:
 	void _Flush();
 	void _Settle();
 
+	// A shared-memory image the captures are read into, as large as the last one.
+	struct SharedImage;
+	bool _CaptureShared(const AppWindow& window, ScreenPicture* picture);
+
 	std::string fHome;
 	std::vector<std::string> fLauncher;
 	_XDisplay* fDisplay = nullptr;
+	std::unique_ptr<SharedImage> fShared;
+	bool fSharedUsable = false;
 	std::unique_ptr<X11InputLock> fInput;
 	std::vector<std::pair<std::string, std::string>> fSet;
 	std::vector<std::string> fUnset;
