@@ -154,6 +154,7 @@ std::shared_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition
 	std::vector<TrackImageMark> before;
 	before.swap(stream->marks);
 	stream->Reset();
+	stream->placeOnly = false;
 	if (_WriteVersion(composition, stream.get(), &stream->marks, &before) != 0) {
 		fSpareStream = std::move(stream);
 		return nullptr;
@@ -167,7 +168,7 @@ bool History::_IsCurrentVersion(const uint8* plain, int32 size,
 	if (size <= 4)
 		return false;
 	// The last version stored is kept as written: no file is read for it.
-	if (fLastStream != nullptr && fLastStreamID == CurrentVersionID()) {
+	if (fLastStream != nullptr && !fLastStream->placeOnly && fLastStreamID == CurrentVersionID()) {
 		if (fLastStream->Position() != size)
 			return false;
 		return marks != nullptr
@@ -274,17 +275,20 @@ void History::_ReadyMemoryForStores(int32 size)
 		if (*stream == nullptr || (fWriter != nullptr && !fWriter->IsDoneWith(*stream)))
 			continue;
 		VersionStream& ready = **stream;
-		// A spare that holds nothing is given the last version's bytes and marks, so that the first
-		// store finds in place the tracks the first edit leaves as they are.
-		if (stream == &fSpareStream && ready.Position() == 0 && ready.marks.empty()
-			&& fLastStream != nullptr && fLastStream->Position() > 0
-			&& !fLastStream->marks.empty()) {
+		// A stream that holds nothing is given the other's bytes and marks, so that the first
+		// stores find in place the tracks the first edits leave as they are. (The last stream
+		// holds nothing where the opened song is no version of its history.)
+		const std::shared_ptr<VersionStream>& other =
+			stream == &fSpareStream ? fLastStream : fSpareStream;
+		if (ready.Position() == 0 && ready.marks.empty() && other != nullptr
+			&& other->Position() > 0 && !other->marks.empty()) {
 			ready.Reset();
 			ready.marks.clear();
 			ready.Reserve(room);
-			ready.Write(fLastStream->Buffer(), fLastStream->Position());
-			if (ready.Position() == fLastStream->Position())
-				ready.marks = fLastStream->marks;
+			ready.Write(other->Buffer(), other->Position());
+			if (ready.Position() == other->Position())
+				ready.marks = other->marks;
+			ready.placeOnly = true;
 		}
 		ready.ReserveResident(room);
 	}
@@ -309,16 +313,17 @@ const ChunkStream* History::_KeptVersion(int32 id) const
 {
 	if (id <= 0)
 		return nullptr;
-	if (fLastStream != nullptr && fLastStreamExact && fLastStreamID == id)
+	if (fLastStream != nullptr && !fLastStream->placeOnly && fLastStreamExact
+		&& fLastStreamID == id)
 		return fLastStream.get();
-	if (fSpareStream != nullptr && fSpareStreamID == id)
+	if (fSpareStream != nullptr && !fSpareStream->placeOnly && fSpareStreamID == id)
 		return fSpareStream.get();
 	return nullptr;
 }
 
 void History::_KeepCurrentStream(int32 id)
 {
-	if (id <= 0 || fSpareStream == nullptr || fSpareStreamID != id)
+	if (id <= 0 || fSpareStream == nullptr || fSpareStream->placeOnly || fSpareStreamID != id)
 		return;
 	const int32 lastID = fLastStreamExact ? fLastStreamID : 0;
 	std::swap(fLastStream, fSpareStream);

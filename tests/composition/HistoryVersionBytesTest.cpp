@@ -323,6 +323,33 @@ std::string WriteOf(Composition* song)
 	return Plain(std::string((const char*)stream.Buffer(), (size_t)stream.Position()));
 }
 
+// A song opened with a history that holds no version yet: the preparation writes it once and
+// keeps its bytes for both streams the stores take turns with. The first store is still the
+// song's first version, though nothing changed, each one after it is the whole song's write, and
+// a move back reads the version before.
+TEST_F(HistoryVersionBytesTest, AHistoryWithoutVersionsIsPreparedForTheFirstEdits)
+{
+	fHistory.SetWritesInBackground(true);
+	ASSERT_EQ(0, fHistory.CountVersions());
+	fHistory.PrepareStores(fSong.get());
+	bool stored = false;
+	ASSERT_EQ(0, fHistory.StoreComposition("Composition opened", fSong.get(), true, &stored));
+	EXPECT_TRUE(stored) << "the song as opened is its history's first version";
+	EXPECT_EQ(1, fHistory.CountVersions());
+	fSong->TrackAt(0)->PhraseAt(1)->SetPosition(5 * kBeat);
+	StoreAndCompare("a placement moved");
+	(void)AddPlacement(fSong->TrackAt(2), 16 * kBeat, 70);
+	StoreAndCompare("a placement added");
+	const std::string added = WriteOf(fSong.get());
+	fSong->TrackAt(1)->SetName("Renamed");
+	StoreAndCompare("a track renamed");
+	uint8* data = nullptr;
+	int32 size = 0;
+	ASSERT_EQ(0, fHistory.StepBack(&data, &size));
+	ASSERT_NE(data, nullptr);
+	EXPECT_TRUE(Plain(std::string((const char*)data, (size_t)size)) == added);
+}
+
 // An undo reads the version before into a new song that takes over, from the open one, every
 // track the version holds as it is: those keep their renders and leave the open song; the
 // others are read anew. The song as taken writes the version's bytes.
