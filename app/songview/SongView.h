@@ -624,8 +624,9 @@ private:
 	std::atomic<bool> fTimelineAsleep{false};
 	PlatRealtimeSignal fTimelineWake;
 	std::unique_ptr<PThread> fTimelineThread;
-	// The tick the queued cursor request moves to, and whether one is queued.
-	std::atomic<int32> fPostedCursorTick{0};
+	// The tick the queued cursor request moves to (below the serial of the play it was read in),
+	// and whether one is queued.
+	std::atomic<uint64> fPostedCursorTick{0};
 	std::atomic<bool> fCursorTickQueued{false};
 	UIButton* fTimeDisplay1;
 	UIButton* fTimeDisplay2;

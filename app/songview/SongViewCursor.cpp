@@ -288,7 +288,7 @@ void SongView::_TimelineRound()
 
 void SongView::_PostCursorTick(int32 tick)
 {
-	fPostedCursorTick.store(tick, std::memory_order_relaxed);
+	fPostedCursorTick.store(((uint64)PlaySerial() << 32) | (uint32)tick, std::memory_order_relaxed);
 	if (fCursorTickQueued.exchange(true, std::memory_order_acq_rel))
 		return;
 	UIWindow* window = Window();
@@ -303,13 +303,15 @@ bool SongView::_CursorTickMessage(void* cookie, PMessage*)
 		return true;
 	SongView* view = static_cast<SongView*>(cookie);
 	view->fCursorTickQueued.store(false, std::memory_order_release);
-	// A stop may have come after the request was posted: the stop's position wins.
-	if (!view->IsFollowingPlayback())
+	// A stop may have come after the request was posted: the stop's position wins. So does the
+	// start of another play: the tick was the one before's.
+	const uint64 posted = view->fPostedCursorTick.load(std::memory_order_relaxed);
+	if (!view->IsFollowingPlayback() || (uint32)(posted >> 32) != view->PlaySerial())
 		return true;
 	const LaneLocks locks = view->_LockForLanes(true);
 	if (!locks.held)
 		return true;
-	view->SetTimelinePosition(view->fPostedCursorTick.load(std::memory_order_relaxed), true, true);
+	view->SetTimelinePosition((int32)(uint32)posted, true, true);
 	view->_UnlockForLanes(locks);
 	return true;
 }
