@@ -251,8 +251,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// A press during play is heard within the block: turned off, the click track goes quiet;
-	// turned on, it catches up with the song's bars and sounds.
+	// Mid-song the button acts on the next audio block: off mutes the track we keep for the
+	// clicks; on brings its clicks up to date with the bars first, then lets it play.
 	if (!IsMetronomeOn()) {
 		(void)SetMetronomeTrackMuted(true);
 		return;
@@ -304,8 +304,8 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	// Nobody hears a metronome that is off, so its clicks stay untouched until it is
-	// turned on.
+	// While the button is off nothing plays them, so the clicks are left as they are until it
+	// comes on.
 	if (IsMetronomeOn())
 		SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote,
 			fWeakNote, fStrongVelocity, fWeakVelocity);

@@ -1,8 +1,7 @@
-// The metronome's toggle and panel: what it remembers between sessions, bounded to what MIDI
-// allows; the panel behind the toggle's right button; and the click track a play makes for the
-// song, which the song's file never holds. Its clicks are written for a metronome that is on,
-// and left alone while the song's bars stay as they were; during play the panel quiets it or
-// changes how hard it clicks.
+// The metronome button and its panel. Keys and velocities read back from the settings are kept
+// between 0 and 127; the right mouse button opens the panel; a play adds a track of clicks that
+// a saved song never contains. The clicks are made only with the button on and are reused
+// while the bars are unchanged; mid-song the panel mutes them or changes their velocities.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
@@ -60,7 +59,7 @@ TEST(MetronomeInspectorTest, SettingsComeFromTheStateBoundedAndGoBackToIt)
 	EXPECT_EQ(song.metronome->StrongNote(), 127);
 	EXPECT_EQ(song.metronome->WeakNote(), 37);
 	EXPECT_EQ(song.metronome->WeakVelocity(), 0);
-	// However the last session ended, a new one begins with the metronome off.
+	// Whatever the settings say, the button starts up off.
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 }
 
@@ -90,7 +89,7 @@ TEST(MetronomeInspectorTest, ARightClickOpensThePanelAndLeavesTheToggle)
 	EXPECT_EQ(toggle->Value(), 1);
 }
 
-TEST(MetronomeInspectorTest, APlayMakesAClickTrackTheSongsFileNeverHolds)
+TEST(MetronomeInspectorTest, PlayingAddsAMetronomeTrackThatIsNeverSaved)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -101,9 +100,9 @@ TEST(MetronomeInspectorTest, APlayMakesAClickTrackTheSongsFileNeverHolds)
 	EXPECT_EQ(track->ID(), kMetronomeTrackID);
 	EXPECT_TRUE(track->IsHidden());
 	EXPECT_TRUE(track->IsMuted());
-	// Off: no clicks written.
+	// Button off: the track stays empty.
 	EXPECT_EQ(track->CountPhrases(), 0);
-	// On: the next play writes them into that same track.
+	// Button on: the next play fills that same track.
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_FALSE(track->IsMuted());
@@ -113,8 +112,8 @@ TEST(MetronomeInspectorTest, APlayMakesAClickTrackTheSongsFileNeverHolds)
 	EXPECT_EQ(composition->CountTracks(), 1);
 	(void)composition->GeneratePending();
 
-	// A play after that finds them up to date and leaves them, rendered as they are; with one
-	// bar more in the song they are written again.
+	// Played again, the track keeps its clicks and their render; add a bar and they are made
+	// afresh.
 	const PlacedPhrase* clicks = track->PhraseAt(0);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_EQ(track->PhraseAt(0), clicks);
@@ -153,7 +152,7 @@ TEST(MetronomeInspectorTest, WhilePlayingTheToggleMutesAndTheSlidersSetTheVeloci
 	}
 	ASSERT_NE(track, nullptr);
 	song.editor.playing = true;
-	// Pressed mid-song, the toggle brings the clicks in at once.
+	// Turning the button on while playing fills the track and unmutes it straight away.
 	EXPECT_EQ(track->CountPhrases(), 0);
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_FALSE(track->IsMuted());

@@ -1,10 +1,9 @@
-// The program itself, on the tests' X server and JACK server, driven by keys and presses. A then
-// H gives a new track "Chord Generator" phrases, one per section, and A then M a click track;
-// each is one step in the untitled song's history, and the chords are heard once Space starts
-// the song. The right button opens the panels of a section, a phrase and a track; what their
-// commands do is recorded, and an instrument picked in the track's panel mid-song takes over at
-// the next chord. The toolbar's metronome button, pressed mid-song, brings in a click on every
-// beat, and a second press stops them.
+// The real program on the test X and JACK servers, driven through XTest. The key pairs A H and
+// A M add a harmony track and a metronome track, one history entry each, and the harmony track
+// is captured at JACK once Space plays the song. Right-clicks on a section, a phrase and a track
+// header open their panels; their commands land in the history, and a preset chosen for the
+// track while playing sounds from the following chord. The toolbar's metronome button, clicked
+// while playing, gives a tick per beat until it is clicked a second time.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -162,7 +161,7 @@ std::vector<int64> ClickOnsets(const JackCapture& capture, int64 from, int64 to,
 
 }  // namespace
 
-TEST(ProgramInspectorsX11, TheMetronomePressedMidSongClicksEachBeatUntilPressedAgain)
+TEST(ProgramInspectorsX11, TheToolbarMetronomeTicksEveryBeatWhileOn)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
@@ -191,7 +190,7 @@ TEST(ProgramInspectorsX11, TheMetronomePressedMidSongClicksEachBeatUntilPressedA
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= played + rate * 3 / 2; }));
 	EXPECT_LT(capture.Energy(played, capture.Frames()), 1e-7) << "the metronome sounded while off";
 
-	// Pressed: within a beat and a half the clicks come, half a second apart.
+	// First click: ticks begin within 1.5 beats and come every 0.5 s.
 	const int64 on = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= on + rate * 4; }, 10000));
@@ -205,7 +204,7 @@ TEST(ProgramInspectorsX11, TheMetronomePressedMidSongClicksEachBeatUntilPressedA
 	EXPECT_TRUE(driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/program-metronome-on.png"));
 
-	// Pressed again: quiet from the next beat, though the song goes on.
+	// Second click: no more ticks after the next beat, while playback continues.
 	const int64 off = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= off + rate * 2; }, 10000));
@@ -237,9 +236,8 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
-	// The right button on the second section brings up the master track's panel for it. The
-	// panel's first control gives that section its own chord, C major, and the kind menu then
-	// turns it into Cmaj7.
+	// Right-click on section two: the master track's panel opens for it. Its first control sets a
+	// chord for that section alone (C), and the menu next to it changes the chord to Cmaj7.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
@@ -270,8 +268,8 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	ASSERT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000));
 
-	// The right button on the phrase in bar one brings up the phrase panel; its actions page
-	// clears the track of phrases.
+	// Right-click on the phrase in bar 1: the phrase panel opens, and its actions page empties
+	// the whole track.
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
 	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
@@ -333,8 +331,8 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	const double piano = brightness(first + rate / 4);
 	ASSERT_GT(piano, 0) << "the harmony track sounded nothing";
 
-	// Mid-song, the right button on the track's header brings up its panel; twenty steps down
-	// its preset menu, which runs in General MIDI order, is the church organ.
+	// While playing, right-click the track header; in the panel's preset menu (GM order) the
+	// church organ is twenty entries further down.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
 	int32_t left = 0, top = 0;

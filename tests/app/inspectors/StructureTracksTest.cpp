@@ -1,7 +1,8 @@
-// Tracks made out of the song's own shape. A click track counts the beats of each line that is
-// not a repeat, louder where a bar begins, as loud as its "Expression" envelope says; writing it
-// again keeps clicks that are still right, and it is written only while its track is locked. A
-// harmony track gets a "Chord Generator" phrase in each innermost section.
+// Tracks generated from the song's structure. The metronome track ticks once per beat through
+// every line except repeats, with a stronger tick at each bar, using the velocities of its
+// "Expression" envelope; a refill reuses ticks that still match, and only fills while it holds
+// the track's lock. The harmony track puts a "Chord Generator" phrase into each section that has
+// no subsections.
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
@@ -86,10 +87,10 @@ TEST_F(StructureTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
 	StructureUnit* verse = Unit(root, "Verse1");
-	// 4/4 and seven and a half beats long: seven clicks, loud on the first and the fifth.
+	// 7.5 beats of 4/4: seven ticks, with beats 1 and 5 stronger.
 	StructureUnit* first = Unit(verse, "Line1");
 	Unit(first, "A", 7 * kBeat + 128);
-	// A repeat is given no clicks here, yet the next line starts after it.
+	// No ticks inside the repeat, but the line after it still begins at its end.
 	Unit(verse, "./Line1");
 	StructureUnit* waltz = Unit(root, "Verse2", 0, 3);
 	StructureUnit* third = Unit(waltz, "Line1");
@@ -156,7 +157,7 @@ TEST_F(StructureTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefills
 			"5:80"};
 		EXPECT_EQ(notes, expected) << pass;
 	}
-	// During play a new velocity reaches the clicks already written.
+	// Changing a velocity while playing updates the ticks in place.
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, true, 64));
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, false, 127));
 	track->InvalidateAll();
@@ -191,19 +192,19 @@ TEST_F(StructureTrackTest, AFillAgainKeepsTheClicksThatMatchAndRefillsAfterAChan
 		return placements;
 	};
 	const std::vector<const PlacedPhrase*> first = fill(37, 80);
-	// A placement for each line; the repeat's copies the first line's.
+	// One placement per line, the repeat's being a copy of line one's.
 	ASSERT_EQ(first.size(), 3u);
 	ASSERT_NE(first[1]->RepeatSource(), nullptr);
 	(void)composition.GeneratePending();
 	ASSERT_FALSE(track->IsDirty());
 
-	// Written again unchanged: the same placements, none of them to render.
+	// Refilled with nothing changed: same placements, nothing to render.
 	EXPECT_EQ(fill(37, 80), first);
 	EXPECT_FALSE(track->IsDirty());
-	// Another velocity: rendered again, still the same placements.
+	// Different velocity: same placements, rendered again.
 	EXPECT_EQ(fill(37, 90), first);
 	EXPECT_TRUE(track->IsDirty());
-	// Another key, or one more line repeated, and they are written anew.
+	// Different key, or an extra repeated line: new placements.
 	(void)composition.GeneratePending();
 	std::vector<const PlacedPhrase*> refilled = fill(38, 90);
 	ASSERT_EQ(refilled.size(), 3u);
@@ -241,7 +242,7 @@ TEST_F(StructureTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
 		SongEditor::AddAccentedMetronomeTrack(&composition, track, nullptr, 49, 49, 120, 80);
 		filled = true;
 	});
-	// Until the lock is free, nothing is written into the track.
+	// While another thread holds the lock, the track is left untouched.
 	ASSERT_TRUE(WaitUntil([&] { return track->Locker()->CountWaiters() == 1; }));
 	EXPECT_FALSE(filled);
 	EXPECT_EQ(track->CountPhrases(), 0);
