@@ -82,7 +82,7 @@ protected:
 	Composition composition;
 };
 
-TEST_F(StructureTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
+TEST_F(StructureTrackTest, ATickFallsOnEachBeatOfEachLineButTheRepeats)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
@@ -260,7 +260,7 @@ TEST_F(StructureTrackTest, ALineWithoutLengthEndsTheWalk)
 	EXPECT_EQ(track->CountPhrases(), 0);
 }
 
-TEST_F(StructureTrackTest, TheChordGeneratorCoversEveryRealLeafUnitLinkedOrNot)
+TEST_F(StructureTrackTest, EachSectionWithoutSubsectionsGetsAChordPhraseLinkedOrNot)
 {
 	PhraseDB* previous = gPhraseDB;
 	gPhraseDB = generators.database.get();
