@@ -185,6 +185,16 @@ public:
 	// events: delivers the close requests that wait for the window now, and leaves the other
 	// events queued. Does nothing on another thread.
 	virtual void DeliverCloseRequests() {}
+	// Window thread, while a loop inside one of its events follows a held press: waits up to
+	// the time given, and less once the server has sent an event since the pointer was last
+	// read (a release, a motion), so that the loop reads it at once. False where the window
+	// cannot tell (another thread, no event under way, a backend without a server): then it has
+	// not waited, and the caller waits the whole time itself.
+	virtual bool WaitForInput(int32_t microseconds)
+	{
+		(void)microseconds;
+		return false;
+	}
 
 	// Back buffer: pixels for at least width x height, rows of stride bytes; null on failure.
 	// The old buffer goes; no copy may run meanwhile.

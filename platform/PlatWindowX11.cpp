@@ -345,6 +345,7 @@ void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::strin
 			bool filtered = XFilterEvent(&event, None);
 			_UnlockDisplay();
 			fReadingsInEvent = 0;
+			fQueuedAtReading = -1;
 			fHandlingEvent = true;
 			if (!filtered)
 				_HandleEvent(event);

@@ -1,7 +1,11 @@
 // The X11 window's keyboard and pointer: key symbols turned into the program's key codes, the
 // key events with their typed text (through the input method where there is one), and the
 // readings of the pointer, the modifiers and the keys held down.
+#include <chrono>
 #include <mutex>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -184,6 +188,8 @@ void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* but
 	if ((windowThread || !fEnded) && fDisplay != nullptr && fWindow != 0) {
 		XLockDisplay(fDisplay);
 		XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
+		if (windowThread && fHandlingEvent)
+			fQueuedAtReading = XEventsQueued(fDisplay, QueuedAlready);
 		_UnlockDisplay();
 	}
 	if (ending.owns_lock())
@@ -196,6 +202,42 @@ void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* but
 		*clientY = y;
 	if (buttons != nullptr)
 		*buttons = ButtonsFromState(mask);
+}
+
+bool PlatWindowX11::WaitForInput(int32_t microseconds)
+{
+	if (!IsWindowThread() || !fHandlingEvent || fDisplay == nullptr || fQueuedAtReading < 0)
+		return false;
+	using Clock = std::chrono::steady_clock;
+	const Clock::time_point end = Clock::now() + std::chrono::microseconds(microseconds);
+	for (;;) {
+		// A search that takes nothing reads what the connection holds into the queue (Xlib
+		// reads it only while the queue is empty otherwise).
+		auto none = [](Display*, XEvent*, XPointer) -> Bool { return False; };
+		XEvent unused;
+		XLockDisplay(fDisplay);
+		(void)XCheckIfEvent(fDisplay, &unused, none, nullptr);
+		const int32_t queued = XEventsQueued(fDisplay, QueuedAlready);
+		XUnlockDisplay(fDisplay);
+		if (queued > fQueuedAtReading)
+			return true;
+		// The loop may have taken some of the queued events meanwhile (its close and idle
+		// requests): what comes next counts from here.
+		fQueuedAtReading = queued;
+		const auto left =
+			std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+		if (left <= 0)
+			return true;
+		// Another thread that read events into the queue says so through the wake pipe.
+		const timespec wait = {(time_t)(left / 1000000000), (long)(left % 1000000000)};
+		pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakePipe[0], POLLIN, 0}};
+		(void)ppoll(fds, fWakePipe[0] >= 0 ? 2 : 1, &wait, nullptr);
+		if ((fds[1].revents & POLLIN) != 0) {
+			char buffer[64];
+			while (read(fWakePipe[0], buffer, sizeof(buffer)) > 0) {
+			}
+		}
+	}
 }
 
 uint32_t PlatWindowX11::ModifierKeys() const

@@ -53,6 +53,7 @@ public:
 	void Close() override;
 	bool IsWindowThread() const override { return std::this_thread::get_id() == fThreadId; }
 	void DeliverCloseRequests() override;
+	bool WaitForInput(int32_t microseconds) override;
 
 	uint32_t* AllocateBackBuffer(int32_t width, int32_t height, int32_t* stride) override;
 	void CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
@@ -151,6 +152,9 @@ private:
 	mutable std::vector<LoopIdleRequest> fLoopIdleRequests;
 	mutable int32_t fPointerReadings = 0;
 	mutable int32_t fReadingsInEvent = 0;
+	// The events queued at the window thread's last pointer reading in an event: a wait for
+	// input ends once more have come. -1 before the event's first reading.
+	mutable int32_t fQueuedAtReading = -1;
 	// Set while an X event is handled: a loop runs inside one (requests and paints run outside).
 	bool fHandlingEvent = false;
 	mutable int32_t fReadingsAtLastDelivery = -1;

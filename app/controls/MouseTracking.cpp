@@ -29,6 +29,10 @@ public:
 			// the gesture invalidated beside the element it redraws itself.
 			native->DeliverCloseRequests();
 			window->UpdateNow();
+			// The next reading comes as soon as the server sends something: a release ends
+			// the gesture without waiting out the pause.
+			if (native->WaitForInput(microseconds))
+				return;
 		}
 		(void)SnoozeMicroseconds(microseconds);
 	}

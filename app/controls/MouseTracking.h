@@ -35,10 +35,10 @@ void SetTrackingInput(TrackingInput* input);
 // last reading stays at hand for the loop's closing steps.
 class MouseTracker {
 public:
-	// The pauses of the tracking loops: waiting for a drag to start, and while dragging. A
-	// release is acted on at the first reading after it: the drag's pause is short enough for
-	// the let-go to reach the screen within a frame, and a reading that finds the pointer where
-	// it was does nothing.
+	// The pauses of the tracking loops: waiting for a drag to start, and while dragging. On the
+	// window's thread a pause ends early once the server sends an event (a motion, the release),
+	// and the loop reads the pointer at once; elsewhere it is waited out. A reading that finds
+	// the pointer where it was does nothing.
 	static constexpr int32 kWaitPause = 4000;
 	static constexpr int32 kDragPause = 8000;
 

@@ -202,6 +202,42 @@ int32 NotWhite(TestConnection& connection, UIWindow* window, int32 width, int32 
 	return count;
 }
 
+// Follows its press as the editors' drags do: reads the pointer, then waits for input far
+// longer than any test waits, until the press is let go. Its readings are counted.
+class HeldPress : public UIElement {
+public:
+	// Longer than WaitUntil's deadline, even under the thread checker.
+	static constexpr int32_t kLongWait = 60000000;
+
+	explicit HeldPress(PRect frame) :
+		UIElement(frame, "held", UI_FLAG_MOUSE_DOWN | UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096,
+			1, 4096, 0, 0)
+	{
+	}
+	void Draw(PBitmap* target) override { FillRect(target, Frame(), 0, 0xFF3060C0); }
+	void MouseDown(const UIMouseEvent&) override
+	{
+		PlatWindow* native = Window()->NativeWindow();
+		// Before the loop has read the pointer, and from another thread, nothing is waited.
+		waitedBeforeReading = native->WaitForInput(kLongWait);
+		std::thread([&] { waitedElsewhere = native->WaitForInput(kLongWait); }).join();
+		for (;;) {
+			PPoint point;
+			UIMouseButton buttons = UIMouseButton::kNone;
+			(void)Window()->GetMouse(&point, &buttons);
+			lastX = (int32)point.x;
+			readings++;
+			if (buttons != UIMouseButton::kPrimary)
+				break;
+			(void)native->WaitForInput(kLongWait);
+		}
+		ended = true;
+	}
+
+	std::atomic<bool> waitedBeforeReading{true}, waitedElsewhere{true}, ended{false};
+	std::atomic<int32> readings{0}, lastX{-1};
+};
+
 }  // namespace
 
 TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
@@ -471,4 +507,48 @@ TEST(UIWindowX11, RefusedDisplayIsReportedToTheCreator)
 	EXPECT_NE(window->InitCheck(), P_OK);
 	window->Quit();
 	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+}
+
+// A loop that follows a held press waits for input between its readings: the pointer's motion
+// and the release end each wait at once, and with nothing new from the server it waits on
+// rather than reading again and again.
+TEST(UIWindowX11, AHeldPressWaitsForTheNextInputAndNoLonger)
+{
+	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	TestConnection connection;
+	ASSERT_NE(connection.Get(), nullptr);
+	Display* display = connection.Get();
+	auto* window = new UIWindow(PRect(200, 150, 520, 390), "x11held", "Melvanta X11", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	auto* held = new HeldPress(PRect(20, 20, 220, 120));
+	window->RootElement()->AddChild(held);
+	window->Show();
+	ASSERT_TRUE(WaitUntil([&] { return connection.Viewable(NativeId(window)); }));
+	ASSERT_TRUE(WaitUntil([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
+
+	const int screen = DefaultScreen(display);
+	XTestFakeMotionEvent(display, screen, 200 + 40, 150 + 50, CurrentTime);
+	XTestFakeButtonEvent(display, 1, True, CurrentTime);
+	XFlush(display);
+	ASSERT_TRUE(WaitUntil([&] { return held->readings.load() >= 1; }));
+	EXPECT_FALSE(held->waitedBeforeReading.load());
+	EXPECT_FALSE(held->waitedElsewhere.load());
+	// Held still: what the press itself brought along (focus, the window manager's word) may
+	// end a wait or two, and then the loop waits.
+	SnoozeMicroseconds(200000);
+	const int32 still = held->readings.load();
+	SnoozeMicroseconds(300000);
+	EXPECT_LE(held->readings.load() - still, 1);
+	EXPECT_LE(still, 6);
+
+	XTestFakeMotionEvent(display, screen, 200 + 150, 150 + 50, CurrentTime);
+	XFlush(display);
+	EXPECT_TRUE(WaitUntil([&] { return held->lastX.load() == 150; }));
+	EXPECT_FALSE(held->ended.load());
+	XTestFakeButtonEvent(display, 1, False, CurrentTime);
+	XFlush(display);
+	EXPECT_TRUE(WaitUntil([&] { return held->ended.load(); }));
+	window->Quit();
 }
