@@ -124,18 +124,11 @@ void ChunkStream::WriteString(const char* text)
 	Write(text, (int32)strlen(text) + 1);
 }
 
-void ChunkStream::WriteInt32(int32 value)
+void ChunkStream::_WriteInt32(int32 value)
 {
 	uint8 bytes[4];
 	PutLE32(bytes, (uint32)value);
 	Write(bytes, 4);
-}
-
-void ChunkStream::WriteFloat(float value)
-{
-	uint32 bits;
-	memcpy(&bits, &value, 4);
-	WriteInt32((int32)bits);
 }
 
 void ChunkStream::BeginChunk(const char* tag, const void* payload, int32 length)

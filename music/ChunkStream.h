@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "framework/PTypes.h"
 
@@ -53,8 +54,26 @@ public:
 	// buffer moved or was cleared since).
 	bool AdvanceOverKept(int32 length);
 	void WriteString(const char* text);
-	void WriteInt32(int32 value);
-	void WriteFloat(float value);
+	// A song's write is mostly these: where the buffer has room they take no call.
+	void WriteInt32(int32 value)
+	{
+		if (fBuffer == nullptr || fExternal || fLimit - fPosition < 4) {
+			_WriteInt32(value);
+			return;
+		}
+		uint8* at = fBuffer + fPosition;
+		at[0] = (uint8)value;
+		at[1] = (uint8)((uint32)value >> 8);
+		at[2] = (uint8)((uint32)value >> 16);
+		at[3] = (uint8)((uint32)value >> 24);
+		fPosition += 4;
+	}
+	void WriteFloat(float value)
+	{
+		uint32 bits;
+		memcpy(&bits, &value, 4);
+		WriteInt32((int32)bits);
+	}
 	// With a payload writes a whole chunk; with none opens one that EndChunk closes.
 	void BeginChunk(const char* tag, const void* payload, int32 length);
 	// Aligns to 4; with a start of 0 or more also stores the size of the chunk begun there.
@@ -90,6 +109,8 @@ public:
 
 private:
 	void _Align();
+	// A value that needs the buffer grown first.
+	void _WriteInt32(int32 value);
 	bool _Fits(int32 length) const;
 	const uint8* _ReadHeader(char* tag, int32* payloadSize, int32* headerPosition);
 
