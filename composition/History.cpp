@@ -467,6 +467,9 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 	*size = 0;
 	if (!fEnabled || id < 1)
 		return -1;
+	// What it answers may be the read buffer, which its reader may change (a move unscrambles
+	// it in place).
+	fReadBufferVersion = 0;
 	Slot* slot = _SlotOf(id);
 	if (slot == nullptr)
 		return -1;
@@ -886,6 +889,7 @@ void History::_FreeSlots()
 {
 	// Another history's IDs may be the same.
 	fReadAhead.reset();
+	fReadBufferVersion = 0;
 	fLastStream.reset();
 	fSpareStream.reset();
 	fLastStreamID = 0;
@@ -982,9 +986,12 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 		memcpy(copy, data, (size_t)size);
 		capacity = size;
 	}
-	// A stream kept of the version's bytes before, or read ahead, no longer holds them.
+	// A stream kept of the version's bytes before, or read ahead, no longer holds them; nor
+	// does the read buffer.
 	if (fReadAhead != nullptr && slot->entry.id != 0 && slot->entry.id == fReadAhead->ID())
 		fReadAhead.reset();
+	if (slot->entry.id != 0 && slot->entry.id == fReadBufferVersion)
+		fReadBufferVersion = 0;
 	if (slot->entry.id != 0 && slot->entry.id == fLastStreamID) {
 		fLastStreamID = 0;
 		fLastStreamExact = false;

@@ -223,6 +223,10 @@ private:
 	bool fSavedMemoryOnly;
 	int32 fReadBufferCapacity;
 	uint8* fReadBuffer;
+	// The version whose plain bytes the read buffer holds, as a move read them (0: none), and
+	// their size: the first store after a move compares with them rather than with the file.
+	int32 fReadBufferVersion = 0;
+	int32 fReadBufferSize = 0;
 	// The read buffer a read-ahead's bytes replaced, handed to the next read-ahead to read into:
 	// a large song's buffer is neither freed nor made anew on the window's thread.
 	std::unique_ptr<uint8[]> fRetiredReadBuffer;

@@ -175,6 +175,11 @@ bool History::_IsCurrentVersion(const uint8* plain, int32 size,
 			? SameCompositionBeside(plain, *marks, fLastStream->Buffer(), fLastStream->marks, size)
 			: SameComposition(fLastStream->Buffer(), plain, size);
 	}
+	// The version a move went to is still in the read buffer as the move read it: after a
+	// revert of a large song, the first edit's store reads no file and copies nothing.
+	if (fReadBufferVersion != 0 && fReadBufferVersion == CurrentVersionID()
+		&& fReadBuffer != nullptr)
+		return fReadBufferSize == size && SameComposition(fReadBuffer, plain, size);
 	uint8* current = nullptr;
 	int32 currentSize = 0;
 	if (LoadVersionData(CurrentVersionID(), &current, &currentSize) != 0 || currentSize != size)
@@ -298,6 +303,7 @@ void History::_ReadyMemoryForStores(int32 size)
 			delete[] fReadBuffer;
 			fReadBuffer = buffer;
 			fReadBufferCapacity = room;
+			fReadBufferVersion = 0;
 		}
 	}
 	if (fWriter == nullptr)
@@ -373,6 +379,10 @@ status_t History::_ReadInto(status_t moved, uint8* data, int32 size, Composition
 	// reader accepts.
 	if (size > 4 && (data[4] & 0x80) != 0)
 		RecordFile::Scramble(data, size);
+	if (data == fReadBuffer) {
+		fReadBufferVersion = CurrentVersionID();
+		fReadBufferSize = size;
+	}
 	// Bytes a store kept come with where their tracks' kept bytes lie: a track the read takes
 	// over is then compared by its head alone.
 	const std::vector<TrackImageMark>* marks = nullptr;

@@ -715,3 +715,63 @@ TEST_F(HistoryVersionBytesTest, AVersionReadAheadIsTheOneAMoveReadsAndNoOtherHis
 	ASSERT_EQ(firstID, otherID) << "the histories number their versions alike";
 	EXPECT_TRUE(move(otherID) == other);
 }
+
+// The first store after a move compares the song with the version's bytes the move read, still
+// at hand, and reads no file for it; once another read took their place, it reads the file.
+TEST_F(HistoryVersionBytesTest, TheFirstStoreAfterAMoveComparesWithTheBytesTheMoveRead)
+{
+	// The song as a read of it gives it, which a read of its versions gives again (the first
+	// read leaves out what a read does not keep, the fake host's plug-in among it).
+	{
+		const std::string bytes = WriteOf(fSong.get());
+		auto read = std::make_unique<Composition>();
+		ChunkStream stream((const uint8*)bytes.data(), (int32)bytes.size());
+		ASSERT_EQ(0, read->ReadChunks(&stream));
+		for (int32 i = 0; i < fSong->CountTracks(); i++)
+			fSong->TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+		fSong = std::move(read);
+	}
+	fHistory.SetWritesInBackground(true);
+	StoreAndCompare("Project created");
+	std::vector<int32> ids{fHistory.CurrentVersionID()};
+	for (const char* name : {"Second", "Third", "Fourth"}) {
+		fSong->TrackAt(0)->SetName(name);
+		StoreAndCompare(name);
+		ids.push_back(fHistory.CurrentVersionID());
+	}
+	const int32 firstID = ids[0], secondID = ids[1], thirdID = ids[2];
+	// As the editor does, into a song of its own that takes over the tracks that stay.
+	const auto goTo = [&](int32 id) {
+		auto moved = std::make_unique<Composition>();
+		moved->SetTrackDonor(fSong.get());
+		const status_t status = fHistory.GoToVersion(id, moved.get());
+		moved->SetTrackDonor(nullptr);
+		fSong = std::move(moved);
+		return status;
+	};
+	const auto storeUnchanged = [&] {
+		bool stored = true;
+		EXPECT_EQ(0, fHistory.StoreComposition("nothing", fSong.get(), true, &stored));
+		return stored;
+	};
+
+	// Another version read after the move (one the history keeps no stream of) leaves the read
+	// buffer holding its bytes.
+	ASSERT_EQ(0, goTo(firstID));
+	EXPECT_EQ(fSong->TrackAt(0)->Name(), std::string("Track 0"));
+	uint8* data = nullptr;
+	int32 size = 0;
+	ASSERT_EQ(0, fHistory.LoadVersionData(secondID, &data, &size));
+	EXPECT_FALSE(storeUnchanged());
+
+	// Without the version's file, only the bytes the move read say the song is unchanged.
+	ASSERT_EQ(0, goTo(thirdID));
+	ASSERT_EQ(0, goTo(firstID));
+	ASSERT_TRUE(std::filesystem::remove(fSongPath + ".history/" + std::to_string(firstID)));
+	const int32 versions = fHistory.CountVersions();
+	EXPECT_FALSE(storeUnchanged());
+	EXPECT_EQ(versions, fHistory.CountVersions());
+	fSong->TrackAt(1)->SetName("After the move");
+	StoreAndCompare("an edit after a move");
+	EXPECT_EQ(versions + 1, fHistory.CountVersions());
+}
