@@ -4,7 +4,10 @@
 // added (the first edit after the start, and a later one), a placement pasted and deleted, the
 // delete undone and redone, a placement dragged a bar, a revert on the History page, a note
 // dragged a semitone in a lane, Space to the first sound at 256 frames (the test services' server)
-// and at 64 (a dummy server of its own), and the chord palette's first opening. Each figure beside its target, one frame (sound: two
+// and at 64 (a dummy server of its own), and the chord palette's first opening. An action a user
+// repeats is taken several times in a start and its median printed: one figure of a few
+// milliseconds says as much of the moment (a capture's timing, where in a period a press fell)
+// as of the program. Each figure beside its target, one frame (sound: two
 // periods), at both sizes, and the 1,000-bar figure beside 1.5 times the 100-bar one. Runs on
 // the test services' X server (MELVANTA_TEST_DISPLAY) and JACK server
 // (MELVANTA_TEST_JACK_SERVER).
@@ -19,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +59,11 @@ int32_t HistoryTimeoutMs()
 }
 // The screen holds still this long before an input: what changes after it is the input's.
 constexpr int32_t kStillMs = 400;
+// The times a repeated action is taken in a start (the first add and the palette's first
+// opening are taken once, a revert too), and the later adds': the History page's list shows
+// about twenty versions, and the revert presses the cut's row, which must stay in view.
+constexpr int32_t kRepeats = 5;
+constexpr int32_t kLaterAdds = 3;
 // A drag's press held still before the pointer moves.
 constexpr int32_t kHoldMs = 500;
 // A bar at the song view's first zoom (a beat is 32 pixels), the song's placements of four
@@ -105,33 +114,56 @@ enum Action {
 struct ActionInfo {
 	const char* what;
 	bool sound;
+	// Taken more than once, its median printed.
+	bool repeated;
 };
 
 const ActionInfo kActions[kActionCount] = {
-	{"add a track (A), the first edit after the start", false},
-	{"add a track (A), a later one", false},
-	{"paste a placement (C on one, a press on the ruler, V)", false},
-	{"delete the pasted placement (a press on it, then Delete)", false},
-	{"undo the delete (Z)", false},
-	{"redo the delete (Y)", false},
-	{"move a placement a bar back (drag; from the release)", false},
-	{"revert to the cut's version (History page, Revert)", false},
-	{"a note drag step in a lane (a semitone up, in note editing)", false},
-	{"Space to the first sound, 256 frames", true},
-	{"Space to the first sound, 64 frames", true},
-	{"the chord palette's first opening (press on the card)", false},
+	{"add a track (A), the first edit after the start", false, false},
+	{"add a track (A), a later one", false, true},
+	{"paste a placement (C on one, a press on the ruler, V)", false, true},
+	{"delete the pasted placement (a press on it, then Delete)", false, true},
+	{"undo the delete (Z)", false, true},
+	{"redo the delete (Y)", false, true},
+	{"move a placement a bar along (drag; from the release)", false, true},
+	{"revert to the cut's version (History page, Revert)", false, false},
+	{"a note drag step in a lane (a semitone up, in note editing)", false, true},
+	{"Space to the first sound, 256 frames", true, true},
+	{"Space to the first sound, 64 frames", true, true},
+	{"the chord palette's first opening (press on the card)", false, false},
 };
 
-// One run's figures in milliseconds, -1 where the action did not reach the screen or the ears;
-// the reason beside each that did not.
+// One run's figures in milliseconds (each repeated action's median), -1 where the action did
+// not reach the screen or the ears, any of its times; the reason beside each that did not.
 struct Run {
 	double ms[kActionCount];
 	std::string why[kActionCount];
+	std::vector<double> taken[kActionCount];
 	std::string load;
 	Run()
 	{
 		for (double& value : ms)
 			value = -1;
+	}
+	// One time of the action: its figure, or -1 with the reason.
+	void Take(Action action, double figure, const std::string& reason)
+	{
+		if (figure < 0) {
+			if (why[action].empty())
+				why[action] = reason;
+		} else
+			taken[action].push_back(figure);
+	}
+	// The figures the times gave: the median of each, none where one failed.
+	void Settle()
+	{
+		for (int32_t a = 0; a < kActionCount; a++) {
+			std::vector<double>& figures = taken[a];
+			if (!why[a].empty() || figures.empty())
+				continue;
+			std::sort(figures.begin(), figures.end());
+			ms[a] = figures[figures.size() / 2];
+		}
 	}
 };
 
@@ -302,10 +334,10 @@ double TimedRevert(AppDriver& driver, const AppWindow& window, int32_t index, st
 }
 
 // Note editing (F2), then the first note in the area pressed, held still, and moved a
-// semitone's row up in one motion: the figure runs from the motion to the lane's change. The
+// semitone's row up in one motion (the first two notes stand apart semitones apart): the figure runs from the motion to the lane's change. The
 // note let go where it went, and note editing left (F1), which records the edit.
 double TimedNoteStep(AppDriver& driver, const AppWindow& window, const ScreenArea& lane,
-	std::string* why)
+	int32_t apart, std::string* why)
 {
 	Buttons buttons(getenv("MELVANTA_TEST_DISPLAY"));
 	if (!buttons.IsOpen()) {
@@ -327,7 +359,7 @@ double TimedNoteStep(AppDriver& driver, const AppWindow& window, const ScreenAre
 		driver.Key("F1");
 		return -1;
 	}
-	const int32_t row = (notes[0].top - notes[1].top) / kFirstNotesApart;
+	const int32_t row = (notes[0].top - notes[1].top) / apart;
 	const int32_t x = notes[0].left + 4, y = notes[0].top + 2;
 	const AppWindow now = driver.Refresh(window);
 	driver.MoveTo(window, x, y);
@@ -369,8 +401,10 @@ std::unique_ptr<bench::OnsetCapture> Ears(const char* server)
 	return nullptr;
 }
 
-// Space to the first sound at the capture client; the song stopped again after it.
-double TimedSound(AppDriver& driver, const AppWindow& window, const char* server, std::string* why)
+// Space to the first sound at the capture client, at a server of the period given; the song
+// stopped again after it.
+double TimedSound(AppDriver& driver, const AppWindow& window, const char* server, int32_t period,
+	std::string* why)
 {
 	std::unique_ptr<bench::OnsetCapture> ears = Ears(server);
 	if (ears == nullptr) {
@@ -388,6 +422,12 @@ double TimedSound(AppDriver& driver, const AppWindow& window, const char* server
 	const double quietEnd = MonotonicMilliseconds() + 10000;
 	while (ears->QuietCycles() < 20 && MonotonicMilliseconds() < quietEnd)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	// The press falls anywhere in a period, as a user's does, rather than where the waits
+	// before it end.
+	static std::minstd_rand sChoices(20260104);
+	const double periodUs = 1e6 * period / bench::kJackRate;
+	std::this_thread::sleep_for(std::chrono::microseconds(
+		(int64_t)(std::uniform_real_distribution<double>(0, periodUs)(sChoices))));
 	ears->Arm();
 	driver.Key("space", false, false, false);
 	const double pressed = driver.InputAt();
@@ -524,40 +564,48 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	// A new version whose name ends so, the current one.
 	// The version the song is at, as the edits so far have moved it.
 	int32_t at = (int32_t)last.names.size() - 1;
-	auto recorded = [&](Action action, const char* name) {
+	// A time of the action whose edit the history shows as a new version of that name; the
+	// figure is dropped where it does not.
+	auto recorded = [&](Action action, double ms, const std::string& why, const char* name) {
 		const size_t count = last.names.size();
-		if (run.ms[action] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
+		if (ms >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
 				last = v;
 				return v.names.size() > count && EndsWith(v.names.back(), name);
 			})) {
-			run.ms[action] = -1;
-			run.why[action] = std::string("no version '") + name + "' came (the last: '"
-				+ (last.names.empty() ? std::string() : last.names.back()) + "')";
-		}
+			run.Take(action, -1,
+				std::string("no version '") + name + "' came (the last: '"
+					+ (last.names.empty() ? std::string() : last.names.back()) + "')");
+		} else
+			run.Take(action, ms, why);
 		at = (int32_t)last.names.size() - 1;
 	};
-	// The current version moved to the one before or after it.
-	auto stepped = [&](Action action, int32_t step) {
+	// A time of the action that moved the current version to the one before or after it.
+	auto stepped = [&](Action action, double ms, const std::string& why, int32_t step) {
 		const int32_t index = at + step;
-		if (run.ms[action] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
+		if (ms >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
 				last = v;
 				return index >= 0 && index < (int32_t)v.names.size()
 					&& v.current == v.names[(size_t)index];
 			})) {
-			run.ms[action] = -1;
-			run.why[action] =
-				step < 0 ? "the history went back no step" : "the history went on no step";
-		}
+			run.Take(action, -1,
+				step < 0 ? "the history went back no step" : "the history went on no step");
+		} else
+			run.Take(action, ms, why);
 		at = index;
 	};
+	std::string why;
+	auto key = [&](const char* name, const ScreenArea* area = nullptr) {
+		why.clear();
+		return TimedKey(driver, window, name, &why, area);
+	};
 
-	run.ms[kFirstAdd] = TimedKey(driver, window, "a", &run.why[kFirstAdd]);
-	recorded(kFirstAdd, "' added");
-	run.ms[kLaterAdd] = TimedKey(driver, window, "a", &run.why[kLaterAdd]);
-	recorded(kLaterAdd, "' added");
+	recorded(kFirstAdd, key("a"), why, "' added");
+	for (int32_t i = 0; i < kLaterAdds; i++)
+		recorded(kLaterAdd, key("a"), why, "' added");
 
-	// The first track's first placement cut (X): its bars are free for the paste and the move,
-	// which stay in the view's first screen (a paste past it would scroll the view to its end).
+	// The first track's first placement cut (X): its bars are free for the pastes and the
+	// moves, which stay in the view's first screen (a paste past it would scroll the view to
+	// its end).
 	const int32_t first = cellX + kBarWidth;
 	const int32_t second = cellX + kPlacementWidth + kBarWidth / 4;
 	driver.Click(window, first, laneY);
@@ -573,62 +621,86 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	const int32_t cut = at;
 	// The edits of placements show in the first track's lane.
 	const ScreenArea lane{cellX, laneY - kLaneY, window.width - 20, laneY - kLaneY + kLaneHeight};
-	// The second placement copied, and pasted where the first was. Delete takes the placements
-	// of the editor's selection list, which the paste fills and a press in a lane leaves as it
-	// is: the placement a press and Delete delete is the one just pasted.
+	// The second placement copied, and pasted where the first was, then deleted, each time.
+	// Delete takes the placements of the editor's selection list, which the paste fills and a
+	// press in a lane leaves as it is: the placement a press and Delete delete is the one just
+	// pasted.
 	driver.WaitOutDoubleClick();
 	driver.Click(window, second, laneY);
 	driver.Key("c");
-	driver.WaitOutDoubleClick();
-	driver.Click(window, cellX + 2, cellY - kSongViewRulerHeight / 2);
-	run.ms[kPaste] = TimedKey(driver, window, "v", &run.why[kPaste], &lane);
-	recorded(kPaste, "Phrases pasted");
-	driver.WaitOutDoubleClick();
-	driver.Click(window, first, laneY);
-	run.ms[kDelete] = TimedKey(driver, window, "Delete", &run.why[kDelete], &lane);
-	recorded(kDelete, "Phrases deleted");
-	run.ms[kUndo] = TimedKey(driver, window, "z", &run.why[kUndo], &lane);
-	stepped(kUndo, -1);
-	run.ms[kRedo] = TimedKey(driver, window, "y", &run.why[kRedo], &lane);
-	stepped(kRedo, 1);
-	// The second placement a bar back, into the first's free bars.
-	driver.WaitOutDoubleClick();
-	run.ms[kMove] = TimedMove(driver, window, second, -kBarWidth, laneY, &run.why[kMove]);
-	recorded(kMove, "Phrases moved");
-	// The song as the cut left it, before the paste.
-	run.ms[kRevert] = TimedRevert(driver, window, cut, &run.why[kRevert]);
-	if (run.ms[kRevert] >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
+	for (int32_t i = 0; i < kRepeats; i++) {
+		driver.WaitOutDoubleClick();
+		driver.Click(window, cellX + 2, cellY - kSongViewRulerHeight / 2);
+		recorded(kPaste, key("v", &lane), why, "Phrases pasted");
+		driver.WaitOutDoubleClick();
+		driver.Click(window, first, laneY);
+		recorded(kDelete, key("Delete", &lane), why, "Phrases deleted");
+	}
+	// The last delete undone and redone, each time.
+	for (int32_t i = 0; i < kRepeats; i++) {
+		stepped(kUndo, key("z", &lane), why, -1);
+		stepped(kRedo, key("y", &lane), why, 1);
+	}
+	// The song as the cut left it, before the pastes.
+	why.clear();
+	const double revert = TimedRevert(driver, window, cut, &why);
+	if (revert >= 0 && !WaitForHistory(driver, song, [&](const Versions& v) {
 			last = v;
 			return cut >= 0 && cut < (int32_t)v.names.size()
 				&& v.names[(size_t)cut] == "Phrases cut" && v.current == v.names[(size_t)cut];
-		})) {
-		run.ms[kRevert] = -1;
-		run.why[kRevert] = "the cut's version did not become the current one";
-	}
-
-	if (server != nullptr)
-		run.ms[kSound256] = TimedSound(driver, window, server, &run.why[kSound256]);
+		}))
+		run.Take(kRevert, -1, "the cut's version did not become the current one");
 	else
-		run.why[kSound256] = "no JACK server (MELVANTA_TEST_JACK_SERVER)";
-	run.ms[kPalette] = TimedPalette(driver, window, &run.why[kPalette]);
+		run.Take(kRevert, revert, why);
+
+	// The second placement a bar back, into the first's free bars, and on again, ending a bar
+	// back.
+	for (int32_t i = 0; i < kRepeats; i++) {
+		driver.WaitOutDoubleClick();
+		const bool back = i % 2 == 0;
+		why.clear();
+		const double ms = TimedMove(driver, window, back ? second : second - kBarWidth,
+			back ? -kBarWidth : kBarWidth, laneY, &why);
+		recorded(kMove, ms, why, "Phrases moved");
+	}
+	for (int32_t i = 0; i < kRepeats; i++) {
+		why.clear();
+		if (server == nullptr)
+			run.Take(kSound256, -1, "no JACK server (MELVANTA_TEST_JACK_SERVER)");
+		else
+			run.Take(kSound256, TimedSound(driver, window, server, 256, &why), why);
+	}
+	why.clear();
+	const double palette = TimedPalette(driver, window, &why);
+	run.Take(kPalette, palette, why);
 	// Note editing last, in the tall lane under the first track's lanes: leaving it stores a
-	// version, which the history writes behind the figures before it.
-	run.ms[kNoteStep] = TimedNoteStep(driver, window,
-		ScreenArea{cellX, lane.bottom, lane.right, window.height - kBelowLanes},
-		&run.why[kNoteStep]);
-	recorded(kNoteStep, "Note editing finished");
+	// version, which the history writes behind the figures before it. Each step takes the
+	// first note a semitone nearer the second.
+	for (int32_t i = 0; i < kRepeats; i++) {
+		why.clear();
+		const double ms = TimedNoteStep(driver, window,
+			ScreenArea{cellX, lane.bottom, lane.right, window.height - kBelowLanes},
+			kFirstNotesApart - i, &why);
+		recorded(kNoteStep, ms, why, "Note editing finished");
+	}
 	EndProgram(driver, window);
 
-	if (sound64 == nullptr)
+	if (sound64 == nullptr) {
+		run.Settle();
 		return run;
+	}
 	driver.SetEnvironment("JACK_DEFAULT_SERVER", sound64);
 	window = driver.StartEditor({}, title, kStartTimeoutMs);
-	if (window)
-		run.ms[kSound64] = TimedSound(driver, window, sound64, &run.why[kSound64]);
-	else
-		run.why[kSound64] = "the program did not start on the server at 64 frames";
+	for (int32_t i = 0; i < kRepeats; i++) {
+		why.clear();
+		if (window)
+			run.Take(kSound64, TimedSound(driver, window, sound64, 64, &why), why);
+		else
+			run.Take(kSound64, -1, "the program did not start on the server at 64 frames");
+	}
 	EndProgram(driver, window);
 	driver.SetEnvironment("JACK_DEFAULT_SERVER", nullptr);
+	run.Settle();
 	return run;
 }
 
@@ -657,6 +729,10 @@ void Print(const Run& run, Action action, int32_t bars, const Run* smaller)
 	if (smaller != nullptr && smaller->ms[action] > 0)
 		printf("   x%.2f of 100 bars, target <= x%.1f   %s", ms / smaller->ms[action],
 			kGrowthTarget, bench::Verdict(ms <= kGrowthTarget * smaller->ms[action]));
+	// The spread of the times behind a median.
+	const std::vector<double>& taken = run.taken[action];
+	if (kActions[action].repeated && taken.size() > 1)
+		printf("   (%d times, %.1f-%.1f)", (int)taken.size(), taken.front(), taken.back());
 	printf("\n");
 }
 
@@ -702,7 +778,8 @@ int main(int argc, char** argv)
 	const int32_t runs = bench::Pick(3, 1);
 
 	printf("program_edit_bench (%s; %d tracks; from the input to the window's change, or to the "
-		   "first sound at a JACK capture client)\n",
+		   "first sound at a JACK capture client; an action taken several times shows the "
+		   "median, then its times and their spread)\n",
 		AppDriver::ProgramPath().c_str(), (int)kSongTracks);
 	for (int32_t r = 0; r < runs; r++) {
 		std::map<int32_t, Run> bySize;
