@@ -61,9 +61,16 @@ int32_t HistoryTimeoutMs()
 constexpr int32_t kStillMs = 400;
 // The times a repeated action is taken in a start (the first add and the palette's first
 // opening are taken once, a revert too), and the later adds': the History page's list shows
-// about twenty versions, and the revert presses the cut's row, which must stay in view.
-constexpr int32_t kRepeats = 5;
-constexpr int32_t kLaterAdds = 3;
+// about twenty versions, and the revert presses the cut's row, which must stay in view. A quick
+// pass takes each once, well within its minute.
+int32_t Repeats()
+{
+	return bench::Pick(5, 1);
+}
+int32_t LaterAdds()
+{
+	return bench::Pick(3, 1);
+}
 // A drag's press held still before the pointer moves.
 constexpr int32_t kHoldMs = 500;
 // A bar at the song view's first zoom (a beat is 32 pixels), the song's placements of four
@@ -600,7 +607,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	};
 
 	recorded(kFirstAdd, key("a"), why, "' added");
-	for (int32_t i = 0; i < kLaterAdds; i++)
+	for (int32_t i = 0; i < LaterAdds(); i++)
 		recorded(kLaterAdd, key("a"), why, "' added");
 
 	// The first track's first placement cut (X): its bars are free for the pastes and the
@@ -628,7 +635,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	driver.WaitOutDoubleClick();
 	driver.Click(window, second, laneY);
 	driver.Key("c");
-	for (int32_t i = 0; i < kRepeats; i++) {
+	for (int32_t i = 0; i < Repeats(); i++) {
 		driver.WaitOutDoubleClick();
 		driver.Click(window, cellX + 2, cellY - kSongViewRulerHeight / 2);
 		recorded(kPaste, key("v", &lane), why, "Phrases pasted");
@@ -637,7 +644,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 		recorded(kDelete, key("Delete", &lane), why, "Phrases deleted");
 	}
 	// The last delete undone and redone, each time.
-	for (int32_t i = 0; i < kRepeats; i++) {
+	for (int32_t i = 0; i < Repeats(); i++) {
 		stepped(kUndo, key("z", &lane), why, -1);
 		stepped(kRedo, key("y", &lane), why, 1);
 	}
@@ -655,7 +662,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 
 	// The second placement a bar back, into the first's free bars, and on again, ending a bar
 	// back.
-	for (int32_t i = 0; i < kRepeats; i++) {
+	for (int32_t i = 0; i < Repeats(); i++) {
 		driver.WaitOutDoubleClick();
 		const bool back = i % 2 == 0;
 		why.clear();
@@ -663,7 +670,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 			back ? -kBarWidth : kBarWidth, laneY, &why);
 		recorded(kMove, ms, why, "Phrases moved");
 	}
-	for (int32_t i = 0; i < kRepeats; i++) {
+	for (int32_t i = 0; i < Repeats(); i++) {
 		why.clear();
 		if (server == nullptr)
 			run.Take(kSound256, -1, "no JACK server (MELVANTA_TEST_JACK_SERVER)");
@@ -676,7 +683,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	// Note editing last, in the tall lane under the first track's lanes: leaving it stores a
 	// version, which the history writes behind the figures before it. Each step takes the
 	// first note a semitone nearer the second.
-	for (int32_t i = 0; i < kRepeats; i++) {
+	for (int32_t i = 0; i < Repeats(); i++) {
 		why.clear();
 		const double ms = TimedNoteStep(driver, window,
 			ScreenArea{cellX, lane.bottom, lane.right, window.height - kBelowLanes},
@@ -691,7 +698,7 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	}
 	driver.SetEnvironment("JACK_DEFAULT_SERVER", sound64);
 	window = driver.StartEditor({}, title, kStartTimeoutMs);
-	for (int32_t i = 0; i < kRepeats; i++) {
+	for (int32_t i = 0; i < Repeats(); i++) {
 		why.clear();
 		if (window)
 			run.Take(kSound64, TimedSound(driver, window, sound64, 64, &why), why);
