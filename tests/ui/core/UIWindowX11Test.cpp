@@ -536,12 +536,13 @@ TEST(UIWindowX11, AHeldPressWaitsForTheNextInputAndNoLonger)
 	EXPECT_FALSE(held->waitedBeforeReading.load());
 	EXPECT_FALSE(held->waitedElsewhere.load());
 	// Held still: what the press itself brought along (focus, the window manager's word) may
-	// end a wait or two, and then the loop waits.
+	// end a few waits, late on a loaded machine, and then the loop waits. A loop that read on
+	// without waiting would read thousands of times.
 	SnoozeMicroseconds(200000);
 	const int32 still = held->readings.load();
 	SnoozeMicroseconds(300000);
-	EXPECT_LE(held->readings.load() - still, 1);
-	EXPECT_LE(still, 6);
+	EXPECT_LE(held->readings.load() - still, 3);
+	EXPECT_LE(still, 8);
 
 	XTestFakeMotionEvent(display, screen, 200 + 150, 150 + 50, CurrentTime);
 	XFlush(display);
