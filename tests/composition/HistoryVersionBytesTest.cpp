@@ -720,8 +720,13 @@ TEST_F(HistoryVersionBytesTest, AVersionReadAheadIsTheOneAMoveReadsAndNoOtherHis
 // at hand, and reads no file for it; once another read took their place, it reads the file.
 TEST_F(HistoryVersionBytesTest, TheFirstStoreAfterAMoveComparesWithTheBytesTheMoveRead)
 {
-	// The song as a read of it gives it, which a read of its versions gives again (the first
-	// read leaves out what a read does not keep, the fake host's plug-in among it).
+	// A song without the plug-in: the fake host's instances name their song by its address,
+	// which a song made later may have again. Then the song as a read of it gives it, which a
+	// read of its versions gives again.
+	Instrument* record = fSong->TrackAt(2)->GetInstrumentRecord();
+	fHost.Info(record->fVstInstance).owner = nullptr;
+	record->fKind = kInstrumentKindMIDI;
+	record->fVstInstance = nullptr;
 	{
 		const std::string bytes = WriteOf(fSong.get());
 		auto read = std::make_unique<Composition>();
