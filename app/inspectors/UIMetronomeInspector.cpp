@@ -251,8 +251,9 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// Mid-song the button acts on the next audio block: off mutes the track we keep for the
-	// clicks; on brings its clicks up to date with the bars first, then lets it play.
+	// During playback a toggle takes effect from the next audio block. Switched off, our
+	// click track is muted; switched on, its clicks are refreshed for the current bars before
+	// it is heard.
 	if (!IsMetronomeOn()) {
 		(void)SetMetronomeTrackMuted(true);
 		return;

@@ -1,7 +1,7 @@
-// The metronome button and its panel. Keys and velocities read back from the settings are kept
-// between 0 and 127; the right mouse button opens the panel; a play adds a track of clicks that
-// a saved song never contains. The clicks are made only with the button on and are reused
-// while the bars are unchanged; mid-song the panel mutes them or changes their velocities.
+// Metronome toggle and settings panel. Stored keys and velocities are clamped to 0-127, a
+// right-click brings up the panel, and playback adds a click track that is left out of the
+// song file. Clicks are built only while the toggle is on, reused until the bars change, and
+// muted or re-voiced by the panel during playback.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
@@ -89,7 +89,7 @@ TEST(MetronomeInspectorTest, ARightClickOpensThePanelAndLeavesTheToggle)
 	EXPECT_EQ(toggle->Value(), 1);
 }
 
-TEST(MetronomeInspectorTest, PlayingAddsAMetronomeTrackThatIsNeverSaved)
+TEST(MetronomeInspectorTest, PlaybackBuildsAClickTrackLeftOutOfTheFile)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -112,8 +112,7 @@ TEST(MetronomeInspectorTest, PlayingAddsAMetronomeTrackThatIsNeverSaved)
 	EXPECT_EQ(composition->CountTracks(), 1);
 	(void)composition->GeneratePending();
 
-	// Played again, the track keeps its clicks and their render; add a bar and they are made
-	// afresh.
+	// A second play reuses the clicks and their render; one more bar rebuilds them.
 	const PlacedPhrase* clicks = track->PhraseAt(0);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_EQ(track->PhraseAt(0), clicks);

@@ -1,9 +1,9 @@
-// The real program on the test X and JACK servers, driven through XTest. The key pairs A H and
-// A M add a harmony track and a metronome track, one history entry each, and the harmony track
-// is captured at JACK once Space plays the song. Right-clicks on a section, a phrase and a track
-// header open their panels; their commands land in the history, and a preset chosen for the
-// track while playing sounds from the following chord. The toolbar's metronome button, clicked
-// while playing, gives a tick per beat until it is clicked a second time.
+// End-to-end checks of the inspectors in the running program (test Xvfb and JACK, XTest
+// input). Typing A then H, or A then M, inserts a chords track or a click track and records
+// one version; Space plays, and a JACK client records the chords. Right-clicking a section,
+// a placed phrase or a track header pops up its panel, whose commands are recorded as
+// versions; picking a preset during playback is audible from the next chord on. Clicking the
+// toolbar's metronome during playback ticks on each beat until the next click.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -43,7 +43,7 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
 		GTEST_SKIP() << missing;
-	// The generators the stored song names are the built-in ones.
+	// Any generator the saved file refers to must be one that ships with the program.
 	inspectortest::Generators generators;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
@@ -106,7 +106,7 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	const std::string folder = driver.UserFolder();
 	const std::string song = folder + "/Recovered.mvCOMP";
 
-	// The program's output, heard by a client of the test's own on the same server.
+	// A JACK client owned by the test records what the program plays.
 	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
 	JackCapture capture(48000 * 40);
 	ASSERT_TRUE(capture.Open("MelvantaHarmonyCapture", server));
@@ -246,7 +246,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	driver.Click(window, left + 14, top + 83);
 	Stored stored = WaitForVersion(folder, song, "Fragment chord override changed");
 	ASSERT_TRUE(Ends(stored.versions, "Fragment chord override changed")) << stored.versions.back();
-	// The chord's kind, the menu right of its root: the first of its sevenths.
+	// Next to the root menu sits the quality menu; take its first seventh chord.
 	before = driver.Capture(window);
 	driver.Click(window, left + 164, top + 94);
 	ASSERT_TRUE(driver.WaitForPicture(
@@ -263,7 +263,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	ASSERT_TRUE(Ends(stored.versions, " @4.00")) << stored.versions.back();
 	EXPECT_EQ(stored.versions.back(), "Chord changed to C Major 7th @4.00");
 
-	// The panel's close button, left of its title, fades it out.
+	// Clicking the little x beside the title makes the panel fade away.
 	driver.Click(window, left + 17, top + 8);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000));
@@ -281,7 +281,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	EXPECT_EQ(stored.newest->TrackAt(0)->CountPhrases(), 0);
 }
 
-TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOnce)
+TEST(ProgramInspectorsX11, APresetPickedInTheHeaderPanelDuringPlaybackSoundsNextChord)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())

@@ -1,8 +1,7 @@
-// Tracks generated from the song's structure. The metronome track ticks once per beat through
-// every line except repeats, with a stronger tick at each bar, using the velocities of its
-// "Expression" envelope; a refill reuses ticks that still match, and only fills while it holds
-// the track's lock. The harmony track puts a "Chord Generator" phrase into each section that has
-// no subsections.
+// Click and chord tracks built from the arrangement. Clicks: one per beat over all lines but
+// repeats, accented on downbeats, loudness from the "Expression" envelope, unchanged clicks
+// kept on a rebuild, and building done only with the track locked. Chords: every innermost
+// section receives a "Chord Generator" phrase.
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
@@ -77,12 +76,12 @@ protected:
 		return clicks;
 	}
 
-	// The variations and generators, the phrase database with "Chord Generator".
+	// Load variations, generators, and a phrase store containing "Chord Generator".
 	inspectortest::Generators generators;
 	Composition composition;
 };
 
-TEST_F(StructureTrackTest, ATickFallsOnEachBeatOfEachLineButTheRepeats)
+TEST_F(StructureTrackTest, ClicksCoverEveryBeatExceptRepeatLines)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
@@ -114,7 +113,7 @@ TEST_F(StructureTrackTest, ATickFallsOnEachBeatOfEachLineButTheRepeats)
 		std::to_string(second + 2) + "w", std::to_string(second + 3) + "S",
 		std::to_string(second + 4) + "w", std::to_string(second + 5) + "w"};
 	EXPECT_EQ(seen, expected);
-	// The repetition holds the first line's copy.
+	// The repeat line carries a copy of line one.
 	ASSERT_EQ(track->CountPhrases(), 3);
 	EXPECT_EQ(track->PhraseAt(1)->GetPosition(), 7 * kBeat + 128);
 	EXPECT_NE(track->PhraseAt(1)->RepeatSource(), nullptr);
@@ -221,7 +220,7 @@ TEST_F(StructureTrackTest, AFillAgainKeepsTheClicksThatMatchAndRefillsAfterAChan
 	EXPECT_EQ(fill(38, 90), refilled);
 }
 
-TEST_F(StructureTrackTest, EveryVelocityComesOutAsItWasSet)
+TEST_F(StructureTrackTest, VelocitiesRoundTripUnchanged)
 {
 	for (int32 velocity = 0; velocity <= 127; velocity++) {
 		const float level = 0.01f * 100.0f * 0.01f * SongEditor::AccentPercentOfVelocity(velocity);
@@ -260,7 +259,7 @@ TEST_F(StructureTrackTest, ALineWithoutLengthEndsTheWalk)
 	EXPECT_EQ(track->CountPhrases(), 0);
 }
 
-TEST_F(StructureTrackTest, EachSectionWithoutSubsectionsGetsAChordPhraseLinkedOrNot)
+TEST_F(StructureTrackTest, InnermostSectionsEachGetAChordsPhrase)
 {
 	PhraseDB* previous = gPhraseDB;
 	gPhraseDB = generators.database.get();
@@ -285,7 +284,7 @@ TEST_F(StructureTrackTest, EachSectionWithoutSubsectionsGetsAChordPhraseLinkedOr
 			EXPECT_EQ(placement->GetResizeMode(), kResizeSustain);
 			EXPECT_STREQ(placement->GetPhrase()->Name(), "Chord Generator");
 		}
-		// A ghost copy lasts as long as its original.
+		// Ghosts span exactly their source's length.
 		const std::vector<std::string> expected = linked ? std::vector<std::string>{"0/4", "4/4g"}
 														 : std::vector<std::string>{"0/4", "4/8"};
 		EXPECT_EQ(placed, expected) << linked;
