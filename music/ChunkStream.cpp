@@ -109,6 +109,18 @@ void ChunkStream::Write(const void* bytes, int32 length)
 	fPosition += length;
 }
 
+uint8* ChunkStream::WriteRoom(int32 length)
+{
+	if (fExternal || length < 0 || length > INT32_MAX - fPosition)
+		return nullptr;
+	Reserve(fPosition + length);
+	if (fBuffer == nullptr || fPosition + length > fLimit)
+		return nullptr;
+	uint8* room = fBuffer + fPosition;
+	fPosition += length;
+	return room;
+}
+
 bool ChunkStream::AdvanceOverKept(int32 length)
 {
 	if (fExternal || fBuffer == nullptr || length < 0 || length > fKeptEnd - fPosition)

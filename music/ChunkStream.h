@@ -61,11 +61,7 @@ public:
 			_WriteInt32(value);
 			return;
 		}
-		uint8* at = fBuffer + fPosition;
-		at[0] = (uint8)value;
-		at[1] = (uint8)((uint32)value >> 8);
-		at[2] = (uint8)((uint32)value >> 16);
-		at[3] = (uint8)((uint32)value >> 24);
+		StoreInt32(fBuffer + fPosition, value);
 		fPosition += 4;
 	}
 	void WriteFloat(float value)
@@ -73,6 +69,23 @@ public:
 		uint32 bits;
 		memcpy(&bits, &value, 4);
 		WriteInt32((int32)bits);
+	}
+	// For a run of fixed-size records: the room for length bytes after the position, which the
+	// position moves past and the caller fills (StoreInt32). Null, with nothing moved, for a
+	// reading stream or where the buffer cannot grow.
+	uint8* WriteRoom(int32 length);
+	static void StoreInt32(uint8* at, int32 value)
+	{
+		at[0] = (uint8)value;
+		at[1] = (uint8)((uint32)value >> 8);
+		at[2] = (uint8)((uint32)value >> 16);
+		at[3] = (uint8)((uint32)value >> 24);
+	}
+	static void StoreFloat(uint8* at, float value)
+	{
+		uint32 bits;
+		memcpy(&bits, &value, 4);
+		StoreInt32(at, (int32)bits);
 	}
 	// With a payload writes a whole chunk; with none opens one that EndChunk closes.
 	void BeginChunk(const char* tag, const void* payload, int32 length);

@@ -2,6 +2,7 @@
 // with only its generators' settings, version 3 with the path and tempo of its audio.
 #include "Phrase.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,7 @@ constexpr int32 kVersionCurrent = 5;
 constexpr int32 kRecordSizeV1 = 32;
 constexpr int32 kRecordSizeV4 = 48;
 constexpr int32 kRecordSizeV5 = 60;
+static_assert(kEventConnectionWords == 3 && kRecordSizeV5 == 60, "a record is fifteen words");
 
 // A stored tempo word in this range is a whole tempo, otherwise the bits of a float.
 constexpr int32 kLowestWholeTempo = 20;
@@ -76,6 +78,18 @@ void SkipChunk(ChunkStream* stream)
 	stream->ReadChunk(tag, &size);
 }
 
+// An event's record of the current version: fifteen little-endian words.
+void PutEventRecord(uint8* at, const PhraseEvent& event)
+{
+	const int32 words[kRecordSizeV5 / 4] = {event.fStart, event.fGridOffset, event.fLength,
+		event.fIndex, event.fOffset, (int32)event.fFlags, event.fLevelCode,
+		event.fConnectionWords[0], event.fConnectionWords[1], event.fConnectionWords[2],
+		event.fLinkWord, 0, event.fCachedKey, event.fKey, event.fOctave};
+	for (int32 i = 0; i < kRecordSizeV5 / 4; i++)
+		ChunkStream::StoreInt32(at + 4 * i, words[i]);
+	ChunkStream::StoreFloat(at + 44, event.fLevel);
+}
+
 }  // namespace
 
 status_t Phrase::WriteChunk(ChunkStream* stream)
@@ -111,23 +125,18 @@ status_t Phrase::WriteChunk(ChunkStream* stream)
 		stream->WriteString(fAudioFileName);
 	} else {
 		stream->WriteInt32(fEventCount);
+		// The events are most of a song's bytes: written as one run of records where the
+		// stream has the room, record by record otherwise (a stream that cannot grow).
+		uint8* room = fEventCount > 0 && fEventCount <= INT32_MAX / kRecordSizeV5
+			? stream->WriteRoom(fEventCount * kRecordSizeV5)
+			: nullptr;
 		for (int32 i = 0; i < fEventCount; i++) {
-			PhraseEvent& event = fEvents[i];
-			stream->WriteInt32(event.fStart);
-			stream->WriteInt32(event.fGridOffset);
-			stream->WriteInt32(event.fLength);
-			stream->WriteInt32(event.fIndex);
-			stream->WriteInt32(event.fOffset);
-			stream->WriteInt32((int32)event.fFlags);
-			stream->WriteInt32(event.fLevelCode);
-			for (int32 j = 0; j < kEventConnectionWords; j++)
-				stream->WriteInt32(event.fConnectionWords[j]);
-			stream->WriteInt32(event.fLinkWord);
-			stream->WriteFloat(event.fLevel);
-			stream->WriteInt32(event.fCachedKey);
-			stream->WriteInt32(event.fKey);
-			stream->WriteInt32(event.fOctave);
-			event.fLevelCode = AccentFromStored(event.fLevelCode);
+			uint8 record[kRecordSizeV5];
+			uint8* at = room != nullptr ? room + (size_t)i * kRecordSizeV5 : record;
+			PutEventRecord(at, fEvents[i]);
+			if (room == nullptr)
+				stream->Write(record, kRecordSizeV5);
+			fEvents[i].fLevelCode = AccentFromStored(fEvents[i].fLevelCode);
 		}
 	}
 	stream->EndChunk(start);

@@ -1,6 +1,7 @@
 // Tests of the chunk stream: framing, alignment, field encodings and bounded reading.
 #include "music/ChunkStream.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -274,6 +275,36 @@ TEST(ChunkStreamTest, AfterAResetOnlyTheBytesStillInTheBufferCanBeAdvancedOver)
 	uint8 data[8] = {};
 	ChunkStream external(data, sizeof(data));
 	EXPECT_FALSE(external.AdvanceOverKept(4));
+}
+
+TEST(ChunkStreamTest, TheRoomForRecordsIsFilledInPlace)
+{
+	ChunkStream stream;
+	stream.WriteInt32(7);
+	// More than the first growth gives.
+	uint8* room = stream.WriteRoom(5000 * 4);
+	ASSERT_NE(room, nullptr);
+	EXPECT_EQ(stream.Position(), 4 + 5000 * 4);
+	for (int32 i = 0; i < 5000; i++)
+		ChunkStream::StoreInt32(room + i * 4, i - 2500);
+	stream.WriteFloat(0.5f);
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	EXPECT_EQ(reader.ReadInt32(), 7);
+	for (int32 i = 0; i < 5000; i++)
+		ASSERT_EQ(reader.ReadInt32(), i - 2500);
+	float last = 0;
+	reader.ReadFloat(&last);
+	EXPECT_EQ(last, 0.5f);
+
+	// No room past what a stream can hold, none of a reading stream: nothing moves.
+	const int32 end = stream.Position();
+	EXPECT_EQ(stream.WriteRoom(-4), nullptr);
+	EXPECT_EQ(stream.WriteRoom(INT32_MAX - end + 1), nullptr);
+	EXPECT_EQ(stream.Position(), end);
+	uint8 data[8] = {};
+	ChunkStream external(data, sizeof(data));
+	EXPECT_EQ(external.WriteRoom(4), nullptr);
+	EXPECT_EQ(external.Position(), 0);
 }
 
 TEST(ChunkStreamTest, FloatsAreWrittenAsTheirBits)
