@@ -88,7 +88,8 @@ UIButton* ToolbarButton(const char* name, const char* label, uint32 what, uint32
 UIMenuSelector* TickSelector(const char* help, void (*callback)(UIMenuSelector*, int32),
 	SongView* view, const char* key, bool withOff)
 {
-	UIMenuSelector* selector = MakeToolbarSelector(54, callback, view, help);
+	// Wide enough for "Beat" and "Triplet" as well as the fractions.
+	UIMenuSelector* selector = MakeToolbarSelector(72, callback, view, help);
 	const struct {
 		const char* label;
 		int32 ticks;
