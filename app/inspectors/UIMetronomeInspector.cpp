@@ -1,4 +1,5 @@
-// The metronome inspector: its settings, toggle, page and track.
+// The metronome: the toolbar button that switches it on and off, the page with its keys,
+// velocities and instrument, and the click track a play fills from them.
 #include "UIMetronomeInspector.h"
 
 #include <algorithm>
@@ -251,9 +252,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// During playback a toggle takes effect from the next audio block. Switched off, our
-	// click track is muted; switched on, its clicks are refreshed for the current bars before
-	// it is heard.
+	// While the song plays the button acts from the next audio block on: off mutes the click
+	// track, on brings its clicks up to date with the bars before it sounds again.
 	if (!IsMetronomeOn()) {
 		(void)SetMetronomeTrackMuted(true);
 		return;
@@ -305,8 +305,7 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	// While the button is off nothing plays them, so the clicks are left as they are until it
-	// comes on.
+	// Nothing plays the clicks while the button is off: they wait until it is on again.
 	if (IsMetronomeOn())
 		SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote,
 			fWeakNote, fStrongVelocity, fWeakVelocity);

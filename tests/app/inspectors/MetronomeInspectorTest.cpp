@@ -1,7 +1,7 @@
-// Metronome toggle and settings panel. Stored keys and velocities are clamped to 0-127, a
-// right-click brings up the panel, and playback adds a click track that is left out of the
-// song file. Clicks are built only while the toggle is on, reused until the bars change, and
-// muted or re-voiced by the panel during playback.
+// The metronome's button and page: keys and velocities read from the settings stay MIDI
+// values, a right press opens the page, and a play fills a click track the song's file never
+// holds. The clicks are made while the button is on, made again only when the bars change,
+// and muted or given new velocities from the page while the song plays.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"

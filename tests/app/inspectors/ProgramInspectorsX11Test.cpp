@@ -1,9 +1,9 @@
-// End-to-end checks of the inspectors in the running program (test Xvfb and JACK, XTest
-// input). Typing A then H, or A then M, inserts a chords track or a click track and records
-// one version; Space plays, and a JACK client records the chords. Right-clicking a section,
-// a placed phrase or a track header pops up its panel, whose commands are recorded as
-// versions; picking a preset during playback is audible from the next chord on. Clicking the
-// toolbar's metronome during playback ticks on each beat until the next click.
+// The inspectors in the program itself, on the test's X server and JACK, driven by XTest.
+// A then H (or A then M) gives a new track of the master track's chords (or of clicks) as one
+// version, and Space plays the chords into a JACK client of the test. A right press on a
+// section, on a phrase in a lane or on a track header opens that panel, and what its controls
+// do lands in the history; a preset chosen while the song plays is heard from the next chord.
+// The toolbar's metronome button ticks every beat of a playing song until it is pressed again.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

@@ -1,7 +1,8 @@
-// Click and chord tracks built from the arrangement. Clicks: one per beat over all lines but
-// repeats, accented on downbeats, loudness from the "Expression" envelope, unchanged clicks
-// kept on a rebuild, and building done only with the track locked. Chords: every innermost
-// section receives a "Chord Generator" phrase.
+// The tracks made from the song's sections. The click track has a click on each beat of each
+// line (a repeat takes its source's), the first beat of a bar louder, its level from the
+// "Expression" envelope; a second fill keeps the clicks that did not change, and a fill waits
+// for the track's lock. The chords track puts a "Chord Generator" phrase in every section that
+// has none inside it.
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
