@@ -14,6 +14,7 @@
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "platform/PlatDebug.h"
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatFaultGuard.h"
 #include "platform/PlatTime.h"
@@ -820,45 +821,61 @@ void VstInstance::SetEditorTitle(const char* title)
 
 void VstInstance::AddListener(PLooper* looper, void* cookie)
 {
+	PAutoLocker locker(&fListenerLock);
+	if (!locker.IsLocked())
+		return;
 	for (int32 i = 0; i < fListeners.CountItems(); i++) {
 		Listener* listener = static_cast<Listener*>(fListeners.ItemAt(i));
 		if (listener->looper == looper && listener->cookie == cookie)
 			return;
 	}
 	fListeners.AddItem(new Listener{looper, cookie});
+	fListenerCount.store(fListeners.CountItems(), std::memory_order_relaxed);
 }
 
 void VstInstance::RemoveListener(PLooper* looper, void* cookie)
 {
-	if (looper == nullptr) {
-		for (int32 i = 0; i < fListeners.CountItems(); i++)
-			delete static_cast<Listener*>(fListeners.ItemAt(i));
-		fListeners.MakeEmpty();
+	PAutoLocker locker(&fListenerLock);
+	if (!locker.IsLocked())
 		return;
-	}
-	for (int32 i = 0; i < fListeners.CountItems(); i++) {
+	for (int32 i = fListeners.CountItems() - 1; i >= 0; i--) {
 		Listener* listener = static_cast<Listener*>(fListeners.ItemAt(i));
-		if (listener->looper == looper && listener->cookie == cookie) {
+		if (looper == nullptr || (listener->looper == looper && listener->cookie == cookie)) {
 			fListeners.RemoveItemAt(i);
 			delete listener;
-			return;
+			if (looper != nullptr)
+				break;
 		}
 	}
+	fListenerCount.store(fListeners.CountItems(), std::memory_order_relaxed);
 }
 
 void VstInstance::NotifyListeners(uint32 what, bool withCookie)
 {
-	if (fListeners.IsEmpty())
+	if (CountListeners() == 0)
 		return;
 	PMessage message(what);
 	if (withCookie)
 		message.AddPointer("vsti", this);
-	for (int32 i = 0; i < fListeners.CountItems(); i++) {
-		Listener* listener = static_cast<Listener*>(fListeners.ItemAt(i));
-		if (listener->looper == nullptr)
+	const bool realTime = PlatIsRealTimeThread();
+	// One listener at a time is copied under the lock and posted outside it. A listener
+	// removed meanwhile may still get this notice: its window checks the cookie it names.
+	for (int32 i = 0;; i++) {
+		Listener listener{nullptr, nullptr};
+		{
+			if (realTime ? !fListenerLock.TryLock() : !fListenerLock.Lock())
+				return;
+			const bool more = i < fListeners.CountItems();
+			if (more)
+				listener = *static_cast<Listener*>(fListeners.ItemAt(i));
+			fListenerLock.Unlock();
+			if (!more)
+				return;
+		}
+		if (listener.looper == nullptr)
 			continue;
 		if (withCookie)
-			message.ReplacePointer("cookie", listener->cookie);
-		(void)listener->looper->PostMessage(&message);
+			message.ReplacePointer("cookie", listener.cookie);
+		(void)listener.looper->PostMessage(&message);
 	}
 }

@@ -146,12 +146,15 @@ public:
 	void SetEditorTitle(const char* title);
 	const char* EditorTitle() const { return fEditorTitle; }
 
-	// Listeners receive 'VstP' and 'VstC'.
+	// Listeners receive 'VstP' and 'VstC'. The windows add and remove them while the GUI thread
+	// and the plug-in's callbacks notify them: the list is changed and read under its own lock.
 	void AddListener(PLooper* looper, void* cookie);
 	// A null looper removes every pair.
 	void RemoveListener(PLooper* looper, void* cookie);
-	int32 CountListeners() const { return fListeners.CountItems(); }
-	// Posts a copy of the message to each listener, with "cookie" set to its cookie.
+	int32 CountListeners() const { return fListenerCount.load(std::memory_order_relaxed); }
+	// Posts a copy of the message to each listener, with "cookie" set to its cookie; the posts
+	// are made outside the lock, since a full queue makes a post wait for its window. A
+	// real-time thread skips what it finds locked rather than wait.
 	void NotifyListeners(uint32 what, bool withCookie);
 
 	// Processing
@@ -310,7 +313,9 @@ private:
 	// The plug-in's editor lives inside the window from its first showing (GUI thread only).
 	bool fPluginEditorOpen;
 	AEffect* fEffect;
+	PLocker fListenerLock;
 	PList fListeners;
+	std::atomic<int32> fListenerCount{0};
 	char fEditorTitle[kVstNameSize];
 	void* fOwnerTrack;
 	int32 fChunkId;

@@ -2,6 +2,7 @@
 // parameter changes a plug-in reports of itself.
 #include "playback/VstHost.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -213,6 +214,46 @@ TEST_F(VstHostCallbackTest, ProgramChangesInsideThePluginNotifyEachListener)
 	EXPECT_EQ(fInstance->CountListeners(), 1);
 	fInstance->RemoveListener(nullptr, nullptr);
 	EXPECT_EQ(fInstance->CountListeners(), 0);
+}
+
+// A window adds and removes its listeners while the plug-in's editor thread reports changes: each
+// notice reaches a listener that was there, and none comes once the last has gone.
+TEST_F(VstHostCallbackTest, ListenersComeAndGoWhileThePluginNotifies)
+{
+	PLooper looper("vst listener");
+	MessageLog log;
+	ASSERT_EQ(looper.AddHandler(FourCC('*', '*', '*', '*'), MessageLog::Handle, &log), P_OK);
+	looper.Run();
+	int cookies[8] = {};
+	fInstance->SetProgram(1);
+	fPlugin->config.reportedProgram = 2;
+	std::atomic<bool> stop{false};
+	std::thread editor([&] {
+		for (int32 i = 0; i < 5000 && !stop.load(); i++)
+			Call(fEffect, kVstHostEndEdit);
+	});
+	for (int32 round = 0; round < 300; round++) {
+		for (int& cookie : cookies)
+			fInstance->AddListener(&looper, &cookie);
+		for (int& cookie : cookies)
+			fInstance->RemoveListener(&looper, &cookie);
+	}
+	stop = true;
+	editor.join();
+	EXPECT_EQ(fInstance->CountListeners(), 0);
+	ASSERT_TRUE(WaitForLooper(&looper));
+	{
+		std::lock_guard<std::mutex> locker(log.lock);
+		for (const auto& entry : log.entries) {
+			ASSERT_EQ(entry.first, (uint32)FourCC('V', 's', 't', 'P'));
+			ASSERT_TRUE(entry.second >= &cookies[0] && entry.second <= &cookies[7]);
+		}
+		log.entries.clear();
+	}
+	Call(fEffect, kVstHostEndEdit);
+	ASSERT_TRUE(WaitForLooper(&looper));
+	std::lock_guard<std::mutex> locker(log.lock);
+	EXPECT_TRUE(log.entries.empty());
 }
 
 // A parameter the user set in the plug-in's editor, reported from the editor's thread, is noted
