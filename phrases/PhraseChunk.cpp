@@ -2,8 +2,8 @@
 // with only its generators' settings, version 3 with the path and tempo of its audio.
 #include "Phrase.h"
 
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/PStringUtils.h"
@@ -84,7 +84,8 @@ void PutEventRecord(uint8* at, const PhraseEvent& event)
 	const int32 words[kRecordSizeV5 / 4] = {event.fStart, event.fGridOffset, event.fLength,
 		event.fIndex, event.fOffset, (int32)event.fFlags, event.fLevelCode,
 		event.fConnectionWords[0], event.fConnectionWords[1], event.fConnectionWords[2],
-		event.fLinkWord, 0, event.fCachedKey, event.fKey, event.fOctave};
+		event.fLinkWord, 0 /* the level, stored below */, event.fCachedKey, event.fKey,
+		event.fOctave};
 	for (int32 i = 0; i < kRecordSizeV5 / 4; i++)
 		ChunkStream::StoreInt32(at + 4 * i, words[i]);
 	ChunkStream::StoreFloat(at + 44, event.fLevel);

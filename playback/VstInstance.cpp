@@ -861,17 +861,14 @@ void VstInstance::NotifyListeners(uint32 what, bool withCookie)
 	// One listener at a time is copied under the lock and posted outside it. A listener
 	// removed meanwhile may still get this notice: its window checks the cookie it names.
 	for (int32 i = 0;; i++) {
-		Listener listener{nullptr, nullptr};
-		{
-			if (realTime ? !fListenerLock.TryLock() : !fListenerLock.Lock())
-				return;
-			const bool more = i < fListeners.CountItems();
-			if (more)
-				listener = *static_cast<Listener*>(fListeners.ItemAt(i));
-			fListenerLock.Unlock();
-			if (!more)
-				return;
-		}
+		if (realTime ? !fListenerLock.TryLock() : !fListenerLock.Lock())
+			return;
+		const bool more = i < fListeners.CountItems();
+		const Listener listener =
+			more ? *static_cast<Listener*>(fListeners.ItemAt(i)) : Listener{nullptr, nullptr};
+		fListenerLock.Unlock();
+		if (!more)
+			return;
 		if (listener.looper == nullptr)
 			continue;
 		if (withCookie)

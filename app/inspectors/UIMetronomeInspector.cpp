@@ -1,5 +1,5 @@
-// The metronome: the toolbar button that switches it on and off, the page with its keys,
-// velocities and instrument, and the click track a play fills from them.
+// UIMetronomeInspector: the click's switch in the song editor's toolbar, its page (two keys,
+// two velocities, an instrument) and PrepareTrack, which keeps the hidden click track filled.
 #include "UIMetronomeInspector.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ constexpr const char* kHelpText =
 	"Note On velocities can be changed\nduring playback but the instrument and\nnote changes "
 	"take effect at the next playback.";
 
-// Settings come from a file: keys and velocities stay within MIDI's range.
+// The saved state is a file a user can edit: clamp every key and velocity read from it.
 int32 Bounded(int32 value)
 {
 	return std::clamp(value, 0, 127);
@@ -102,7 +102,7 @@ void UIMetronomeInspector::_FindInstrument()
 		found = gInstrumentDB->FindInstrument(kDefaultGroup, kDefaultName);
 	if (found == nullptr)
 		return;
-	// A description of its own: the database's record stays as it is whatever is loaded here.
+	// A copy: loading a sound into it never touches the record in the database.
 	fInstrument = *found;
 	fInstrument.fVstInstance = nullptr;
 	fInstrument.fSoundFontId = -1;
@@ -162,7 +162,7 @@ UIElement* UIMetronomeInspector::BuildPage()
 		UIString* label = new UIString(rows[i].label, nullptr, kTextColour);
 		label->SetSizing(90, 600, 1, 400, UI_SIZE_FIXED, 0.5f);
 		UIMenuSelector* selector = NoteSelector(rows[i].note, rows[i].help);
-		// Attached after the value is set: building posts nothing.
+		// No message yet while SetIntValue ran above, so the page's build is silent.
 		PMessage noteMessage(rows[i].noteWhat);
 		(void)selector->SetMessage(&noteMessage);
 		PMessage velocityMessage(rows[i].velocityWhat);
@@ -252,8 +252,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// While the song plays the button acts from the next audio block on: off mutes the click
-	// track, on brings its clicks up to date with the bars before it sounds again.
+	// Mid-song, off only sets the track's mute flag; on refills the clicks for the current
+	// bars first, and the player picks both up at its next block.
 	if (!IsMetronomeOn()) {
 		(void)SetMetronomeTrackMuted(true);
 		return;
@@ -280,7 +280,7 @@ void UIMetronomeInspector::_InstrumentChanged()
 	if (fInstrumentController == nullptr)
 		return;
 	const ::Instrument* shown = fInstrumentController->Instrument();
-	// The record the instrument came from, only while the database still holds it.
+	// Its database record, if the database has not dropped it since.
 	const DBRecord* record = shown != nullptr ? shown->fRecord : nullptr;
 	if (record == nullptr || gInstrumentDB == nullptr || !gInstrumentDB->Records()->HasItem(record))
 		return;
@@ -305,7 +305,7 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	// Nothing plays the clicks while the button is off: they wait until it is on again.
+	// Switched off, the track is muted and its old clicks are left for the next time it is on.
 	if (IsMetronomeOn())
 		SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote,
 			fWeakNote, fStrongVelocity, fWeakVelocity);

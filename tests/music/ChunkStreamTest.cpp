@@ -1,7 +1,7 @@
 // Tests of the chunk stream: framing, alignment, field encodings and bounded reading.
 #include "music/ChunkStream.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
-// The metronome's button and page: keys and velocities read from the settings stay MIDI
-// values, a right press opens the page, and a play fills a click track the song's file never
-// holds. The clicks are made while the button is on, made again only when the bars change,
-// and muted or given new velocities from the page while the song plays.
+// UIMetronomeInspector on a fixture window and song: its context state read back clamped, the
+// toolbar button's two mouse buttons, PrepareTrack's hidden track (kept, refilled, not saved),
+// and SetMetronomeOn and the velocity slider on a song that is playing.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
@@ -33,7 +32,7 @@ UISliderControl* FindSlider(UIElement* element)
 	return nullptr;
 }
 
-TEST(MetronomeInspectorTest, SettingsComeFromTheStateBoundedAndGoBackToIt)
+TEST(MetronomeInspectorTest, TheStateIsReadClampedAndWrittenBack)
 {
 	TransportFixture song;
 	EXPECT_EQ(song.metronome->StrongNote(), 49);
@@ -44,8 +43,7 @@ TEST(MetronomeInspectorTest, SettingsComeFromTheStateBoundedAndGoBackToIt)
 	EXPECT_STREQ(song.metronome->InstrumentName(), "Click");
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 
-	// What it stored at its end, changed as a settings file may hold anything: keys and
-	// velocities stay MIDI's.
+	// The destructor writes the state; edited out of range by hand, it is clamped on reading.
 	delete song.metronome;
 	PMessage stored;
 	ASSERT_EQ(song.state.FindMessage("Metronome", &stored), P_OK);
@@ -59,11 +57,11 @@ TEST(MetronomeInspectorTest, SettingsComeFromTheStateBoundedAndGoBackToIt)
 	EXPECT_EQ(song.metronome->StrongNote(), 127);
 	EXPECT_EQ(song.metronome->WeakNote(), 37);
 	EXPECT_EQ(song.metronome->WeakVelocity(), 0);
-	// Whatever the settings say, the button starts up off.
+	// The switch itself is never part of the state.
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 }
 
-TEST(MetronomeInspectorTest, ARightClickOpensThePanelAndLeavesTheToggle)
+TEST(MetronomeInspectorTest, ButtonTwoShowsThePageUnderTheButtonAndButtonOneSwitches)
 {
 	TransportFixture song;
 	UIElement* row = song.metronome->BuildMetronomeButton();
@@ -89,7 +87,7 @@ TEST(MetronomeInspectorTest, ARightClickOpensThePanelAndLeavesTheToggle)
 	EXPECT_EQ(toggle->Value(), 1);
 }
 
-TEST(MetronomeInspectorTest, PlaybackBuildsAClickTrackLeftOutOfTheFile)
+TEST(MetronomeInspectorTest, PrepareTrackKeepsOneHiddenTrackThatSaveSkips)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -100,9 +98,9 @@ TEST(MetronomeInspectorTest, PlaybackBuildsAClickTrackLeftOutOfTheFile)
 	EXPECT_EQ(track->ID(), kMetronomeTrackID);
 	EXPECT_TRUE(track->IsHidden());
 	EXPECT_TRUE(track->IsMuted());
-	// Button off: the track stays empty.
+	// Off: muted and empty.
 	EXPECT_EQ(track->CountPhrases(), 0);
-	// Button on: the next play fills that same track.
+	// On: the same track, filled and audible.
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_FALSE(track->IsMuted());
@@ -112,7 +110,7 @@ TEST(MetronomeInspectorTest, PlaybackBuildsAClickTrackLeftOutOfTheFile)
 	EXPECT_EQ(composition->CountTracks(), 1);
 	(void)composition->GeneratePending();
 
-	// A second play reuses the clicks and their render; one more bar rebuilds them.
+	// Unchanged bars keep the placement and its render; an added fragment refills it.
 	const PlacedPhrase* clicks = track->PhraseAt(0);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_EQ(track->PhraseAt(0), clicks);
@@ -139,7 +137,7 @@ TEST(MetronomeInspectorTest, PlaybackBuildsAClickTrackLeftOutOfTheFile)
 	EXPECT_EQ(reread.CountTracks(), 0);
 }
 
-TEST(MetronomeInspectorTest, WhilePlayingTheToggleMutesAndTheSlidersSetTheVelocities)
+TEST(MetronomeInspectorTest, SwitchAndSliderChangeAPlayingClickTrack)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -151,7 +149,7 @@ TEST(MetronomeInspectorTest, WhilePlayingTheToggleMutesAndTheSlidersSetTheVeloci
 	}
 	ASSERT_NE(track, nullptr);
 	song.editor.playing = true;
-	// Turning the button on while playing fills the track and unmutes it straight away.
+	// Playing, with the track still empty: on fills and unmutes it, off mutes it again.
 	EXPECT_EQ(track->CountPhrases(), 0);
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_FALSE(track->IsMuted());

@@ -1,9 +1,8 @@
-// The inspectors in the program itself, on the test's X server and JACK, driven by XTest.
-// A then H (or A then M) gives a new track of the master track's chords (or of clicks) as one
-// version, and Space plays the chords into a JACK client of the test. A right press on a
-// section, on a phrase in a lane or on a track header opens that panel, and what its controls
-// do lands in the history; a preset chosen while the song plays is heard from the next chord.
-// The toolbar's metronome button ticks every beat of a playing song until it is pressed again.
+// The melvanta binary started by AppDriver on the test X server and JACK, with XTest keys and
+// clicks: the A-H and A-M fills (their versions read back from the recovery file, the chords
+// captured by our own JACK client), the song view's mouse-button-3 panels for a master-track
+// cell, a placement and a track header, and the toolbar's click switch pressed twice mid-song,
+// timed from the capture.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -38,7 +37,7 @@
 #include "ProgramInspectorsSupport.h"
 
 
-TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
+TEST(ProgramInspectorsX11, KeysAHThenAMFillTwoNewTracks)
 {
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
@@ -91,7 +90,7 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 		<< driver.StandardError();
 }
 
-TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
+TEST(ProgramInspectorsX11, TheChordsOfAHReachTheCaptureOnSpace)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
@@ -161,7 +160,7 @@ std::vector<int64> ClickOnsets(const JackCapture& capture, int64 from, int64 to,
 
 }  // namespace
 
-TEST(ProgramInspectorsX11, TheToolbarMetronomeTicksEveryBeatWhileOn)
+TEST(ProgramInspectorsX11, TheToolbarClickSwitchStartsAndStopsTicksMidSong)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
@@ -190,7 +189,7 @@ TEST(ProgramInspectorsX11, TheToolbarMetronomeTicksEveryBeatWhileOn)
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= played + rate * 3 / 2; }));
 	EXPECT_LT(capture.Energy(played, capture.Frames()), 1e-7) << "the metronome sounded while off";
 
-	// First click: ticks begin within 1.5 beats and come every 0.5 s.
+	// Switched on: the first tick inside a beat and a half, then one per 0.5 s beat.
 	const int64 on = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= on + rate * 4; }, 10000));
@@ -204,7 +203,7 @@ TEST(ProgramInspectorsX11, TheToolbarMetronomeTicksEveryBeatWhileOn)
 	EXPECT_TRUE(driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/program-metronome-on.png"));
 
-	// Second click: no more ticks after the next beat, while playback continues.
+	// Switched off again: silence from half a second on, the song still running.
 	const int64 off = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= off + rate * 2; }, 10000));
@@ -220,7 +219,7 @@ TEST(ProgramInspectorsX11, TheToolbarMetronomeTicksEveryBeatWhileOn)
 		<< driver.StandardError();
 }
 
-TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndTheirCommandsWork)
+TEST(ProgramInspectorsX11, ButtonThreeOnACellAndOnAPlacementGivesPanelsThatEdit)
 {
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
@@ -236,8 +235,8 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
-	// Right-click on section two: the master track's panel opens for it. Its first control sets a
-	// chord for that section alone (C), and the menu next to it changes the chord to Cmaj7.
+	// Button 3 on the second chord cell brings up the master-track panel; its override control
+	// gives that cell a chord of its own (C), and the quality menu beside it makes it Cmaj7.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
@@ -268,8 +267,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	ASSERT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000));
 
-	// Right-click on the phrase in bar 1: the phrase panel opens, and its actions page empties
-	// the whole track.
+	// Button 3 on the placement in bar 1, then the panel's button that clears the track.
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
 	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
@@ -281,7 +279,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesPanelsAndThei
 	EXPECT_EQ(stored.newest->TrackAt(0)->CountPhrases(), 0);
 }
 
-TEST(ProgramInspectorsX11, APresetPickedInTheHeaderPanelDuringPlaybackSoundsNextChord)
+TEST(ProgramInspectorsX11, AnOrganChosenMidSongFromTheHeaderPanelIsHeard)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
@@ -331,8 +329,8 @@ TEST(ProgramInspectorsX11, APresetPickedInTheHeaderPanelDuringPlaybackSoundsNext
 	const double piano = brightness(first + rate / 4);
 	ASSERT_GT(piano, 0) << "the harmony track sounded nothing";
 
-	// While playing, right-click the track header; in the panel's preset menu (GM order) the
-	// church organ is twenty entries further down.
+	// Mid-song, button 3 on the track header; the panel's preset menu is in General MIDI order,
+	// Church Organ twenty entries below the piano.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
 	int32_t left = 0, top = 0;

@@ -1,8 +1,7 @@
-// The tracks made from the song's sections. The click track has a click on each beat of each
-// line (a repeat takes its source's), the first beat of a bar louder, its level from the
-// "Expression" envelope; a second fill keeps the clicks that did not change, and a fill waits
-// for the track's lock. The chords track puts a "Chord Generator" phrase in every section that
-// has none inside it.
+// StructureTracks: the functions that rebuild a track from the structure units.
+// AddMetronomeTrack and AddAccentedMetronomeTrack (keys and accents per beat, reference units as
+// repeats, velocities through the "Expression" envelope, reuse of unchanged placements, the
+// track lock) and AddChordGeneratorTrack (its placements per innermost unit, plain or ghosts).
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
@@ -82,15 +81,15 @@ protected:
 	Composition composition;
 };
 
-TEST_F(StructureTrackTest, ClicksCoverEveryBeatExceptRepeatLines)
+TEST_F(StructureTrackTest, WholeBeatsTickAndReferenceUnitsRepeat)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
 	StructureUnit* verse = Unit(root, "Verse1");
-	// 7.5 beats of 4/4: seven ticks, with beats 1 and 5 stronger.
+	// Half a beat past seven beats in 4/4: the half beat has no tick, beats 0 and 4 start bars.
 	StructureUnit* first = Unit(verse, "Line1");
 	Unit(first, "A", 7 * kBeat + 128);
-	// No ticks inside the repeat, but the line after it still begins at its end.
+	// A reference to Line1: it takes a repeat of Line1's placement and still uses up its length.
 	Unit(verse, "./Line1");
 	StructureUnit* waltz = Unit(root, "Verse2", 0, 3);
 	StructureUnit* third = Unit(waltz, "Line1");
@@ -114,7 +113,7 @@ TEST_F(StructureTrackTest, ClicksCoverEveryBeatExceptRepeatLines)
 		std::to_string(second + 2) + "w", std::to_string(second + 3) + "S",
 		std::to_string(second + 4) + "w", std::to_string(second + 5) + "w"};
 	EXPECT_EQ(seen, expected);
-	// The repeat line carries a copy of line one.
+	// Placement 1 is the reference's repeat of placement 0.
 	ASSERT_EQ(track->CountPhrases(), 3);
 	EXPECT_EQ(track->PhraseAt(1)->GetPosition(), 7 * kBeat + 128);
 	EXPECT_NE(track->PhraseAt(1)->RepeatSource(), nullptr);
@@ -124,7 +123,7 @@ TEST_F(StructureTrackTest, ClicksCoverEveryBeatExceptRepeatLines)
 		EXPECT_EQ(track->PhraseAt(i)->GetResizeMode(), kResizeScale);
 }
 
-TEST_F(StructureTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefillsTheSame)
+TEST_F(StructureTrackTest, KeysAndEnvelopeVelocitiesReachTheRender)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 3;
@@ -157,7 +156,7 @@ TEST_F(StructureTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefills
 			"5:80"};
 		EXPECT_EQ(notes, expected) << pass;
 	}
-	// Changing a velocity while playing updates the ticks in place.
+	// SetClickVelocity rewrites the envelope the levels come from; the placements stay.
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, true, 64));
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, false, 127));
 	track->InvalidateAll();
@@ -172,7 +171,7 @@ TEST_F(StructureTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefills
 	EXPECT_EQ(velocities, (std::vector<uint32>{64, 127}));
 }
 
-TEST_F(StructureTrackTest, AFillAgainKeepsTheClicksThatMatchAndRefillsAfterAChange)
+TEST_F(StructureTrackTest, ARefillReusesPlacementsWhoseClicksMatch)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
@@ -192,19 +191,19 @@ TEST_F(StructureTrackTest, AFillAgainKeepsTheClicksThatMatchAndRefillsAfterAChan
 		return placements;
 	};
 	const std::vector<const PlacedPhrase*> first = fill(37, 80);
-	// One placement per line, the repeat's being a copy of line one's.
+	// Three placements: Line1, its reference's repeat, Verse2's Line1.
 	ASSERT_EQ(first.size(), 3u);
 	ASSERT_NE(first[1]->RepeatSource(), nullptr);
 	(void)composition.GeneratePending();
 	ASSERT_FALSE(track->IsDirty());
 
-	// Refilled with nothing changed: same placements, nothing to render.
+	// Same arguments: the placements are kept and the track stays clean.
 	EXPECT_EQ(fill(37, 80), first);
 	EXPECT_FALSE(track->IsDirty());
-	// Different velocity: same placements, rendered again.
+	// A new velocity only dirties the render.
 	EXPECT_EQ(fill(37, 90), first);
 	EXPECT_TRUE(track->IsDirty());
-	// Different key, or an extra repeated line: new placements.
+	// A new key, or one more reference unit: the placements are made again.
 	(void)composition.GeneratePending();
 	std::vector<const PlacedPhrase*> refilled = fill(38, 90);
 	ASSERT_EQ(refilled.size(), 3u);
@@ -230,7 +229,7 @@ TEST_F(StructureTrackTest, VelocitiesRoundTripUnchanged)
 	}
 }
 
-TEST_F(StructureTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
+TEST_F(StructureTrackTest, AFillBlocksOnTheTrackLock)
 {
 	StructureUnit* line = Unit(Unit(composition.RootUnit(), "Verse1"), "Line1");
 	Unit(line, "A", 4 * kBeat);
@@ -242,7 +241,7 @@ TEST_F(StructureTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
 		SongEditor::AddAccentedMetronomeTrack(&composition, track, nullptr, 49, 49, 120, 80);
 		filled = true;
 	});
-	// While another thread holds the lock, the track is left untouched.
+	// The filler waits in Lock and has changed nothing yet.
 	ASSERT_TRUE(WaitUntil([&] { return track->Locker()->CountWaiters() == 1; }));
 	EXPECT_FALSE(filled);
 	EXPECT_EQ(track->CountPhrases(), 0);
@@ -260,7 +259,7 @@ TEST_F(StructureTrackTest, ALineWithoutLengthEndsTheWalk)
 	EXPECT_EQ(track->CountPhrases(), 0);
 }
 
-TEST_F(StructureTrackTest, InnermostSectionsEachGetAChordsPhrase)
+TEST_F(StructureTrackTest, ChordGeneratorPlacementsPerInnermostUnit)
 {
 	PhraseDB* previous = gPhraseDB;
 	gPhraseDB = generators.database.get();
@@ -285,7 +284,7 @@ TEST_F(StructureTrackTest, InnermostSectionsEachGetAChordsPhrase)
 			EXPECT_EQ(placement->GetResizeMode(), kResizeSustain);
 			EXPECT_STREQ(placement->GetPhrase()->Name(), "Chord Generator");
 		}
-		// Ghosts span exactly their source's length.
+		// Linked, B's placement is a ghost of A's and so takes A's length.
 		const std::vector<std::string> expected = linked ? std::vector<std::string>{"0/4", "4/4g"}
 														 : std::vector<std::string>{"0/4", "4/8"};
 		EXPECT_EQ(placed, expected) << linked;
