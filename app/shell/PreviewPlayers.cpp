@@ -7,6 +7,7 @@
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
+#include "platform/PlatDebug.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/controls/UIButton.h"
@@ -23,6 +24,8 @@ PreviewPlayers::PreviewPlayers(AudioRenderer* engine, UIWindow* window) :
 	fEngine(engine),
 	fWindow(window)
 {
+	for (Slot& slot : fSlots)
+		slot.owner = this;
 	fWatcher.reset(new PThread("PreviewWatch", _WatchMain, 7, this));
 	if (fWatcher->InitCheck() == P_OK)
 		(void)fWatcher->Resume();
@@ -128,7 +131,17 @@ void PreviewPlayers::Stop(const void* key)
 
 void PreviewPlayers::_Ended(void* cookie)
 {
-	static_cast<Slot*>(cookie)->ended.store(true);
+	Slot* slot = static_cast<Slot*>(cookie);
+	slot->ended.store(true);
+	// The watcher may have looked at the slot just before the mark and be about to sleep until
+	// the next start: the lock, taken after the mark, waits until it sleeps or looks again. A
+	// real-time thread takes no lock; its mark is seen at the watcher's next look.
+	if (PlatIsRealTimeThread() || slot->owner == nullptr)
+		return;
+	{
+		std::lock_guard<std::mutex> hold(slot->owner->fWatchLock);
+	}
+	slot->owner->fWatchWake.notify_all();
 }
 
 void PreviewPlayers::OnEnded(int32 index)
@@ -160,18 +173,30 @@ int32 PreviewPlayers::_WatchMain(void* cookie)
 	PreviewPlayers* self = static_cast<PreviewPlayers*>(cookie);
 	std::unique_lock<std::mutex> hold(self->fWatchLock);
 	while (!self->fQuit) {
+		int32 ended[kSlots];
+		int32 endedCount = 0;
 		bool playing = false;
 		for (int32 i = 0; i < kSlots; i++) {
 			Slot& slot = self->fSlots[i];
-			if (slot.ended.exchange(false) && self->fWindow != nullptr) {
-				PMessage message(kPreviewEnded);
-				message.AddInt32("slot", i);
-				(void)self->fWindow->PostMessage(&message);
-			}
+			if (slot.ended.exchange(false))
+				ended[endedCount++] = i;
 			RTSongRenderer* player = slot.player;
 			playing = playing || (player != nullptr && player->IsPlaying());
 		}
-		// While nothing plays nothing can end: Play wakes the thread.
+		if (endedCount > 0 && self->fWindow != nullptr) {
+			// Posted without the lock: a post to a full queue waits for the window's thread,
+			// which takes the lock to start or stop a preview.
+			hold.unlock();
+			for (int32 i = 0; i < endedCount; i++) {
+				PMessage message(kPreviewEnded);
+				message.AddInt32("slot", ended[i]);
+				(void)self->fWindow->PostMessage(&message);
+			}
+			hold.lock();
+			continue;
+		}
+		// While nothing plays nothing can end but what is stopped now, whose end callback
+		// wakes the thread, as a start does.
 		if (playing)
 			self->fWatchWake.wait_for(hold, kWatchPeriod);
 		else

@@ -19,10 +19,10 @@ class UIWindow;
 
 
 // Threads: Start, Stop, IsPlaying and OnEnded on the editor window's looper, and the destructor
-// with the window's looper lock held (no handler runs meanwhile). A player's end
-// callback runs on the thread that ends it (the render thread at the end of the song) and only
-// marks its slot; the "PreviewWatch" thread, which runs while a preview plays, turns the mark
-// into kPreviewEnded for the window's looper.
+// with the window's looper lock held (no handler runs meanwhile). A player's end callback runs
+// on the thread that ends it (the window's at a stop, the engine's helper thread at the end of
+// the song) and marks its slot; the "PreviewWatch" thread, which runs while a preview plays,
+// turns the mark into kPreviewEnded for the window's looper.
 class PreviewPlayers {
 public:
 	static constexpr int32 kSlots = 8;
@@ -52,9 +52,10 @@ private:
 		RTSongRenderer* player = nullptr;
 		UIButton* toggle = nullptr;
 		std::atomic<bool> ended{false};
+		PreviewPlayers* owner = nullptr;
 	};
 
-	// Any thread, the render thread included: only marks the slot.
+	// Any thread: marks the slot and, off the real-time threads, wakes the watcher.
 	static void _Ended(void* slot);
 	int32 _Find(const void* key) const;
 	void _Release(Slot* slot);

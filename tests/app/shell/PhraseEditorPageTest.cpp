@@ -962,6 +962,25 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 		return value == 0;
 	})) << "the preview toggle stayed down";
 
+	// A stop posted right behind the start lands while the watcher wakes for the new player:
+	// the toggle still pops up every time.
+	for (int32 round = 0; round < 200; round++) {
+		OnLooper([&] { Locked([&] { button->SetValue(1); }); });
+		PMessage toggle(kPEPreviewWhat);
+		ASSERT_EQ(window->PostMessage(&toggle), P_OK);
+		ASSERT_EQ(window->PostMessage(&toggle), P_OK);
+		ASSERT_TRUE(WaitUntil(
+			[&] {
+				int32 value = 1;
+				OnLooper([&] { value = button->Value(); });
+				return value == 0;
+			},
+			2000))
+			<< "the preview toggle stayed down in round " << round << " playing "
+			<< previews->IsPlaying(button);
+		ASSERT_FALSE(previews->IsPlaying(button));
+	}
+
 	// A chord from the palette: shown, and the phrase plays on while the button is held.
 	Chord chosen;
 	ASSERT_EQ(gChordDB->GetChordByName("Minor", &chosen), P_OK);
