@@ -219,12 +219,26 @@ void Track::DetachAllPhrases()
 
 void Track::MarkContentChanged()
 {
+	const uint64 serial = NextContentSerial();
+	fPlacementsStaleAt.store(serial, std::memory_order_release);
+	fContentSerial.store(serial, std::memory_order_release);
+}
+
+void Track::_MarkContentKeepingPlacements()
+{
 	fContentSerial.store(NextContentSerial(), std::memory_order_release);
 }
 
 void Track::_WillChange()
 {
 	MarkContentChanged();
+	if (fOwner != nullptr && fOwner->Structure() != nullptr)
+		fOwner->Structure()->WillChange();
+}
+
+void Track::_WillChangePlacementList()
+{
+	_MarkContentKeepingPlacements();
 	if (fOwner != nullptr && fOwner->Structure() != nullptr)
 		fOwner->Structure()->WillChange();
 }
@@ -506,7 +520,8 @@ bool Track::HasAutomatableLanes() const
 void Track::Invalidate(int32 from, int32 to)
 {
 	// A placement's phrase may have changed with its notes: its length, what it asks of its
-	// neighbours.
+	// neighbours, and its stored bytes.
+	MarkContentChanged();
 	if (fChangingPlacements > 0)
 		_PlacementsChanged();
 	else if (fSpans.RefreshRange(fPhrases, from, to))
@@ -516,7 +531,7 @@ void Track::Invalidate(int32 from, int32 to)
 
 void Track::_InvalidateRange(int32 from, int32 to)
 {
-	MarkContentChanged();
+	_MarkContentKeepingPlacements();
 	// What the range renders may change (a lane's points, a placement's notes): the buffers
 	// keep the rest.
 	_WidenStale(from, to);
@@ -862,10 +877,11 @@ const PlacementSpans* Track::_Spans() const
 
 void Track::PlacementChanged(const PlacedPhrase* placement)
 {
-	MarkContentChanged();
+	placement->MarkStoreChanged();
+	_MarkContentKeepingPlacements();
 	// A copy made for a trial render changes nothing here.
 	if (!fSpans.IsValid() || fSpans.Holds(placement))
-		_PlacementsChanged();
+		_PlacementListChanged();
 }
 
 bool Track::ArePlacementSpansExact() const
@@ -885,9 +901,29 @@ bool Track::ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest, int16* h
 	return spans != nullptr;
 }
 
+void Track::PlacementRendered(const PlacedPhrase* placement)
+{
+	placement->MarkStoreChanged();
+	_MarkContentKeepingPlacements();
+	fSpans.MarkRendered(placement);
+}
+
+void Track::PlacementStoredChanged(const PlacedPhrase* placement)
+{
+	placement->MarkStoreChanged();
+	_MarkContentKeepingPlacements();
+}
+
 void Track::_PlacementsChanged()
 {
 	MarkContentChanged();
+	fSpans.Forget();
+	fPlacementsChecked = 0;
+}
+
+void Track::_PlacementListChanged()
+{
+	_MarkContentKeepingPlacements();
 	fSpans.Forget();
 	fPlacementsChecked = 0;
 }

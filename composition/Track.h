@@ -281,16 +281,8 @@ public:
 	void RequestSortAndValidate(bool unsorted);
 	void ValidatePhrases() override;
 	void PlacementChanged(const PlacedPhrase* placement) override;
-	void PlacementRendered(const PlacedPhrase* placement) override
-	{
-		MarkContentChanged();
-		fSpans.MarkRendered(placement);
-	}
-	void PlacementStoredChanged(const PlacedPhrase* placement) override
-	{
-		(void)placement;
-		MarkContentChanged();
-	}
+	void PlacementRendered(const PlacedPhrase* placement) override;
+	void PlacementStoredChanged(const PlacedPhrase* placement) override;
 	void ResetNoteTables();
 
 	// Event buffers
@@ -485,7 +477,8 @@ public:
 	// change of the track, of its placements' list or order, every invalidation of its render
 	// and every regeneration. A track made anew starts with a serial no other track had.
 	uint64 ContentSerial() const { return fContentSerial.load(std::memory_order_acquire); }
-	// For a change the track is not told of otherwise.
+	// For a change the track is not told of otherwise: any placement's stored bytes may have
+	// changed with it.
 	void MarkContentChanged();
 	// Whether the next keeping write reuses its kept bytes.
 	bool HoldsCurrentImage() const { return fImageSerial != 0 && fImageSerial == ContentSerial(); }
@@ -530,6 +523,12 @@ private:
 	// Called first by every change of the track: its document counts it and, when the editor
 	// requires edits, checks that one is open (SongStructure::WillChange).
 	void _WillChange();
+	// As _WillChange, for an edit that only adds placements to the list or takes them off: the
+	// others' stored bytes stay as they were written.
+	void _WillChangePlacementList();
+	// Moves the content serial for a change that leaves every placement's stored bytes as they
+	// are, or that the placements it changed were told of (their store serials moved).
+	void _MarkContentKeepingPlacements();
 	// The check of the track's controller lanes: a lane's points change only inside an edit,
 	// as the track's own fields do. It does not count the change: the edit that changed the
 	// points marks the track's contents changed itself.
@@ -537,6 +536,8 @@ private:
 	void _AdoptLane(MIDIController* lane);
 	// The placements, envelopes and lanes of the "trak" chunk, from an aligned start.
 	void _WriteChunkBody(ChunkStream* stream);
+	// The envelopes and lanes that follow the placements in it.
+	void _WriteTrackWideChunks(ChunkStream* stream);
 	// Whether a track of the song (this one among them) is solo.
 	bool _InSoloMode() const;
 	void _ApplyInstrumentError(const char* error);
@@ -557,6 +558,8 @@ private:
 	// Forgets the spans after a change they cannot follow; the placements want a whole
 	// validation again.
 	void _PlacementsChanged();
+	// The same, for a change of the list alone, or of placements that were told of it.
+	void _PlacementListChanged();
 	// Forgets the spans when made and again when it goes, and keeps every walk in between from
 	// them: the edit changes placements in ways the spans do not follow.
 	class PlacementsChanging {
@@ -721,6 +724,20 @@ private:
 	// The chunk body of the last keeping write and the serial it was written at (0: none).
 	std::vector<uint8> fImage;
 	uint64 fImageSerial = 0;
+	// Where each placement's chunk lies in fImage, and the placement's store serial when it
+	// was written: a chunk whose placement still has that serial is copied into the next
+	// image rather than written anew. Compared by address only.
+	struct PlacementImage {
+		const PlacedPhrase* placement;
+		uint64 storeSerial;
+		int32 at;
+		int32 size;
+	};
+	std::vector<PlacementImage> fPlacementImages;
+	// The content serial of the last change that may have changed placements' stored bytes
+	// without their store serials (MarkContentChanged): no chunk of an image begun before it
+	// is copied.
+	std::atomic<uint64> fPlacementsStaleAt{0};
 	Modificator fPhraseEnvelope;
 	uint8 fHasOwnPhraseEnvelope;
 	int32 fStoredInstanceHandle;

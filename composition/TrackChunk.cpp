@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,12 +153,59 @@ void Track::_KeepImage()
 	const uint64 serial = ContentSerial();
 	if (fImageSerial != 0 && fImageSerial == serial)
 		return;
+	// The last image's placement chunks are copied for the placements that are still as they
+	// were when it was written, unless a change since may have touched placements without
+	// their knowing (a change begun before that image was written is in it). A track with
+	// copies writes every chunk anew, as a copy's chunk names its original; a morpher or a
+	// second pass always is, as what it stores follows its neighbours.
+	bool copying = fImageSerial != 0 && !fPlacementImages.empty()
+		&& fPlacementsStaleAt.load(std::memory_order_acquire) <= fImageSerial;
+	for (int32 i = 0; i < fPhrases.CountItems() && copying; i++)
+		copying = PhraseAt(i)->GetLinkedOriginal() == nullptr;
+	std::unordered_map<const PlacedPhrase*, size_t> written;
+	if (copying) {
+		written.reserve(fPlacementImages.size());
+		for (size_t i = 0; i < fPlacementImages.size(); i++)
+			written.emplace(fPlacementImages[i].placement, i);
+	}
+	constexpr uint32 kFollowsOthers = kPhraseMorpher | kPhraseSecondPass;
+
 	ChunkStream body;
 	if (fImage.size() > 0)
 		body.Reserve((int32)fImage.size());
-	_WriteChunkBody(&body);
+	std::vector<PlacementImage> images;
+	images.reserve((size_t)fPhrases.CountItems());
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		const PlacedPhrase* placement = PhraseAt(i);
+		const uint64 stored = placement->StoreSerial();
+		const int32 at = body.Position();
+		const auto found = copying ? written.find(placement) : written.end();
+		const PlacementImage* before =
+			found != written.end() ? &fPlacementImages[found->second] : nullptr;
+		if (before != nullptr && before->storeSerial == stored
+			&& (placement->GetPhrase()->Flags() & kFollowsOthers) == 0)
+			body.Write(fImage.data() + before->at, before->size);
+		else
+			PhraseAt(i)->WriteChunk(&body);
+		images.push_back({placement, stored, at, body.Position() - at});
+	}
+	_WriteTrackWideChunks(&body);
+	const bool made = body.Buffer() != nullptr || body.Position() == 0;
 	fImage.assign(body.Buffer(), body.Buffer() + body.Position());
-	fImageSerial = body.Buffer() != nullptr || body.Position() == 0 ? serial : 0;
+	fImageSerial = made ? serial : 0;
+	if (made)
+		fPlacementImages.swap(images);
+	else
+		fPlacementImages.clear();
+#ifndef NDEBUG
+	// A debug build checks the copied chunks against a write of every placement.
+	if (made && copying) {
+		ChunkStream whole;
+		_WriteChunkBody(&whole);
+		P_VERIFY(whole.Position() == (int32)fImage.size()
+			&& memcmp(whole.Buffer(), fImage.data(), fImage.size()) == 0);
+	}
+#endif
 }
 
 int32 Track::_WriteHead(ChunkStream* stream)
@@ -416,6 +464,11 @@ void Track::_WriteChunkBody(ChunkStream* stream)
 {
 	for (int32 i = 0; i < fPhrases.CountItems(); i++)
 		PhraseAt(i)->WriteChunk(stream);
+	_WriteTrackWideChunks(stream);
+}
+
+void Track::_WriteTrackWideChunks(ChunkStream* stream)
+{
 	for (int32 i = 0; i < fEnvelopes.CountItems(); i++)
 		EnvelopeAt(i)->WriteChunk(stream);
 	for (int32 i = 0; i < fControllerLanes.CountItems(); i++)

@@ -92,7 +92,9 @@ int32 Track::AddPhrase(PlacedPhrase* placement, int32 tick)
 {
 	if (placement == nullptr || fOwner == nullptr || HasPhrase(placement))
 		return 0;
-	_WillChange();
+	// The placements already there keep their stored bytes: a whole validation, which may
+	// change them, says so itself.
+	_WillChangePlacementList();
 	SongStructure* structure = fOwner->Structure();
 	StructureUnit* unit = structure->UnitAt(tick);
 	if (unit == nullptr) {
@@ -196,10 +198,14 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 {
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
-	_WillChange();
-	// Without copies on the track nothing is relinked, and the spans follow the removal.
+	// Without copies on the track nothing is relinked, and the spans follow the removal: the
+	// placements that stay keep their stored bytes.
 	const PlacementSpans* spans = _Spans();
 	bool unlinked = spans != nullptr && spans->CountOfKind(PlacementSpans::kLinked) == 0;
+	if (unlinked)
+		_WillChangePlacementList();
+	else
+		_WillChange();
 	std::optional<PlacementsChanging> relinking;
 	if (!unlinked)
 		relinking.emplace(this);

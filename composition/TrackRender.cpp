@@ -978,8 +978,9 @@ void Track::_ApplyTrackWideEnvelopes(const PList& regenerated)
 
 void Track::_UpdateDirtyRange(int32 from, int32 to)
 {
-	// What a generator draws is stored with the placements.
-	MarkContentChanged();
+	// What a generator draws is stored with the placements; each placement generated was
+	// told of it (PlacedPhrase::Generate).
+	_MarkContentKeepingPlacements();
 	if (from <= fDirtyFrom && to >= fDirtyTo) {
 		fDirty = 0;
 		return;

@@ -16,6 +16,14 @@ constexpr uint32 kFreeSlot = 0xFFFFFFFF;
 constexpr int32 kDefaultRelativeMode = kRelativeChordScaleOrSemitones;
 constexpr int32 kDefaultTransposeMode = kTransposePhrase;
 
+// The placements' store serials, from one counter of the process: never reused.
+std::atomic<uint64> sStoreSerials{0};
+
+uint64 NextStoreSerial()
+{
+	return sStoreSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 PlacedPhrase::PlacedPhrase(const Phrase* phrase) :
@@ -25,6 +33,7 @@ PlacedPhrase::PlacedPhrase(const Phrase* phrase) :
 	fSavedIdentity(0),
 	fSavedLinkIdentity(0),
 	fStreamIdentity(0),
+	fStoreSerial(NextStoreSerial()),
 	fPosition(0),
 	fLength(0),
 	fCustomLength(0),
@@ -136,20 +145,28 @@ void PlacedPhrase::SetPhrase(const Phrase& phrase)
 	_Changed();
 }
 
+void PlacedPhrase::MarkStoreChanged() const
+{
+	fStoreSerial.store(NextStoreSerial(), std::memory_order_release);
+}
+
 void PlacedPhrase::StoredChanged()
 {
+	MarkStoreChanged();
 	if (fTrack != nullptr)
 		fTrack->PlacementStoredChanged(this);
 }
 
 void PlacedPhrase::_Changed()
 {
+	MarkStoreChanged();
 	if (fTrack != nullptr)
 		fTrack->PlacementChanged(this);
 }
 
 void PlacedPhrase::_Rendered()
 {
+	MarkStoreChanged();
 	if (fTrack != nullptr)
 		fTrack->PlacementRendered(this);
 }

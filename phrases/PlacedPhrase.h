@@ -3,6 +3,7 @@
 // variations and its link to a placement whose notes it repeats.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,12 @@ public:
 	// Tells the track that something the placement stores changed without a call of its own
 	// saying so (its phrase renamed, say).
 	void StoredChanged();
+	// Drawn anew whenever what the placement's chunk holds may have changed: at each of its
+	// notices to the track, at each generation and when its track is told of a change to it.
+	// Never the same for two placements, so that a track may keep a placement's written bytes
+	// for as long as the serial it wrote them at lasts.
+	uint64 StoreSerial() const { return fStoreSerial.load(std::memory_order_acquire); }
+	void MarkStoreChanged() const;
 	void SetTrack(PlacementTrack* track) { fTrack = track; }
 	StructureUnit* GetAnchorLine() const { return fAnchorLine; }
 	int32 GetAnchorOffset() const { return fAnchorOffset; }
@@ -386,6 +393,8 @@ private:
 	int32 fSavedLinkIdentity;
 	// The identity this placement is written with when it was not read; drawn on first write.
 	int32 fStreamIdentity;
+	// See StoreSerial; changed by const notices too.
+	mutable std::atomic<uint64> fStoreSerial;
 	int32 fPosition;
 	int32 fLength;
 	int32 fCustomLength;

@@ -112,6 +112,12 @@ void PlacedPhrase::_RunGenerators(const uint32* tags, const uint32* values)
 
 void PlacedPhrase::Generate(const uint32* tags, const uint32* values)
 {
+	// What a generator draws is stored: the serial changes once the notes are drawn, whichever
+	// way the generation ends.
+	struct MarkAtEnd {
+		const PlacedPhrase* placement;
+		~MarkAtEnd() { placement->MarkStoreChanged(); }
+	} marked{this};
 	ResetKeyRange();
 	if (fLink != nullptr) {
 		// An original further on is not rendered yet in this pass: the notes it renders from

@@ -246,6 +246,70 @@ TEST_F(HistoryVersionBytesTest, EveryVersionFileIsTheWholeSongsWrite)
 	StoreAndCompare("a second edit after the undo");
 }
 
+// On tracks without copies, a version copies the chunks of the placements that are as the last
+// version wrote them and writes the others anew: the version is still the whole song's write,
+// whichever way the track learnt of a change.
+TEST_F(HistoryVersionBytesTest, PlacementsUnchangedSinceTheLastVersionAreCopiedAsWritten)
+{
+	for (int32 i = 0; i < fSong->CountTracks(); i++)
+		fSong->TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+	fSong = std::make_unique<Composition>();
+	StructureUnit* line =
+		compositiontest::AddUnit(compositiontest::AddUnit(fSong->RootUnit(), "Verse1"), "Line1");
+	compositiontest::AddUnit(line, "A", 64 * kBeat);
+	fSong->InvalidateStructure();
+	fSong->UpdateStructure();
+	for (int32 t = 0; t < 2; t++) {
+		Track* track = fSong->AddTrack(nullptr);
+		for (int32 i = 0; i < 8; i++)
+			ASSERT_NE(AddPlacement(track, i * 8 * kBeat, (int16)(50 + 7 * t + i)), nullptr);
+	}
+	StoreAndCompare("Project created");
+
+	struct Case {
+		const char* edit;
+		std::function<void(Track*)> apply;
+	};
+	const Case cases[] = {
+		{"a placement added between two others",
+			[](Track* track) { (void)AddPlacement(track, 12 * kBeat, 62); }},
+		{"a placement moved past another",
+			[](Track* track) { track->PhraseAt(1)->SetPosition(20 * kBeat); }},
+		{"a placement removed",
+			[](Track* track) { (void)track->RemovePhrase(track->PhraseAt(4), true, true); }},
+		{"a phrase renamed, its placement told",
+			[](Track* track) {
+				PlacedPhrase* placement = track->PhraseAt(3);
+				placement->GetPhrase()->SetName("renamed riff");
+				placement->StoredChanged();
+			}},
+		{"a note lengthened, the track told without its placement",
+			[](Track* track) {
+				PhraseEvent* note = track->PhraseAt(2)->GetPhrase()->GetEvent(0);
+				note->fLength += kBeat / 4;
+				track->MarkContentChanged();
+			}},
+		{"a note moved, its span invalidated",
+			[](Track* track) {
+				PlacedPhrase* placement = track->PhraseAt(5);
+				placement->GetPhrase()->GetEvent(1)->fStart += kBeat / 2;
+				track->Invalidate(placement->GetPosition(),
+					placement->GetPosition() + placement->GetLength());
+			}},
+		{"a second placement added, then the first again",
+			[](Track* track) {
+				(void)AddPlacement(track, 44 * kBeat, 70);
+				(void)AddPlacement(track, 2 * kBeat, 71);
+			}},
+	};
+	for (const Case& c : cases) {
+		for (int32 t = 0; t < fSong->CountTracks(); t++) {
+			c.apply(fSong->TrackAt(t));
+			StoreAndCompare(c.edit);
+		}
+	}
+}
+
 TEST_F(HistoryVersionBytesTest, AnEditThatChangedNothingAddsNoVersion)
 {
 	StoreAndCompare("Project created");
