@@ -1,5 +1,5 @@
-// UIMetronomeInspector: the click's switch in the song editor's toolbar, its page (two keys,
-// two velocities, an instrument) and PrepareTrack, which keeps the hidden click track filled.
+// UIMetronomeInspector: its toggle (BuildMetronomeButton), its page (BuildPage: two keys, two
+// velocity sliders, an InstrumentController) and PrepareTrack for the kMetronomeTrackID track.
 #include "UIMetronomeInspector.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ constexpr const char* kHelpText =
 	"Note On velocities can be changed\nduring playback but the instrument and\nnote changes "
 	"take effect at the next playback.";
 
-// The saved state is a file a user can edit: clamp every key and velocity read from it.
+// GetInt32 reads the context message from a file on disk: each note and velocity to 0..127.
 int32 Bounded(int32 value)
 {
 	return std::clamp(value, 0, 127);
@@ -102,7 +102,7 @@ void UIMetronomeInspector::_FindInstrument()
 		found = gInstrumentDB->FindInstrument(kDefaultGroup, kDefaultName);
 	if (found == nullptr)
 		return;
-	// A copy: loading a sound into it never touches the record in the database.
+	// fInstrument is ours: InstrumentController loads into it, gInstrumentDB's entry stays as read.
 	fInstrument = *found;
 	fInstrument.fVstInstance = nullptr;
 	fInstrument.fSoundFontId = -1;
@@ -252,8 +252,8 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	EditorServices* editor = Editor();
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
-	// Mid-song, off only sets the track's mute flag; on refills the clicks for the current
-	// bars first, and the player picks both up at its next block.
+	// Off: SetMetronomeTrackMuted alone. On: PrepareTrack (fill, then unmute) inside
+	// PrepareMetronomeWhilePlaying's unrecorded edit, which tells the player.
 	if (!IsMetronomeOn()) {
 		(void)SetMetronomeTrackMuted(true);
 		return;
@@ -305,7 +305,7 @@ Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
 		track->SetID(kMetronomeTrackID);
 	}
 	track->SetHidden(true);
-	// Switched off, the track is muted and its old clicks are left for the next time it is on.
+	// While IsMetronomeOn() is false only the mute changes; the placements stay for the next fill.
 	if (IsMetronomeOn())
 		SongEditor::AddAccentedMetronomeTrack(composition, track, instrument, fStrongNote,
 			fWeakNote, fStrongVelocity, fWeakVelocity);

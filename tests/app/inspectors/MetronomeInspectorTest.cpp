@@ -1,6 +1,6 @@
-// UIMetronomeInspector on a fixture window and song: its context state read back clamped, the
-// toolbar button's two mouse buttons, PrepareTrack's hidden track (kept, refilled, not saved),
-// and SetMetronomeOn and the velocity slider on a song that is playing.
+// UIMetronomeInspector on a TransportFixture: the "Metronome" context message, Press on the
+// toggle with buttons 1 and 2, PrepareTrack and Composition::Save, and SetMetronomeOn and the
+// strong velocity slider with the fixture's playing flag set.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
@@ -32,7 +32,7 @@ UISliderControl* FindSlider(UIElement* element)
 	return nullptr;
 }
 
-TEST(MetronomeInspectorTest, TheStateIsReadClampedAndWrittenBack)
+TEST(MetronomeInspectorTest, ContextMessageRoundTripWithBounded)
 {
 	TransportFixture song;
 	EXPECT_EQ(song.metronome->StrongNote(), 49);
@@ -43,7 +43,8 @@ TEST(MetronomeInspectorTest, TheStateIsReadClampedAndWrittenBack)
 	EXPECT_STREQ(song.metronome->InstrumentName(), "Click");
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 
-	// The destructor writes the state; edited out of range by hand, it is clamped on reading.
+	// ~UIMetronomeInspector stores the message; the constructor passes each field through
+	// Bounded.
 	delete song.metronome;
 	PMessage stored;
 	ASSERT_EQ(song.state.FindMessage("Metronome", &stored), P_OK);
@@ -57,11 +58,11 @@ TEST(MetronomeInspectorTest, TheStateIsReadClampedAndWrittenBack)
 	EXPECT_EQ(song.metronome->StrongNote(), 127);
 	EXPECT_EQ(song.metronome->WeakNote(), 37);
 	EXPECT_EQ(song.metronome->WeakVelocity(), 0);
-	// The switch itself is never part of the state.
+	// IsMetronomeOn has no field in the message.
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 }
 
-TEST(MetronomeInspectorTest, ButtonTwoShowsThePageUnderTheButtonAndButtonOneSwitches)
+TEST(MetronomeInspectorTest, PressWithButtonTwoOpensPanelAndButtonOneToggles)
 {
 	TransportFixture song;
 	UIElement* row = song.metronome->BuildMetronomeButton();
@@ -87,7 +88,7 @@ TEST(MetronomeInspectorTest, ButtonTwoShowsThePageUnderTheButtonAndButtonOneSwit
 	EXPECT_EQ(toggle->Value(), 1);
 }
 
-TEST(MetronomeInspectorTest, PrepareTrackKeepsOneHiddenTrackThatSaveSkips)
+TEST(MetronomeInspectorTest, PrepareTrackReturnsOneHiddenTrackAndSaveOmitsIt)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -98,9 +99,9 @@ TEST(MetronomeInspectorTest, PrepareTrackKeepsOneHiddenTrackThatSaveSkips)
 	EXPECT_EQ(track->ID(), kMetronomeTrackID);
 	EXPECT_TRUE(track->IsHidden());
 	EXPECT_TRUE(track->IsMuted());
-	// Off: muted and empty.
+	// IsMetronomeOn() false: IsMuted, CountPhrases 0.
 	EXPECT_EQ(track->CountPhrases(), 0);
-	// On: the same track, filled and audible.
+	// IsMetronomeOn() true: the same Track*, one placement, not muted.
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_FALSE(track->IsMuted());
@@ -110,7 +111,8 @@ TEST(MetronomeInspectorTest, PrepareTrackKeepsOneHiddenTrackThatSaveSkips)
 	EXPECT_EQ(composition->CountTracks(), 1);
 	(void)composition->GeneratePending();
 
-	// Unchanged bars keep the placement and its render; an added fragment refills it.
+	// Same structure: the same PlacedPhrase* and IsDirty false. One more fragment: one
+	// placement still, of 3 x 4 clicks, and IsDirty true.
 	const PlacedPhrase* clicks = track->PhraseAt(0);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_EQ(track->PhraseAt(0), clicks);
@@ -137,7 +139,7 @@ TEST(MetronomeInspectorTest, PrepareTrackKeepsOneHiddenTrackThatSaveSkips)
 	EXPECT_EQ(reread.CountTracks(), 0);
 }
 
-TEST(MetronomeInspectorTest, SwitchAndSliderChangeAPlayingClickTrack)
+TEST(MetronomeInspectorTest, SetMetronomeOnAndSliderWhilePlaying)
 {
 	TransportFixture song(2);
 	inspectortest::Generators generators;
@@ -149,7 +151,8 @@ TEST(MetronomeInspectorTest, SwitchAndSliderChangeAPlayingClickTrack)
 	}
 	ASSERT_NE(track, nullptr);
 	song.editor.playing = true;
-	// Playing, with the track still empty: on fills and unmutes it, off mutes it again.
+	// fixture.editor.playing set and CountPhrases 0: SetMetronomeOn(true) fills and unmutes,
+	// SetMetronomeOn(false) sets IsMuted again.
 	EXPECT_EQ(track->CountPhrases(), 0);
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_FALSE(track->IsMuted());

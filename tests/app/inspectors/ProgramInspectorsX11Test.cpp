@@ -1,8 +1,7 @@
-// The melvanta binary started by AppDriver on the test X server and JACK, with XTest keys and
-// clicks: the A-H and A-M fills (their versions read back from the recovery file, the chords
-// captured by our own JACK client), the song view's mouse-button-3 panels for a master-track
-// cell, a placement and a track header, and the toolbar's click switch pressed twice mid-song,
-// timed from the capture.
+// The melvanta binary under AppDriver (test X server, JACK) driven with XTest: keys a, h and m
+// (WaitForVersion reads the recovery file, JackCapture records the output), driver.Click with
+// button 3 on a chord cell, a placement and a track header (FindNewEditingPanel), and the
+// kIconMetronome toolbar icon clicked twice after space (ClickOnsets on the capture).
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -37,12 +36,12 @@
 #include "ProgramInspectorsSupport.h"
 
 
-TEST(ProgramInspectorsX11, KeysAHThenAMFillTwoNewTracks)
+TEST(ProgramInspectorsX11, KeysAHAndAMStoreTwoFilledTracks)
 {
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
 		GTEST_SKIP() << missing;
-	// Any generator the saved file refers to must be one that ships with the program.
+	// inspectortest::Generators installs the generator files the recovery file names.
 	inspectortest::Generators generators;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
@@ -79,8 +78,7 @@ TEST(ProgramInspectorsX11, KeysAHThenAMFillTwoNewTracks)
 	EXPECT_STREQ(stored.newest->TrackAt(1)->Name(), "Metronome");
 	EXPECT_EQ(stored.newest->TrackAt(1)->CountPhrases(), 1);
 
-	// Undone back to the new song, it quits without asking, the panels going with its
-	// window.
+	// After the undos RequestClose shows no question: WaitForExit, status 0.
 	for (int32_t i = 0; i < 4; i++)
 		driver.Key("z");
 	driver.RequestClose(window);
@@ -90,7 +88,7 @@ TEST(ProgramInspectorsX11, KeysAHThenAMFillTwoNewTracks)
 		<< driver.StandardError();
 }
 
-TEST(ProgramInspectorsX11, TheChordsOfAHReachTheCaptureOnSpace)
+TEST(ProgramInspectorsX11, KeysAHThenSpaceReachJackCapture)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
@@ -105,7 +103,7 @@ TEST(ProgramInspectorsX11, TheChordsOfAHReachTheCaptureOnSpace)
 	const std::string folder = driver.UserFolder();
 	const std::string song = folder + "/Recovered.mvCOMP";
 
-	// A JACK client owned by the test records what the program plays.
+	// JackCapture: the test's own JACK client, connected to the program's outputs.
 	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
 	JackCapture capture(48000 * 40);
 	ASSERT_TRUE(capture.Open("MelvantaHarmonyCapture", server));
@@ -114,7 +112,7 @@ TEST(ProgramInspectorsX11, TheChordsOfAHReachTheCaptureOnSpace)
 
 	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
 
-	// Nothing sounds until the song plays; then its chords do, from the first section on.
+	// Energy below 1e-7 in the rate / 4 before space; FirstSoundAfter within 2 s of it.
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate / 4; }));
 	const int64 before = capture.Frames();
 	EXPECT_LT(capture.Energy(before - rate / 4, before), 1e-7) << "the song sounded unplayed";
@@ -128,7 +126,7 @@ TEST(ProgramInspectorsX11, TheChordsOfAHReachTheCaptureOnSpace)
 	EXPECT_GT(capture.Energy(start, start + rate / 2), 1e-6);
 	driver.Key("space");
 
-	// The track is unsaved work: the quit asks, and the test ends the program there.
+	// The added track is not saved: RequestClose shows the "alert" window; SIGKILL there.
 	driver.RequestClose(window);
 	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
 	driver.Signal(SIGKILL);
@@ -139,8 +137,8 @@ TEST(ProgramInspectorsX11, TheChordsOfAHReachTheCaptureOnSpace)
 
 namespace {
 
-// The starts of the clicks in frames from..to of the capture: where the signal first passes a
-// twentieth of the loudest sample there after a fifth of a second below it.
+// Onsets in capture frames from..to: the first sample above 1/20 of the peak there that follows
+// rate / 5 samples below it.
 std::vector<int64> ClickOnsets(const JackCapture& capture, int64 from, int64 to, int64 rate)
 {
 	float loudest = 0.0f;
@@ -160,15 +158,14 @@ std::vector<int64> ClickOnsets(const JackCapture& capture, int64 from, int64 to,
 
 }  // namespace
 
-TEST(ProgramInspectorsX11, TheToolbarClickSwitchStartsAndStopsTicksMidSong)
+TEST(ProgramInspectorsX11, MetronomeIconClickedTwiceWhilePlaying)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
 		GTEST_SKIP() << missing;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
-	// Three sections of four bars and no tracks: 24 s at the song's 120 beats a minute, and
-	// nothing but the metronome to hear.
+	// StartOnSong with 3 x 4 bars and no tracks: 24 s at 120 BPM, only kMetronomeTrackID plays.
 	AppWindow window = StartOnSong(driver, 4 * 1024);
 	ASSERT_TRUE(window) << driver.StandardError();
 	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
@@ -182,14 +179,14 @@ TEST(ProgramInspectorsX11, TheToolbarClickSwitchStartsAndStopsTicksMidSong)
 	ASSERT_GE(toggleX, 0) << toolbar.WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/program-metronome-missing.png");
 
-	// Played with the metronome off: silence.
+	// Space with the icon not pressed: Energy below 1e-7.
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate / 4; }));
 	const int64 played = capture.Frames();
 	driver.Key("space");
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= played + rate * 3 / 2; }));
 	EXPECT_LT(capture.Energy(played, capture.Frames()), 1e-7) << "the metronome sounded while off";
 
-	// Switched on: the first tick inside a beat and a half, then one per 0.5 s beat.
+	// First click on the icon: onsets start within 1.5 beats and are rate / 2 apart.
 	const int64 on = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= on + rate * 4; }, 10000));
@@ -203,7 +200,7 @@ TEST(ProgramInspectorsX11, TheToolbarClickSwitchStartsAndStopsTicksMidSong)
 	EXPECT_TRUE(driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/program-metronome-on.png"));
 
-	// Switched off again: silence from half a second on, the song still running.
+	// Second click: Energy below 1e-7 from rate / 2 on, before the second space.
 	const int64 off = capture.Frames();
 	driver.Click(window, toggleX, toggleY);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= off + rate * 2; }, 10000));
@@ -211,7 +208,7 @@ TEST(ProgramInspectorsX11, TheToolbarClickSwitchStartsAndStopsTicksMidSong)
 		<< "the metronome clicked on after it was switched off";
 	driver.Key("space");
 
-	// Nothing of the song changed: the quit asks nothing.
+	// No version was added: RequestClose exits at once, status 0.
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
@@ -219,7 +216,7 @@ TEST(ProgramInspectorsX11, TheToolbarClickSwitchStartsAndStopsTicksMidSong)
 		<< driver.StandardError();
 }
 
-TEST(ProgramInspectorsX11, ButtonThreeOnACellAndOnAPlacementGivesPanelsThatEdit)
+TEST(ProgramInspectorsX11, ButtonThreePanelsOfChordCellAndPlacement)
 {
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
@@ -235,8 +232,8 @@ TEST(ProgramInspectorsX11, ButtonThreeOnACellAndOnAPlacementGivesPanelsThatEdit)
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
-	// Button 3 on the second chord cell brings up the master-track panel; its override control
-	// gives that cell a chord of its own (C), and the quality menu beside it makes it Cmaj7.
+	// Button 3 at cell 2 of the chord row: FindNewEditingPanel; the click at (14, 83) in it
+	// stores "Fragment chord override changed", the menu at (164, 94) then Cmaj7.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
@@ -245,7 +242,7 @@ TEST(ProgramInspectorsX11, ButtonThreeOnACellAndOnAPlacementGivesPanelsThatEdit)
 	driver.Click(window, left + 14, top + 83);
 	Stored stored = WaitForVersion(folder, song, "Fragment chord override changed");
 	ASSERT_TRUE(Ends(stored.versions, "Fragment chord override changed")) << stored.versions.back();
-	// Next to the root menu sits the quality menu; take its first seventh chord.
+	// Down x 3, Right, Down, Return in that menu.
 	before = driver.Capture(window);
 	driver.Click(window, left + 164, top + 94);
 	ASSERT_TRUE(driver.WaitForPicture(
@@ -262,12 +259,12 @@ TEST(ProgramInspectorsX11, ButtonThreeOnACellAndOnAPlacementGivesPanelsThatEdit)
 	ASSERT_TRUE(Ends(stored.versions, " @4.00")) << stored.versions.back();
 	EXPECT_EQ(stored.versions.back(), "Chord changed to C Major 7th @4.00");
 
-	// Clicking the little x beside the title makes the panel fade away.
+	// The click at (17, 8), the panel's close box: CountEditingPanelPixels falls below 100.
 	driver.Click(window, left + 17, top + 8);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return CountEditingPanelPixels(p) < 100; }, 5000));
 
-	// Button 3 on the placement in bar 1, then the panel's button that clears the track.
+	// Button 3 on the bar 1 placement, then the click at (119, 95): "Phrases removed".
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
 	ASSERT_TRUE(FindNewEditingPanel(driver, window, before, &left, &top, &panel));
@@ -279,7 +276,7 @@ TEST(ProgramInspectorsX11, ButtonThreeOnACellAndOnAPlacementGivesPanelsThatEdit)
 	EXPECT_EQ(stored.newest->TrackAt(0)->CountPhrases(), 0);
 }
 
-TEST(ProgramInspectorsX11, AnOrganChosenMidSongFromTheHeaderPanelIsHeard)
+TEST(ProgramInspectorsX11, HeaderPanelPresetWhilePlayingChangesCapture)
 {
 	const std::string missing = AppDriver::MissingServices(true);
 	if (!missing.empty())
@@ -289,9 +286,8 @@ TEST(ProgramInspectorsX11, AnOrganChosenMidSongFromTheHeaderPanelIsHeard)
 	inspectortest::Generators generators;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
-	// Sections of sixteen bars, each one chord of the harmony track: 32 seconds each at 120 beats
-	// per minute, time enough to choose the instrument while the first or second plays, slowed
-	// down as a sanitizer build may be.
+	// Sections of 16 bars, one chord each on the harmony track: 32 s each at 120 BPM, which leaves
+	// the menu clicks below room in the first or second section under a sanitizer build too.
 	constexpr int32_t kSectionTicks = 16 * 1024;
 	AppWindow window = StartOnSong(driver, kSectionTicks);
 	ASSERT_TRUE(window) << driver.StandardError();
@@ -305,8 +301,8 @@ TEST(ProgramInspectorsX11, AnOrganChosenMidSongFromTheHeaderPanelIsHeard)
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
-	// A second of the song from a frame on: the level of its change from one frame to the next
-	// against its own level, which a brighter instrument's richer overtones raise.
+	// Brightness over rate frames from a frame on: the RMS of the frame-to-frame difference over
+	// the RMS of the signal.
 	auto brightness = [&](int64 from) {
 		const int64 ahead = std::max<int64>(from + rate - capture.Frames(), 0);
 		if (!WaitUntil([&] { return capture.Frames() > from + rate; },
@@ -329,8 +325,8 @@ TEST(ProgramInspectorsX11, AnOrganChosenMidSongFromTheHeaderPanelIsHeard)
 	const double piano = brightness(first + rate / 4);
 	ASSERT_GT(piano, 0) << "the harmony track sounded nothing";
 
-	// Mid-song, button 3 on the track header; the panel's preset menu is in General MIDI order,
-	// Church Organ twenty entries below the piano.
+	// Button 3 on the track header while playing; in the panel's preset menu (General MIDI
+	// order) "Church Organ" is 20 Down keys from the piano.
 	ScreenPicture before = driver.Capture(window);
 	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
 	int32_t left = 0, top = 0;
@@ -350,9 +346,8 @@ TEST(ProgramInspectorsX11, AnOrganChosenMidSongFromTheHeaderPanelIsHeard)
 	ASSERT_TRUE(Ends(stored.versions, "' selected")) << stored.versions.back();
 	EXPECT_EQ(stored.versions.back(), "Instrument 'Church Organ' selected");
 
-	// The song's next chord, where the next section starts, sounds the organ: brighter than the
-	// piano by half again here, where the same chords on the same instrument measure alike. No
-	// stop and new start is needed.
+	// From the next section's start the ratio is above 1.25 times the piano's, with no second
+	// space.
 	const int64 chosen = capture.Frames();
 	const int64 section = (int64)kSectionTicks / 256 * rate / 2;
 	const int64 next = first + ((chosen - first) / section + 1) * section;

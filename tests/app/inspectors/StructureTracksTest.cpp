@@ -1,7 +1,6 @@
-// StructureTracks: the functions that rebuild a track from the structure units.
-// AddMetronomeTrack and AddAccentedMetronomeTrack (keys and accents per beat, reference units as
-// repeats, velocities through the "Expression" envelope, reuse of unchanged placements, the
-// track lock) and AddChordGeneratorTrack (its placements per innermost unit, plain or ghosts).
+// SongEditor::AddMetronomeTrack, AddAccentedMetronomeTrack, SetClickVelocity and
+// AddChordGeneratorTrack on a Composition built unit by unit: Clicks() reads back each
+// placement's events, Render the EventBuffer, RepeatSource and GhostOriginal the links.
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
@@ -40,7 +39,7 @@ StructureUnit* Unit(StructureUnit* parent, const char* name, int32 length = 0,
 	return unit;
 }
 
-// Lines of fragments, each line given as (beats per bar of its verse, fragment lengths).
+// Each entry: fBeatsPerBar of its Verse unit, then the fLength of each fragment of its Line.
 class StructureTrackTest : public testing::Test {
 protected:
 	void SetUp() override { composition.SetStructureLock(composition.RenderLocker()); }
@@ -52,7 +51,7 @@ protected:
 		composition.UpdateStructure();
 	}
 
-	// Start tick and keys and accents of every click, placement by placement.
+	// fTick, fKey and the accent of each event, in placement order.
 	struct Click {
 		int32 tick;
 		int32 key;
@@ -63,7 +62,7 @@ protected:
 		std::vector<Click> clicks;
 		for (int32 i = 0; i < track->CountPhrases(); i++) {
 			PlacedPhrase* placement = track->PhraseAt(i);
-			// The copies in repeated lines follow their source.
+			// A RepeatSource placement: its events are read from the source's phrase.
 			if (placement->RepeatSource() != nullptr)
 				continue;
 			const Phrase* phrase = placement->GetPhrase();
@@ -76,20 +75,20 @@ protected:
 		return clicks;
 	}
 
-	// Load variations, generators, and a phrase store containing "Chord Generator".
+	// ModificatorDB, the generators and a PhraseDB that holds "Chord Generator".
 	inspectortest::Generators generators;
 	Composition composition;
 };
 
-TEST_F(StructureTrackTest, WholeBeatsTickAndReferenceUnitsRepeat)
+TEST_F(StructureTrackTest, AddMetronomeTrackAccentsAndReferenceRepeat)
 {
 	StructureUnit* root = composition.RootUnit();
 	root->fBeatsPerBar = 4;
 	StructureUnit* verse = Unit(root, "Verse1");
-	// Half a beat past seven beats in 4/4: the half beat has no tick, beats 0 and 4 start bars.
+	// fLength 7 * kBeat + 128 with fBeatsPerBar 4: events at beats 0 to 6, kAccentStrong at 0, 4.
 	StructureUnit* first = Unit(verse, "Line1");
 	Unit(first, "A", 7 * kBeat + 128);
-	// A reference to Line1: it takes a repeat of Line1's placement and still uses up its length.
+	// "./Line1": placement 1, RepeatSource set, at Line1's end; Verse2 starts after it.
 	Unit(verse, "./Line1");
 	StructureUnit* waltz = Unit(root, "Verse2", 0, 3);
 	StructureUnit* third = Unit(waltz, "Line1");
@@ -113,7 +112,7 @@ TEST_F(StructureTrackTest, WholeBeatsTickAndReferenceUnitsRepeat)
 		std::to_string(second + 2) + "w", std::to_string(second + 3) + "S",
 		std::to_string(second + 4) + "w", std::to_string(second + 5) + "w"};
 	EXPECT_EQ(seen, expected);
-	// Placement 1 is the reference's repeat of placement 0.
+	// PhraseAt(1) belongs to "./Line1".
 	ASSERT_EQ(track->CountPhrases(), 3);
 	EXPECT_EQ(track->PhraseAt(1)->GetPosition(), 7 * kBeat + 128);
 	EXPECT_NE(track->PhraseAt(1)->RepeatSource(), nullptr);
@@ -151,12 +150,12 @@ TEST_F(StructureTrackTest, KeysAndEnvelopeVelocitiesReachTheRender)
 				notes.push_back(
 					std::to_string(event->fTick / kBeat) + ":" + std::to_string(event->fValue));
 		}
-		// A percussion track sounds every note on its instrument's percussion key.
+		// Note-on values from the "Expression" envelope: 120 at bar starts, 80 between.
 		const std::vector<std::string> expected = {"0:120", "1:80", "2:80", "3:120", "4:80",
 			"5:80"};
 		EXPECT_EQ(notes, expected) << pass;
 	}
-	// SetClickVelocity rewrites the envelope the levels come from; the placements stay.
+	// SetClickVelocity writes the "Expression" envelope's points; PhraseAt stays the same.
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, true, 64));
 	ASSERT_TRUE(SongEditor::SetClickVelocity(track, false, 127));
 	track->InvalidateAll();
@@ -191,19 +190,19 @@ TEST_F(StructureTrackTest, ARefillReusesPlacementsWhoseClicksMatch)
 		return placements;
 	};
 	const std::vector<const PlacedPhrase*> first = fill(37, 80);
-	// Three placements: Line1, its reference's repeat, Verse2's Line1.
+	// Verse1's Line1, "./Line1" (RepeatSource), Verse2's Line1.
 	ASSERT_EQ(first.size(), 3u);
 	ASSERT_NE(first[1]->RepeatSource(), nullptr);
 	(void)composition.GeneratePending();
 	ASSERT_FALSE(track->IsDirty());
 
-	// Same arguments: the placements are kept and the track stays clean.
+	// fill(37, 80) again: the same pointers, IsDirty false.
 	EXPECT_EQ(fill(37, 80), first);
 	EXPECT_FALSE(track->IsDirty());
-	// A new velocity only dirties the render.
+	// fill(37, 90): the same pointers, IsDirty true.
 	EXPECT_EQ(fill(37, 90), first);
 	EXPECT_TRUE(track->IsDirty());
-	// A new key, or one more reference unit: the placements are made again.
+	// fill(38, 90): new placements. One more "./Line1" unit: four, the last a repeat.
 	(void)composition.GeneratePending();
 	std::vector<const PlacedPhrase*> refilled = fill(38, 90);
 	ASSERT_EQ(refilled.size(), 3u);
@@ -241,7 +240,7 @@ TEST_F(StructureTrackTest, AFillBlocksOnTheTrackLock)
 		SongEditor::AddAccentedMetronomeTrack(&composition, track, nullptr, 49, 49, 120, 80);
 		filled = true;
 	});
-	// The filler waits in Lock and has changed nothing yet.
+	// The filling thread is blocked in Track::Lock; CountPhrases is still 0.
 	ASSERT_TRUE(WaitUntil([&] { return track->Locker()->CountWaiters() == 1; }));
 	EXPECT_FALSE(filled);
 	EXPECT_EQ(track->CountPhrases(), 0);
@@ -284,7 +283,7 @@ TEST_F(StructureTrackTest, ChordGeneratorPlacementsPerInnermostUnit)
 			EXPECT_EQ(placement->GetResizeMode(), kResizeSustain);
 			EXPECT_STREQ(placement->GetPhrase()->Name(), "Chord Generator");
 		}
-		// Linked, B's placement is a ghost of A's and so takes A's length.
+		// linked: B's placement has GhostOriginal set and A's effective length, 4 beats.
 		const std::vector<std::string> expected = linked ? std::vector<std::string>{"0/4", "4/4g"}
 														 : std::vector<std::string>{"0/4", "4/8"};
 		EXPECT_EQ(placed, expected) << linked;
