@@ -112,6 +112,8 @@ enum Action {
 	kMove,
 	kRevert,
 	kNoteStep,
+	kNoteRelease,
+	kNoteLeave,
 	kSound256,
 	kSound64,
 	kPalette,
@@ -135,6 +137,8 @@ const ActionInfo kActions[kActionCount] = {
 	{"move a placement a bar along (drag; from the release)", false, true},
 	{"revert to the cut's version (History page, Revert)", false, false},
 	{"a note drag step in a lane (a semitone up, in note editing)", false, true},
+	{"the note drag's release, which records it (then P; to P's change)", false, true},
+	{"note editing left (F1), which records its edits as one", false, true},
 	{"Space to the first sound, 256 frames", true, true},
 	{"Space to the first sound, 64 frames", true, true},
 	{"the chord palette's first opening (press on the card)", false, false},
@@ -341,15 +345,27 @@ double TimedRevert(AppDriver& driver, const AppWindow& window, int32_t index, st
 }
 
 // Note editing (F2), then the first note in the area pressed, held still, and moved a
-// semitone's row up in one motion (the first two notes stand apart semitones apart): the figure runs from the motion to the lane's change. The
-// note let go where it went, and note editing left (F1), which records the edit.
-double TimedNoteStep(AppDriver& driver, const AppWindow& window, const ScreenArea& lane,
-	int32_t apart, std::string* why)
+// semitone's row up in one motion (the first two notes stand apart semitones apart): the step's
+// figure runs from the motion to the lane's change. The note let go where it went, and P (the
+// preview's switch) pressed at once: the release's figure runs to P's change, which shows once
+// the release and the version it records are done. Then note editing left (F1), which records
+// the edits as one version: its figure runs to the window's change.
+struct NoteFigures {
+	double step = -1;
+	double release = -1;
+	double leave = -1;
+	std::string whyStep, whyRelease, whyLeave;
+};
+
+NoteFigures TimedNoteStep(AppDriver& driver, const AppWindow& window, const ScreenArea& lane,
+	int32_t apart)
 {
+	NoteFigures figures;
 	Buttons buttons(getenv("MELVANTA_TEST_DISPLAY"));
 	if (!buttons.IsOpen()) {
-		*why = "no connection of its own to the X server";
-		return -1;
+		figures.whyStep = figures.whyRelease = figures.whyLeave =
+			"no connection of its own to the X server";
+		return figures;
 	}
 	driver.Key("F2");
 	std::vector<songviewtest::NoteBox> notes;
@@ -362,9 +378,10 @@ double TimedNoteStep(AppDriver& driver, const AppWindow& window, const ScreenAre
 				return notes.size() >= 2 && notes[0].top > notes[1].top;
 			},
 			kChangeTimeoutMs, &shown)) {
-		*why = "note editing showed no notes in the tall lane";
+		figures.whyStep = figures.whyRelease = figures.whyLeave =
+			"note editing showed no notes in the tall lane";
 		driver.Key("F1");
-		return -1;
+		return figures;
 	}
 	const int32_t row = (notes[0].top - notes[1].top) / apart;
 	const int32_t x = notes[0].left + 4, y = notes[0].top + 2;
@@ -374,21 +391,33 @@ double TimedNoteStep(AppDriver& driver, const AppWindow& window, const ScreenAre
 	(void)driver.WaitForIdle(window);
 	std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
 	const ScreenPicture before = Still(driver, window);
-	double ms = -1;
 	if (before.width == 0)
-		*why = "the window did not hold still before the step";
+		figures.whyStep = "the window did not hold still before the step";
 	else {
 		buttons.MoveTo(now.x + x, now.y + y - row);
 		const double moved = MonotonicMilliseconds();
-		ms = UntilChange(driver, window, before, lane, moved);
-		if (ms < 0)
-			*why = "the lane did not change in time";
+		figures.step = UntilChange(driver, window, before, lane, moved);
+		if (figures.step < 0)
+			figures.whyStep = "the lane did not change in time";
 	}
+	const ScreenPicture held = Still(driver, window);
 	buttons.Button(false);
+	const double released = MonotonicMilliseconds();
+	if (held.width == 0)
+		figures.whyRelease = "the window did not hold still before the release";
+	else {
+		driver.Key("p", false, false, false);
+		figures.release = UntilChange(driver, window, held, Whole(held), released);
+		driver.Key("p");
+		if (figures.release < 0)
+			figures.whyRelease = "neither the release nor the P after it changed the screen";
+	}
 	(void)driver.WaitForIdle(window);
 	driver.WaitOutDoubleClick();
-	driver.Key("F1");
-	return ms;
+	figures.leave = TimedKey(driver, window, "F1", &figures.whyLeave);
+	if (figures.leave < 0)
+		driver.Key("F1");
+	return figures;
 }
 
 // The capture client connected to the program's outputs, whatever number the server gave its
@@ -684,11 +713,12 @@ Run RunOnce(AppDriver& driver, const std::string& song, const char* server, cons
 	// version, which the history writes behind the figures before it. Each step takes the
 	// first note a semitone nearer the second.
 	for (int32_t i = 0; i < Repeats(); i++) {
-		why.clear();
-		const double ms = TimedNoteStep(driver, window,
+		const NoteFigures figures = TimedNoteStep(driver, window,
 			ScreenArea{cellX, lane.bottom, lane.right, window.height - kBelowLanes},
-			kFirstNotesApart - i, &why);
-		recorded(kNoteStep, ms, why, "Note editing finished");
+			kFirstNotesApart - i);
+		run.Take(kNoteStep, figures.step, figures.whyStep);
+		run.Take(kNoteRelease, figures.release, figures.whyRelease);
+		recorded(kNoteLeave, figures.leave, figures.whyLeave, "Note editing finished");
 	}
 	EndProgram(driver, window);
 

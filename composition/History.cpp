@@ -848,6 +848,11 @@ void History::BeginTemporaryVersions()
 	fFirstTemporaryID = fSlots[0].entry.branch;
 	fSavedMemoryOnly = fMemoryOnly;
 	fMemoryOnly = true;
+	fRememberedStream.reset();
+	if (fLastStream != nullptr && !fLastStream->placeOnly && fLastStreamID == fRememberedVersion) {
+		fRememberedStream = fLastStream;
+		fRememberedStreamExact = fLastStreamExact;
+	}
 }
 
 void History::EndTemporaryVersions()
@@ -867,6 +872,18 @@ void History::EndTemporaryVersions()
 	if (current == nullptr || (current->entry.flags & kHistoryMarked) != 0)
 		fSlots[0].entry.id = fRememberedVersion;
 	_RemoveMarked();
+	// Back at the version they began from, the history holds its bytes as the last stream
+	// again; the last temporary version's stream is the next store's to write over.
+	if (fRememberedStream != nullptr && CurrentVersionID() == fRememberedVersion) {
+		if (fLastStream != fRememberedStream) {
+			fSpareStream = std::move(fLastStream);
+			fSpareStreamID = 0;
+			fLastStream = std::move(fRememberedStream);
+		}
+		fLastStreamID = fRememberedVersion;
+		fLastStreamExact = fRememberedStreamExact;
+	}
+	fRememberedStream.reset();
 	fMemoryOnly = fSavedMemoryOnly;
 	fRememberedVersion = -1;
 }
@@ -890,6 +907,7 @@ void History::_FreeSlots()
 	// Another history's IDs may be the same.
 	fReadAhead.reset();
 	fReadBufferVersion = 0;
+	fRememberedStream.reset();
 	fLastStream.reset();
 	fSpareStream.reset();
 	fLastStreamID = 0;

@@ -251,6 +251,11 @@ private:
 	// it instead of the file.
 	std::shared_ptr<VersionStream> fSpareStream;
 	int32 fSpareStreamID = 0;
+	// While temporary versions last: the stream of the version they began from, which the
+	// version that ends them is compared with instead of that version's file. No store writes
+	// over it meanwhile.
+	std::shared_ptr<VersionStream> fRememberedStream;
+	bool fRememberedStreamExact = false;
 	// While a store adds its version: the plain bytes it hands the writer instead of a
 	// scrambled copy of them (the slot then holds no data), until the store's flush posts them.
 	std::shared_ptr<const VersionStream> fPlainToPost;

@@ -141,10 +141,13 @@ std::shared_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition
 {
 	// The buffer of the version before the last is written over: a large song's stream is not
 	// made in fresh memory at every edit. One the writer still writes a version's file from
-	// (a store just after an undo) is left to it.
+	// (a store just after an undo) is left to it, and so is the one temporary versions began
+	// from.
 	std::shared_ptr<VersionStream> stream = std::move(fSpareStream);
 	fSpareStreamID = 0;
 	if (stream != nullptr && fWriter != nullptr && !fWriter->IsDoneWith(stream))
+		stream.reset();
+	if (stream != nullptr && stream == fRememberedStream)
 		stream.reset();
 	if (stream == nullptr)
 		stream.reset(new (std::nothrow) VersionStream);

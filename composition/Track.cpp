@@ -133,6 +133,9 @@ Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool bor
 	fDirty(0),
 	fDirtyFrom(0),
 	fDirtyTo(kTrackRangeEnd),
+	fEditCopiesFrom(0),
+	fEditCopiesTo(kTrackRangeEnd),
+	fBuildingEditCopy(nullptr),
 	fInGroupTrack(0),
 	fLowestKey(kTrackKeysBeforeRender),
 	fHighestKey(kTrackKeysBeforeRender),
@@ -544,6 +547,7 @@ void Track::_InvalidateRange(int32 from, int32 to)
 		fDirtyFrom = from;
 		fDirtyTo = to;
 	}
+	_WidenEditCopyRange(from, to);
 	fDirty = 1;
 }
 
@@ -875,10 +879,19 @@ const PlacementSpans* Track::_Spans() const
 	return &fSpans;
 }
 
+void Track::_WidenEditCopiesOver(const PlacedPhrase* placement)
+{
+	// The length getters may settle a length the placement's phrase has taken meanwhile.
+	PlacedPhrase* changed = const_cast<PlacedPhrase*>(placement);
+	_WidenEditCopyRange(changed->GetPosition(),
+		changed->GetPosition() + changed->GetEffectiveLength());
+}
+
 void Track::PlacementChanged(const PlacedPhrase* placement)
 {
 	placement->MarkStoreChanged();
 	_MarkContentKeepingPlacements();
+	_WidenEditCopiesOver(placement);
 	// A copy made for a trial render changes nothing here.
 	if (!fSpans.IsValid() || fSpans.Holds(placement))
 		_PlacementListChanged();
@@ -903,15 +916,18 @@ bool Track::ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest, int16* h
 
 void Track::PlacementRendered(const PlacedPhrase* placement)
 {
+	fSpans.MarkRendered(placement);
+	if (placement == fBuildingEditCopy)
+		return;
 	placement->MarkStoreChanged();
 	_MarkContentKeepingPlacements();
-	fSpans.MarkRendered(placement);
 }
 
 void Track::PlacementStoredChanged(const PlacedPhrase* placement)
 {
 	placement->MarkStoreChanged();
 	_MarkContentKeepingPlacements();
+	_WidenEditCopiesOver(placement);
 }
 
 void Track::_PlacementsChanged()
@@ -957,7 +973,23 @@ void Track::CommitPhraseEdits()
 {
 	if (fKind == kTrackKindAudio)
 		return;
-	for (int32 i = 0; i < fPhrases.CountItems(); i++)
-		PhraseAt(i)->CommitEditedNotes(true);
-	InvalidateAll();
+	// The lanes commit every track at each update in note editing: a track whose edit copies
+	// all hold what it plays keeps its renders and its stored bytes, and one that commits some
+	// renders them alone, before and after, as a drag of their notes does.
+	bool committed = false;
+	int32 from = kTrackRangeEnd;
+	int32 to = 0;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		if (!placement->HasUncommittedEdits())
+			continue;
+		committed = true;
+		from = std::min(from, placement->GetPosition());
+		to = std::max(to, placement->GetPosition() + placement->GetEffectiveLength());
+		(void)placement->CommitEditedNotes(true);
+		from = std::min(from, placement->GetPosition());
+		to = std::max(to, placement->GetPosition() + placement->GetEffectiveLength());
+	}
+	if (committed)
+		Invalidate(from, std::max(from, to));
 }

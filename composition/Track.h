@@ -543,6 +543,9 @@ private:
 	void _ApplyInstrumentError(const char* error);
 	float _EventVelocity(const Modificator* expression, int32 tick, const PhraseEvent& event) const;
 	bool _IsAffected(PlacedPhrase* placement, int32 length) const;
+	bool _IsEditCopyStale(PlacedPhrase* placement, int32 length) const;
+	void _WidenEditCopyRange(int32 from, int32 to);
+	void _WidenEditCopiesOver(const PlacedPhrase* placement);
 	// The ticks a render must regenerate where the placements (on the track, in sorted order)
 	// come or go: their own and those of the placements before them that ask for their first
 	// note, ending inside the last of them. False when a render depends on neighbours further
@@ -689,6 +692,16 @@ private:
 	uint8 fDirty;
 	int32 fDirtyFrom;
 	int32 fDirtyTo;
+	// The ticks whose placements' edit copies GeneratePhrases builds anew: every invalidation
+	// and every placement's change widens it, and GeneratePhrases empties it (from above to)
+	// once nothing is left to regenerate. It holds the dirty range whenever that is dirty.
+	int32 fEditCopiesFrom;
+	int32 fEditCopiesTo;
+	// The placement GeneratePhrases builds the edit copy of, which tells of its own notices
+	// once it knows whether they changed the placement's stored bytes, and what that copy held
+	// before.
+	const PlacedPhrase* fBuildingEditCopy;
+	Phrase fEditCopyBefore;
 	uint8 fInGroupTrack;
 	int16 fLowestKey;
 	int16 fHighestKey;

@@ -286,6 +286,30 @@ bool Track::_IsAffected(PlacedPhrase* placement, int32 length) const
 	return fDirtyFrom <= start && fDirtyTo >= end;
 }
 
+bool Track::_IsEditCopyStale(PlacedPhrase* placement, int32 length) const
+{
+	if (fEditCopiesFrom > fEditCopiesTo)
+		return false;
+	const int32 start = placement->GetPosition();
+	const int32 end = start + length;
+	if (fEditCopiesFrom >= start && fEditCopiesFrom < end)
+		return true;
+	if (fEditCopiesTo >= start && fEditCopiesTo < end)
+		return true;
+	return fEditCopiesFrom <= start && fEditCopiesTo >= end;
+}
+
+void Track::_WidenEditCopyRange(int32 from, int32 to)
+{
+	if (fEditCopiesFrom > fEditCopiesTo) {
+		fEditCopiesFrom = from;
+		fEditCopiesTo = to;
+		return;
+	}
+	fEditCopiesFrom = std::min(fEditCopiesFrom, from);
+	fEditCopiesTo = std::max(fEditCopiesTo, to);
+}
+
 void Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale)
 {
 	StructureUnit* resolved = unit != nullptr ? fUnitResolver.Resolve(unit) : nullptr;
@@ -1023,7 +1047,6 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 
 void Track::GeneratePhrases(int32 from, int32 to)
 {
-	MarkContentChanged();
 	if (fKind == kTrackKindAudio)
 		return;
 	if (!Lock())
@@ -1037,6 +1060,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 	}
 
 	SongStructure* structure = fOwner != nullptr ? fOwner->Structure() : nullptr;
+	bool storedChanged = false;
 	for (int32 i = 0; i < fPhrases.CountItems() && structure != nullptr; i++) {
 		PlacedPhrase* placement = PhraseAt(i);
 		int32 position = placement->GetPosition();
@@ -1045,7 +1069,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 			break;
 		if (position + length < from)
 			continue;
-		if (!_IsAffected(placement, length)) {
+		if (!_IsEditCopyStale(placement, length)) {
 			_WidenKeyRange(placement);
 			continue;
 		}
@@ -1073,6 +1097,13 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		if (nextKey > 0)
 			AddFollowingNote(&fContext, nextKey, nextFlags, nextIndex, nextOffset);
 		ApplyContext context = fContext;
+		// The edit copy is stored with the placement: built as it was (the song's first build
+		// after its opening, mostly), it leaves the placement's stored bytes as they are.
+		const uint64 storedAt = placement->StoreSerial();
+		const bool onlyEditCopy = placement->BuildsOnlyEditCopy();
+		if (onlyEditCopy && placement->GetLinkedOriginal() == nullptr)
+			fEditCopyBefore.Assign(*placement->GetEditCopy(), false);
+		fBuildingEditCopy = placement;
 		placement->ResetKeyRange();
 		placement->BuildEditCopy(context.fTags, context.fValues);
 
@@ -1091,7 +1122,27 @@ void Track::GeneratePhrases(int32 from, int32 to)
 				break;
 			unit = structure->UnitAt(t);
 		}
+		fBuildingEditCopy = nullptr;
 		_WidenKeyRange(placement);
+		// A copy's chunk holds no edit copy.
+		if (onlyEditCopy
+			&& (placement->GetLinkedOriginal() != nullptr
+				|| placement->GetEditCopy()->HoldsCopyOf(fEditCopyBefore)))
+			placement->RestoreStoreSerial(storedAt);
+		else {
+			placement->MarkStoreChanged();
+			storedChanged = true;
+		}
+	}
+	if (storedChanged)
+		_MarkContentKeepingPlacements();
+	// Built for good unless a render is still to regenerate some of them (and the notices of
+	// the placements built, given meanwhile, are their own). A placement that ends before the
+	// song's start is never built, from 0 on or from before.
+	if (!fDirty && structure != nullptr && (from <= fEditCopiesFrom || from <= 0)
+		&& to >= fEditCopiesTo) {
+		fEditCopiesFrom = 1;
+		fEditCopiesTo = 0;
 	}
 	// Generating may have given the placements it went over other lengths.
 	if (fSpans.RefreshRange(fPhrases, from, to))

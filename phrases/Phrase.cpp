@@ -3,6 +3,7 @@
 #include "Phrase.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,6 +142,38 @@ Phrase& Phrase::Assign(const Phrase& source, bool copyGenerators)
 	fOverviewCount = source.fOverviewCount;
 	fAudioTempo = source.fAudioTempo;
 	return *this;
+}
+
+bool Phrase::HoldsCopyOf(const Phrase& source) const
+{
+	if (&source == this)
+		return true;
+	if (fGenerator != nullptr || fRhythmGenerator != nullptr || source.fGenerator != nullptr
+		|| source.fRhythmGenerator != nullptr || fExplanation != nullptr || fOverview != nullptr
+		|| source.fOverview != nullptr)
+		return false;
+	if (fLength != source.fLength || fFlags != source.fFlags || fEventCount != source.fEventCount
+		|| fRequiredParamCount != source.fRequiredParamCount || fSamples != source.fSamples
+		|| fChannels != source.fChannels || fFrames != source.fFrames
+		|| fOverviewCount != source.fOverviewCount || fAudioTempo != source.fAudioTempo)
+		return false;
+	if (strncmp(fName, source.fName, sizeof(fName)) != 0
+		|| strncmp(fGroup, source.fGroup, sizeof(fGroup)) != 0
+		|| strncmp(fRhythmGeneratorName, source.fRhythmGeneratorName, sizeof(fRhythmGeneratorName))
+			!= 0
+		|| strncmp(fAudioFileName, source.fAudioFileName, sizeof(fAudioFileName)) != 0)
+		return false;
+	// What an event stores lies before its working state, without a gap: compared as bytes
+	// (a level of -0 against 0 counts as a difference).
+	constexpr size_t kStored = offsetof(PhraseEvent, fHarmonyClass);
+	static_assert(kStored
+		== 5 * sizeof(int32) + 2 * sizeof(int16) + sizeof(int32)
+			+ sizeof(int32) * kEventConnectionWords + 4 * sizeof(int8));
+	for (int32 i = 0; i < fEventCount; i++) {
+		if (memcmp((const void*)&fEvents[i], (const void*)&source.fEvents[i], kStored) != 0)
+			return false;
+	}
+	return true;
 }
 
 // #pragma mark - Fields

@@ -74,6 +74,12 @@ public:
 	// Copying. The explanation is never copied; without copyGenerators the copy has none.
 	Phrase& Assign(const Phrase& source, bool copyGenerators);
 	Phrase& CopyFrom(const Phrase& source) { return Assign(source, true); }
+	// True when CopyFrom(source) would change nothing this phrase stores or plays: neither
+	// holds a generator, an explanation or an audio overview, and every field and every event
+	// is the same, but for what resolution and the editors keep in an event as they work
+	// (fHarmonyClass, fEditorMarks, fEditorWords) and for whether each phrase knows that none
+	// of its events is selected. False whenever that cannot be told.
+	bool HoldsCopyOf(const Phrase& source) const;
 
 	// Fields
 	// Ticks; 0 for a phrase that fits any length.

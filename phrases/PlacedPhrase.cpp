@@ -150,6 +150,11 @@ void PlacedPhrase::MarkStoreChanged() const
 	fStoreSerial.store(NextStoreSerial(), std::memory_order_release);
 }
 
+void PlacedPhrase::RestoreStoreSerial(uint64 serial) const
+{
+	fStoreSerial.store(serial, std::memory_order_release);
+}
+
 void PlacedPhrase::StoredChanged()
 {
 	MarkStoreChanged();

@@ -133,6 +133,8 @@ public:
 	// for as long as the serial it wrote them at lasts.
 	uint64 StoreSerial() const { return fStoreSerial.load(std::memory_order_acquire); }
 	void MarkStoreChanged() const;
+	// Puts back a serial drawn before a change that proved to leave the chunk as it was.
+	void RestoreStoreSerial(uint64 serial) const;
 	void SetTrack(PlacementTrack* track) { fTrack = track; }
 	StructureUnit* GetAnchorLine() const { return fAnchorLine; }
 	int32 GetAnchorOffset() const { return fAnchorOffset; }
@@ -190,11 +192,16 @@ public:
 	// Generation and the editing copies. tags and values are a generator context or null.
 	void Generate(const uint32* tags, const uint32* values);
 	void BuildEditCopy(const uint32* tags, const uint32* values);
+	// Whether BuildEditCopy changes nothing but the edit copy: it runs no generator.
+	bool BuildsOnlyEditCopy() const;
 	void ResetEditCopy();
 	void CopyEditToRendered();
 	void CopyRenderedToEdit();
 	// True when a generated phrase became an edited one.
 	bool CommitEditedNotes(bool keepPosition);
+	// False when CommitEditedNotes(true) would change nothing the placement stores or plays:
+	// the edit copy holds its notes already.
+	bool HasUncommittedEdits() const;
 	void FitToEditedNotes(bool keepPosition);
 	void DetachGenerator();
 	// What a trial generation of a copy of this placement leaves for good: the generated source

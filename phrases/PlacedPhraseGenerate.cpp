@@ -174,6 +174,12 @@ void PlacedPhrase::BuildEditCopy(const uint32* tags, const uint32* values)
 	fEdit.RemoveGenerators();
 }
 
+bool PlacedPhrase::BuildsOnlyEditCopy() const
+{
+	return fLink != nullptr || !fSource.IsGenerator()
+		|| (fSource.Flags() & (kPhraseRegenerate | kPhraseAlwaysRegenerate)) == 0;
+}
+
 void PlacedPhrase::ResetEditCopy()
 {
 	fEdit.CopyFrom(fSource.IsGenerator() ? fRendered : fSource);
@@ -204,6 +210,27 @@ bool PlacedPhrase::CommitEditedNotes(bool keepPosition)
 	fSource.SetName(kEditedName);
 	fEdit.SetName(kEditedName);
 	return true;
+}
+
+bool PlacedPhrase::HasUncommittedEdits() const
+{
+	if (fSource.IsGenerator())
+		return !SameNotes(fRendered, fEdit);
+	// As FitToEditedNotes(true) measures the notes, then the copy of the edit copy whole.
+	int32 first;
+	int32 last;
+	fEdit.FindFirstAndLastEvent(&first, &last);
+	if (first >= 0 && last >= 0) {
+		const int32 down = SnapTickDown(fEdit.GetEvent(first)->fStart, kTicksPerBeat);
+		const int32 length = SnapTickUp(fEdit.GetEvent(last)->End() - down, kTicksPerBeat);
+		if (length > fEdit.Length() || fLength != fEdit.Length())
+			return true;
+	}
+	// A copy's notes are its original's, given it anew at each of its generations, and never
+	// stored with it.
+	if (fLink != nullptr)
+		return false;
+	return fEdit.IsGenerator() || !fSource.HoldsCopyOf(fEdit);
 }
 
 void PlacedPhrase::FitToEditedNotes(bool keepPosition)

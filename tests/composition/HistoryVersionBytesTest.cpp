@@ -844,3 +844,109 @@ TEST_F(HistoryVersionBytesTest, TheFirstStoreAfterAMoveComparesWithTheBytesTheMo
 	StoreAndCompare("an edit after a move");
 	EXPECT_EQ(versions + 1, fHistory.CountVersions());
 }
+
+// Note editing's edits are temporary versions; the version that ends them is compared with the
+// bytes of the version they began from, which the history kept: no file is read for it. Left
+// as it was, the song adds no version; left changed, the version is the whole song's write.
+TEST_F(HistoryVersionBytesTest, TheStoreEndingTemporaryVersionsComparesWithTheBytesTheyBeganFrom)
+{
+	StoreAndCompare("Project created");
+	const int32 versions = fHistory.CountVersions();
+	const auto storeTemporary = [&](const char* name) {
+		fHistory.BeginTemporaryVersions();
+		for (const char* temporary : {"Temporary", "Temporary again"}) {
+			fSong->TrackAt(0)->SetName(temporary);
+			bool stored = false;
+			ASSERT_EQ(0, fHistory.StoreComposition(temporary, fSong.get(), true, &stored));
+			EXPECT_TRUE(stored) << temporary;
+		}
+		fSong->TrackAt(0)->SetName(name);
+		fHistory.EndTemporaryVersions();
+	};
+
+	const int32 began = fHistory.CurrentVersionID();
+	storeTemporary("Track 0");
+	EXPECT_EQ(began, fHistory.CurrentVersionID());
+	EXPECT_EQ(versions, fHistory.CountVersions());
+	// Without the version's file, only the kept bytes say the song is as it was.
+	ASSERT_TRUE(std::filesystem::remove(fSongPath + ".history/" + std::to_string(began)));
+	bool stored = true;
+	ASSERT_EQ(0, fHistory.StoreComposition("Note editing finished", fSong.get(), true, &stored));
+	EXPECT_FALSE(stored);
+	EXPECT_EQ(versions, fHistory.CountVersions());
+
+	storeTemporary("Renamed in note editing");
+	StoreAndCompare("Note editing finished");
+	EXPECT_EQ(versions + 1, fHistory.CountVersions());
+	fSong->TrackAt(1)->SetName("After note editing");
+	StoreAndCompare("an edit after note editing");
+}
+
+// The edit copies note editing shows are stored with their placements. Built again as they
+// were (again in a session, or in a song opened again), or committed while they hold what their
+// placements play, they leave each track's kept bytes current and its render clean (the repeat
+// of the first verse holds copies, whose chunks hold no edit copy); a copy changed by hand is
+// committed on its own track alone.
+TEST_F(HistoryVersionBytesTest, EditCopiesBuiltOrCommittedAsTheyWereKeepTheTracksBytes)
+{
+	// Without the plug-in, as the song is read again below.
+	Instrument* record = fSong->TrackAt(2)->GetInstrumentRecord();
+	fHost.Info(record->fVstInstance).owner = nullptr;
+	record->fKind = kInstrumentKindMIDI;
+	record->fVstInstance = nullptr;
+	const auto buildAll = [&] {
+		for (int32 t = 0; t < fSong->CountTracks(); t++)
+			fSong->TrackAt(t)->GeneratePhrases(0, kTrackRangeEnd);
+	};
+	const auto commitAll = [&] {
+		for (int32 t = 0; t < fSong->CountTracks(); t++)
+			fSong->TrackAt(t)->CommitPhraseEdits();
+	};
+	const auto unchanged = [&](int32 except) {
+		std::string changed;
+		for (int32 t = 0; t < fSong->CountTracks(); t++) {
+			const Track* track = fSong->TrackAt(t);
+			if (t != except && !track->HoldsCurrentImage())
+				changed += " " + std::to_string(t) + " (bytes)";
+			if (t != except && track->IsDirty())
+				changed += " " + std::to_string(t) + " (render)";
+		}
+		return changed;
+	};
+
+	// As at an edit's end, what is dirty generates before the store.
+	(void)fSong->GeneratePending();
+	StoreAndCompare("Project created");
+	// The first build resolves every copy, and the first commit gives the placements the keys
+	// resolved.
+	buildAll();
+	commitAll();
+	(void)fSong->GeneratePending();
+	bool stored = false;
+	ASSERT_EQ(0, fHistory.StoreComposition("copies built", fSong.get(), true, &stored));
+	buildAll();
+	EXPECT_EQ("", unchanged(-1)) << "built again";
+	commitAll();
+	EXPECT_EQ("", unchanged(-1)) << "committed as they were";
+
+	{
+		const std::string bytes = WriteOf(fSong.get());
+		auto read = std::make_unique<Composition>();
+		ChunkStream stream((const uint8*)bytes.data(), (int32)bytes.size());
+		ASSERT_EQ(0, read->ReadChunks(&stream));
+		fSong = std::move(read);
+	}
+	(void)fSong->GeneratePending();
+	fHistory.PrepareStores(fSong.get());
+	buildAll();
+	EXPECT_EQ("", unchanged(-1)) << "built in the song opened again";
+
+	PhraseEvent* note = fSong->TrackAt(1)->PhraseAt(2)->GetEditCopy()->GetEvent(0);
+	note->fIndex = (int8)(note->fIndex + 2);
+	commitAll();
+	EXPECT_TRUE(fSong->TrackAt(1)->IsDirty());
+	EXPECT_EQ("", unchanged(1)) << "one note of track 1 moved";
+	(void)fSong->GeneratePending();
+	StoreAndCompare("a note moved in its edit copy");
+	EXPECT_EQ(note->fIndex, fSong->TrackAt(1)->PhraseAt(2)->GetPhrase()->GetEvent(0)->fIndex);
+}
