@@ -1,5 +1,5 @@
-// UIMetronomeInspector: its toggle (BuildMetronomeButton), its page (BuildPage: two keys, two
-// velocity sliders, an InstrumentController) and PrepareTrack for the kMetronomeTrackID track.
+// The metronome: its toolbar toggle, the panel that picks its click sounds and loudness, and the
+// hidden track of the open song that plays the clicks.
 #include "UIMetronomeInspector.h"
 
 #include <algorithm>

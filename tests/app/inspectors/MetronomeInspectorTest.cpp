@@ -1,6 +1,5 @@
-// UIMetronomeInspector on a TransportFixture: the "Metronome" context message, Press on the
-// toggle with buttons 1 and 2, PrepareTrack and Composition::Save, and SetMetronomeOn and the
-// strong velocity slider with the fixture's playing flag set.
+// The metronome inspector in a window of its own, with a song but without the rest of the
+// program.
 #include <gtest/gtest.h>
 
 #include "app/controls/UISliderControl.h"
@@ -58,7 +57,6 @@ TEST(MetronomeInspectorTest, ContextMessageRoundTripWithBounded)
 	EXPECT_EQ(song.metronome->StrongNote(), 127);
 	EXPECT_EQ(song.metronome->WeakNote(), 37);
 	EXPECT_EQ(song.metronome->WeakVelocity(), 0);
-	// IsMetronomeOn has no field in the message.
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 }
 
@@ -99,9 +97,7 @@ TEST(MetronomeInspectorTest, PrepareTrackReturnsOneHiddenTrackAndSaveOmitsIt)
 	EXPECT_EQ(track->ID(), kMetronomeTrackID);
 	EXPECT_TRUE(track->IsHidden());
 	EXPECT_TRUE(track->IsMuted());
-	// IsMetronomeOn() false: IsMuted, CountPhrases 0.
 	EXPECT_EQ(track->CountPhrases(), 0);
-	// IsMetronomeOn() true: the same Track*, one placement, not muted.
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_FALSE(track->IsMuted());
@@ -111,8 +107,7 @@ TEST(MetronomeInspectorTest, PrepareTrackReturnsOneHiddenTrackAndSaveOmitsIt)
 	EXPECT_EQ(composition->CountTracks(), 1);
 	(void)composition->GeneratePending();
 
-	// Same structure: the same PlacedPhrase* and IsDirty false. One more fragment: one
-	// placement still, of 3 x 4 clicks, and IsDirty true.
+	// An unchanged song keeps its clicks as they were rendered.
 	const PlacedPhrase* clicks = track->PhraseAt(0);
 	EXPECT_EQ(song.metronome->PrepareTrack(composition), track);
 	EXPECT_EQ(track->PhraseAt(0), clicks);
@@ -151,8 +146,6 @@ TEST(MetronomeInspectorTest, SetMetronomeOnAndSliderWhilePlaying)
 	}
 	ASSERT_NE(track, nullptr);
 	song.editor.playing = true;
-	// fixture.editor.playing set and CountPhrases 0: SetMetronomeOn(true) fills and unmutes,
-	// SetMetronomeOn(false) sets IsMuted again.
 	EXPECT_EQ(track->CountPhrases(), 0);
 	song.metronome->SetMetronomeOn(true);
 	EXPECT_FALSE(track->IsMuted());

@@ -1,7 +1,5 @@
-// The melvanta binary under AppDriver (test X server, JACK) driven with XTest: keys a, h and m
-// (WaitForVersion reads the recovery file, JackCapture records the output), driver.Click with
-// button 3 on a chord cell, a placement and a track header (FindNewEditingPanel), and the
-// kIconMetronome toolbar icon clicked twice after space (ClickOnsets on the capture).
+// The inspectors in the running program, driven through the X server with real key presses and
+// clicks, and what they make sound recorded from the program's JACK outputs.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

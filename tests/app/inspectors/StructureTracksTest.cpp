@@ -1,6 +1,4 @@
-// SongEditor::AddMetronomeTrack, AddAccentedMetronomeTrack, SetClickVelocity and
-// AddChordGeneratorTrack on a Composition built unit by unit: Clicks() reads back each
-// placement's events, Render the EventBuffer, RepeatSource and GhostOriginal the links.
+// The chord and click tracks the song editor builds from a song's sections.
 #include "app/edits/StructureTracks.h"
 
 #include <atomic>
@@ -196,13 +194,13 @@ TEST_F(StructureTrackTest, ARefillReusesPlacementsWhoseClicksMatch)
 	(void)composition.GeneratePending();
 	ASSERT_FALSE(track->IsDirty());
 
-	// fill(37, 80) again: the same pointers, IsDirty false.
+	// The same keys and velocities: the clicks stay as rendered.
 	EXPECT_EQ(fill(37, 80), first);
 	EXPECT_FALSE(track->IsDirty());
-	// fill(37, 90): the same pointers, IsDirty true.
+	// Another velocity keeps the placements and has them rendered again.
 	EXPECT_EQ(fill(37, 90), first);
 	EXPECT_TRUE(track->IsDirty());
-	// fill(38, 90): new placements. One more "./Line1" unit: four, the last a repeat.
+	// Another key makes new placements; a further repeat adds its own.
 	(void)composition.GeneratePending();
 	std::vector<const PlacedPhrase*> refilled = fill(38, 90);
 	ASSERT_EQ(refilled.size(), 3u);
