@@ -487,7 +487,7 @@ int32 Composition::NoteSelectedNotes()
 			// Each copy is looked at: || would skip the later ones.
 			bool selected = placement->GetPhrase()->NoteWhetherSelected();
 			selected = placement->GetRendered()->NoteWhetherSelected() || selected;
-			selected = placement->GetEditCopy()->NoteWhetherSelected() || selected;
+			selected = placement->GetEditCopyToMark()->NoteWhetherSelected() || selected;
 			if (selected)
 				holding++;
 		}

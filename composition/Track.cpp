@@ -136,6 +136,7 @@ Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool bor
 	fEditCopiesFrom(0),
 	fEditCopiesTo(kTrackRangeEnd),
 	fBuildingEditCopy(nullptr),
+	fEditCopiesTouched(true),
 	fInGroupTrack(0),
 	fLowestKey(kTrackKeysBeforeRender),
 	fHighestKey(kTrackKeysBeforeRender),
@@ -917,7 +918,7 @@ bool Track::ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest, int16* h
 void Track::PlacementRendered(const PlacedPhrase* placement)
 {
 	fSpans.MarkRendered(placement);
-	if (placement == fBuildingEditCopy)
+	if (placement == fBuildingEditCopy.load(std::memory_order_relaxed))
 		return;
 	placement->MarkStoreChanged();
 	_MarkContentKeepingPlacements();
@@ -928,6 +929,12 @@ void Track::PlacementStoredChanged(const PlacedPhrase* placement)
 	placement->MarkStoreChanged();
 	_MarkContentKeepingPlacements();
 	_WidenEditCopiesOver(placement);
+}
+
+void Track::PlacementEditCopyTouched(const PlacedPhrase* placement)
+{
+	if (placement != fBuildingEditCopy.load(std::memory_order_relaxed))
+		fEditCopiesTouched.store(true, std::memory_order_relaxed);
 }
 
 void Track::_PlacementsChanged()
@@ -974,8 +981,12 @@ void Track::CommitPhraseEdits()
 	if (fKind == kTrackKindAudio)
 		return;
 	// The lanes commit every track at each update in note editing: a track whose edit copies
-	// all hold what it plays keeps its renders and its stored bytes, and one that commits some
-	// renders them alone, before and after, as a drag of their notes does.
+	// nobody took to change since is passed over, one whose copies all hold what it plays
+	// keeps its renders and its stored bytes, and one that commits some renders them alone,
+	// before and after, as a drag of their notes does. The mark goes before the look, so that
+	// a copy taken during it is looked at next time.
+	if (!fEditCopiesTouched.exchange(false, std::memory_order_relaxed))
+		return;
 	bool committed = false;
 	int32 from = kTrackRangeEnd;
 	int32 to = 0;

@@ -283,6 +283,7 @@ public:
 	void PlacementChanged(const PlacedPhrase* placement) override;
 	void PlacementRendered(const PlacedPhrase* placement) override;
 	void PlacementStoredChanged(const PlacedPhrase* placement) override;
+	void PlacementEditCopyTouched(const PlacedPhrase* placement) override;
 	void ResetNoteTables();
 
 	// Event buffers
@@ -378,6 +379,8 @@ public:
 	// Takes the placement over as the last one and marks the list for sorting.
 	PlacedPhrase* AppendPhrase(PlacedPhrase* placement);
 	void ResetPhraseOverrides();
+	// Commits the edit copies that differ from what their placements play. A track none of
+	// whose edit copies was handed out to change since the last commit has none to look at.
 	void CommitPhraseEdits();
 	void InterpolateTranspositions(int32 first, int32 last, int32 mode);
 	// Sorts by position, originals before ghost copies at equal positions.
@@ -700,8 +703,12 @@ private:
 	// The placement GeneratePhrases builds the edit copy of, which tells of its own notices
 	// once it knows whether they changed the placement's stored bytes, and what that copy held
 	// before.
-	const PlacedPhrase* fBuildingEditCopy;
+	std::atomic<const PlacedPhrase*> fBuildingEditCopy;
 	Phrase fEditCopyBefore;
+	// Whether an edit copy may have changed since CommitPhraseEdits last looked: set whenever
+	// a placement hands out its edit copy to change or comes onto the track, but not by the
+	// build of fBuildingEditCopy.
+	std::atomic<bool> fEditCopiesTouched;
 	uint8 fInGroupTrack;
 	int16 fLowestKey;
 	int16 fHighestKey;

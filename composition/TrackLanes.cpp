@@ -3,6 +3,7 @@
 #include "Track.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
@@ -45,7 +46,7 @@ void Track::BuildVelocityLane()
 	const Modificator* expression = FindEnvelope(kExpressionName);
 	for (int32 p = 0; p < fPhrases.CountItems(); p++) {
 		PlacedPhrase* placement = PhraseAt(p);
-		const Phrase* edit = placement->GetEditCopy();
+		const Phrase* edit = std::as_const(*placement).GetEditCopy();
 		for (int32 e = 0; e < edit->CountEvents(); e++) {
 			const PhraseEvent& event = edit->Events()[e];
 			int32 tick = placement->GetPosition() + event.fStart;

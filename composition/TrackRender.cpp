@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "music/Chord.h"
@@ -1102,8 +1103,8 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		const uint64 storedAt = placement->StoreSerial();
 		const bool onlyEditCopy = placement->BuildsOnlyEditCopy();
 		if (onlyEditCopy && placement->GetLinkedOriginal() == nullptr)
-			fEditCopyBefore.Assign(*placement->GetEditCopy(), false);
-		fBuildingEditCopy = placement;
+			fEditCopyBefore.Assign(*std::as_const(*placement).GetEditCopy(), false);
+		fBuildingEditCopy.store(placement, std::memory_order_relaxed);
 		placement->ResetKeyRange();
 		placement->BuildEditCopy(context.fTags, context.fValues);
 
@@ -1122,12 +1123,12 @@ void Track::GeneratePhrases(int32 from, int32 to)
 				break;
 			unit = structure->UnitAt(t);
 		}
-		fBuildingEditCopy = nullptr;
+		fBuildingEditCopy.store(nullptr, std::memory_order_relaxed);
 		_WidenKeyRange(placement);
 		// A copy's chunk holds no edit copy.
 		if (onlyEditCopy
 			&& (placement->GetLinkedOriginal() != nullptr
-				|| placement->GetEditCopy()->HoldsCopyOf(fEditCopyBefore)))
+				|| std::as_const(*placement).GetEditCopy()->HoldsCopyOf(fEditCopyBefore)))
 			placement->RestoreStoreSerial(storedAt);
 		else {
 			placement->MarkStoreChanged();

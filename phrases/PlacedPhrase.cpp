@@ -176,6 +176,20 @@ void PlacedPhrase::_Rendered()
 		fTrack->PlacementRendered(this);
 }
 
+bool PlacedPhrase::ClearEditSelection()
+{
+	if (!fEdit.ClearSelection())
+		return false;
+	_EditCopyTouched();
+	return true;
+}
+
+void PlacedPhrase::_EditCopyTouched()
+{
+	if (fTrack != nullptr)
+		fTrack->PlacementEditCopyTouched(this);
+}
+
 void PlacedPhrase::SetResizeMode(int32 mode)
 {
 	fResizeMode = (fSource.Flags() & kPhraseMorpher) != 0 ? kResizeRegenerate : mode;
@@ -273,6 +287,7 @@ int32 PlacedPhrase::SetLength(int32 ticks)
 	fLength = ticks;
 	fSource.SetLength(ticks);
 	fEdit.SetLength(ticks);
+	_EditCopyTouched();
 	_Changed();
 	return fLength;
 }

@@ -90,8 +90,18 @@ public:
 	const Phrase* GetPhrase() const { return &fSource; }
 	Phrase* GetRendered() { return &fRendered; }
 	const Phrase* GetRendered() const { return &fRendered; }
-	Phrase* GetEditCopy() { return &fEdit; }
+	// The edit copy to change: its track hears of it, as it commits only the edit copies that
+	// may have changed. Code that only reads it takes the const one.
+	Phrase* GetEditCopy()
+	{
+		_EditCopyTouched();
+		return &fEdit;
+	}
 	const Phrase* GetEditCopy() const { return &fEdit; }
+	// The edit copy for what the editors keep in its events as they work (fEditorMarks,
+	// fEditorWords) and for what it knows of its selection, which no commit compares: its
+	// track hears nothing.
+	Phrase* GetEditCopyToMark() { return &fEdit; }
 	// The source becomes a deep copy; the lengths of placement and phrase are reconciled.
 	void SetPhrase(const Phrase& phrase);
 
@@ -135,7 +145,13 @@ public:
 	void MarkStoreChanged() const;
 	// Puts back a serial drawn before a change that proved to leave the chunk as it was.
 	void RestoreStoreSerial(uint64 serial) const;
-	void SetTrack(PlacementTrack* track) { fTrack = track; }
+	// The new track hears of the edit copy: it may hold edits made before the placement was
+	// placed.
+	void SetTrack(PlacementTrack* track)
+	{
+		fTrack = track;
+		_EditCopyTouched();
+	}
 	StructureUnit* GetAnchorLine() const { return fAnchorLine; }
 	int32 GetAnchorOffset() const { return fAnchorOffset; }
 	void SetAnchor(StructureUnit* line, int32 offset);
@@ -195,6 +211,9 @@ public:
 	// Whether BuildEditCopy changes nothing but the edit copy: it runs no generator.
 	bool BuildsOnlyEditCopy() const;
 	void ResetEditCopy();
+	// Clears the edit copy's selection; the copy counts as taken to change only when it held
+	// one. False when it held none.
+	bool ClearEditSelection();
 	void CopyEditToRendered();
 	void CopyRenderedToEdit();
 	// True when a generated phrase became an edited one.
@@ -370,6 +389,8 @@ private:
 	void _Changed();
 	// Tells it that the keys or the event span of the rendered copy changed.
 	void _Rendered();
+	// Tells it that the edit copy may change.
+	void _EditCopyTouched();
 	// RenderMidi and SetSoundingKey without the count of notes left sounding, for a render
 	// that counts once at its end.
 	void _RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table);

@@ -188,6 +188,7 @@ void PlacedPhrase::ShiftToBeats(int32 shift)
 
 void PlacedPhrase::ShiftEditToBeats(int32 shift)
 {
+	_EditCopyTouched();
 	ShiftStarts(&fEdit, shift);
 }
 
@@ -211,6 +212,7 @@ void PlacedPhrase::DetectAndConvertTempo()
 
 void PlacedPhrase::DetectAndConvertTempoOfEdit()
 {
+	_EditCopyTouched();
 	if (!ConvertTempo(&fEdit))
 		return;
 	fPosition += fEdit.TrimToBeats();

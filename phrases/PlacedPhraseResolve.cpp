@@ -117,6 +117,8 @@ void PlacedPhrase::_ResolveSelected(int32 from, int32 length, const int32* index
 	context.fExtendedCount = FindExtendedNotes(context, extended);
 	context.fExtendedNotes = extended;
 
+	if (useEditCopy)
+		_EditCopyTouched();
 	Phrase* phrase = useEditCopy ? &fEdit : &fRendered;
 	int64 end = (int64)from + length;
 	int32 steps = indexes != nullptr ? count : phrase->CountEvents();

@@ -46,6 +46,9 @@ public:
 	// Told when something else a placement of the track stores changed (its phrase's name, how
 	// it maps its notes): what the track writes of it is written anew.
 	virtual void PlacementStoredChanged(const PlacedPhrase* placement) { (void)placement; }
+	// Told when a placement's edit copy may change other than by the placement's own builds of
+	// it: the next commit of the track's edit copies looks at its placements again.
+	virtual void PlacementEditCopyTouched(const PlacedPhrase* placement) { (void)placement; }
 	// Marks the whole song for rendering again.
 	virtual void InvalidateAll() = 0;
 	// The length in ticks of the root section of the track's composition; 0 when the track has

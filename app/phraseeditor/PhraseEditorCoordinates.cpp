@@ -270,7 +270,7 @@ void PhraseEditorElement::UpdateNoteRange()
 	auto extend = [&](PlacedPhrase* placement) {
 		const int32 position = placement->GetPosition();
 		if (position < fEndTick && position + placement->GetEffectiveLength() > fStartTick)
-			placement->ExtendKeyRangeOf(*ShownCopy(placement), &lowest, &highest);
+			placement->ExtendKeyRangeOf(*ShownCopyToRead(placement), &lowest, &highest);
 	};
 	if (CountTracks() == 0) {
 		for (int32 i = 0; i < CountPhrases(); i++)

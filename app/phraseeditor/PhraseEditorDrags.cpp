@@ -69,7 +69,7 @@ struct DrawnNotes {
 			placed.position = placement->GetPosition();
 			placed.length = placement->GetEffectiveLength();
 			placed.box = element->PhraseRect(placement);
-			const Phrase* shown = element->ShownCopy(placement);
+			const Phrase* shown = element->ShownCopyToRead(placement);
 			placed.notes.clear();
 			placed.notes.reserve((size_t)shown->CountEvents());
 			for (int32 i = 0; i < shown->CountEvents(); i++) {

@@ -228,6 +228,20 @@ Phrase* PhraseEditorElement::ShownCopy(PlacedPhrase* placement) const
 	return ShowsEditCopies() ? placement->GetEditCopy() : placement->GetRendered();
 }
 
+const Phrase* PhraseEditorElement::ShownCopyToRead(const PlacedPhrase* placement) const
+{
+	if (placement == nullptr)
+		return nullptr;
+	return ShowsEditCopies() ? placement->GetEditCopy() : placement->GetRendered();
+}
+
+Phrase* PhraseEditorElement::ShownCopyToMark(PlacedPhrase* placement) const
+{
+	if (placement == nullptr)
+		return nullptr;
+	return ShowsEditCopies() ? placement->GetEditCopyToMark() : placement->GetRendered();
+}
+
 bool PhraseEditorElement::ShowsEditCopies() const
 {
 	return EditsTheEditCopy(fEditMode);

@@ -156,6 +156,10 @@ public:
 	void MarkForRebuild();
 	// The copy of a placement that is shown: the edit copy in modes 2 and 4, else the rendered.
 	Phrase* ShownCopy(PlacedPhrase* placement) const;
+	// The same to read, or to mark as the editors do as they work: an edit copy taken so is not
+	// one handed out to change, which its track commits.
+	const Phrase* ShownCopyToRead(const PlacedPhrase* placement) const;
+	Phrase* ShownCopyToMark(PlacedPhrase* placement) const;
 	bool ShowsEditCopies() const;
 
 	// Chord and scale overlays, shaded behind the notes

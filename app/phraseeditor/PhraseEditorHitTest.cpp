@@ -3,6 +3,7 @@
 // nearest a point in the single-row view, and the small selection operations around them.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "PhraseEditorElement.h"
 #include "PhraseEditorShown.h"
@@ -141,7 +142,7 @@ bool PhraseEditorElement::FindHitAt(PPoint point, PlacedPhrase** placement)
 		if (phrase->GetPhrase()->IsAudio())
 			distance = std::fabs(PhraseRect(phrase).left - point.x);
 		else {
-			const Phrase* shown = ShownCopy(phrase);
+			const Phrase* shown = ShownCopyToRead(phrase);
 			for (int32 i = 0; i < shown->CountEvents(); i++) {
 				const PhraseEvent& note = shown->Events()[i];
 				float l, t, r, b;
@@ -184,7 +185,7 @@ bool PhraseEditorElement::FindNoteAt(PPoint point, PlacedPhrase** placement, int
 					  : !OnOwnRange(phrase, fStartTick, fEndTick)) {
 			return;
 		}
-		const Phrase* shown = ShownCopy(phrase);
+		const Phrase* shown = ShownCopyToRead(phrase);
 		for (int32 i = 0; i < shown->CountEvents(); i++) {
 			const PhraseEvent& note = shown->Events()[i];
 			if (!trackMode && (note.fFlags & kEventGenerated) != 0
@@ -223,7 +224,7 @@ bool PhraseEditorElement::FindNoteStartNear(PPoint point, PlacedPhrase** placeme
 					  : !OnOwnRange(phrase, fStartTick, fEndTick)) {
 			return;
 		}
-		const Phrase* copy = phrase->GetEditCopy();
+		const Phrase* copy = std::as_const(*phrase).GetEditCopy();
 		for (int32 i = 0; i < copy->CountEvents(); i++) {
 			float l, t, r, b;
 			NoteRect(phrase, copy->Events()[i], &l, &t, &r, &b);
@@ -263,7 +264,7 @@ bool PhraseEditorElement::FindNoteStartingAt(PlacedPhrase** placement, int32* in
 						  : !OnOwnRange(phrase, fStartTick, fEndTick))) {
 			return;
 		}
-		const Phrase* copy = phrase->GetEditCopy();
+		const Phrase* copy = std::as_const(*phrase).GetEditCopy();
 		for (int32 i = 0; i < copy->CountEvents(); i++) {
 			if ((int64)copy->Events()[i].fStart + phrase->GetPosition() == wanted) {
 				*placement = phrase;
@@ -307,7 +308,7 @@ bool PhraseEditorElement::UpdateFocusPhrase()
 	PlacedPhrase* focus = nullptr;
 	int32 holders = 0;
 	ForEachShownPhrase(*this, [&](PlacedPhrase* phrase, Track*) {
-		if (phrase->GetEditCopy()->CountSelected() > 0) {
+		if (std::as_const(*phrase).GetEditCopy()->CountSelected() > 0) {
 			focus = phrase;
 			holders++;
 		}

@@ -53,7 +53,7 @@ void PhraseEditorElement::BuildOverlapGroups()
 	for (int32 t = 0; t < CountTracks(); t++) {
 		Track* track = TrackAt(t);
 		for (int32 i = 0; i < track->CountPhrases(); i++)
-			ShownCopy(track->PhraseAt(i))->ResetEventMarks(marks == 1);
+			ShownCopyToMark(track->PhraseAt(i))->ResetEventMarks(marks == 1);
 	}
 	// A track's placements stand in position order, but a long one may reach past those after
 	// it: the running latest end lets each placement skip the ones that end before it starts.
@@ -83,7 +83,7 @@ void PhraseEditorElement::BuildOverlapGroups()
 	fOverlapLanesDirty[marks] = 0;
 	// The notes keep no reference to a group once the analysis is over.
 	for (PlacedPhrase* placement : overlapping) {
-		Phrase* copy = ShownCopy(placement);
+		Phrase* copy = ShownCopyToMark(placement);
 		for (int32 e = 0; e < copy->CountEvents(); e++)
 			copy->Events()[e].fEditorWords[kGroupWord] = nullptr;
 	}
@@ -117,7 +117,7 @@ bool PhraseEditorElement::CollectOverlaps(PList* groups, PlacedPhrase* placement
 	// Overlapping is mutual: a placement that overlaps none has no note in any group.
 	if (candidates.IsEmpty())
 		return false;
-	Phrase* copy = ShownCopy(placement);
+	Phrase* copy = ShownCopyToMark(placement);
 	for (int32 e = 0; e < copy->CountEvents(); e++) {
 		PhraseEvent* note = &copy->Events()[e];
 		if (note->fKey < 0)
@@ -127,7 +127,7 @@ bool PhraseEditorElement::CollectOverlaps(PList* groups, PlacedPhrase* placement
 		const int32 stop = start + note->fLength;
 		for (int32 c = 0; c < candidates.CountItems(); c++) {
 			PlacedPhrase* other = static_cast<PlacedPhrase*>(candidates.ItemAt(c));
-			Phrase* otherCopy = ShownCopy(other);
+			Phrase* otherCopy = ShownCopyToMark(other);
 			for (int32 f = 0; f < otherCopy->CountEvents(); f++) {
 				PhraseEvent* match = &otherCopy->Events()[f];
 				if (match->fKey < 0 || match->fKey != note->fKey)
@@ -161,7 +161,7 @@ void PhraseEditorElement::MergeOverlapGroups(OverlapGroup* from, OverlapGroup* i
 	for (int32 t = 0; t < CountTracks(); t++) {
 		Track* track = TrackAt(t);
 		for (int32 i = 0; i < track->CountPhrases(); i++) {
-			Phrase* copy = ShownCopy(track->PhraseAt(i));
+			Phrase* copy = ShownCopyToMark(track->PhraseAt(i));
 			for (int32 e = 0; e < copy->CountEvents(); e++) {
 				if (GroupOf(copy->Events()[e]) == from)
 					copy->Events()[e].fEditorWords[kGroupWord] = into;

@@ -182,7 +182,7 @@ PRect PhraseEditorElement::PhraseRect(PlacedPhrase* placement) const
 			left + (float)((int64)fBeatWidth * placement->GetEffectiveLength() >> 8);
 		return PRect(left, frame.top + fInset, right, frame.bottom - fInset);
 	}
-	const Phrase* shown = ShownCopy(placement);
+	const Phrase* shown = ShownCopyToRead(placement);
 	int32 lowest = 1000;
 	int32 highest = 0;
 	for (int32 i = 0; i < shown->CountEvents(); i++) {
@@ -355,7 +355,7 @@ void PhraseEditorElement::DrawPhrase(PBitmap* target, PlacedPhrase* placement)
 	}
 	const bool greyed = track != nullptr && (track->DisplayOption() == 1 || envelopeMode > 0);
 	const uint32 base = greyed ? kGreyedNoteColour : PhraseColour(placement);
-	const Phrase* shown = ShownCopy(placement);
+	const Phrase* shown = ShownCopyToRead(placement);
 	const int32 position = placement->GetPosition();
 	const int32 marks = _MarkSet();
 	int32 lanes = 0;
@@ -443,7 +443,8 @@ bool PhraseEditorElement::_BoxBesides(PlacedPhrase* placement, const PRect& boun
 		return false;
 	// As PhraseRect spans it: from the position, the shown copy's length wide.
 	const float left = TickToX(placement->GetPosition());
-	const float right = left + (float)((int64)fBeatWidth * ShownCopy(placement)->Length() >> 8);
+	const float right =
+		left + (float)((int64)fBeatWidth * ShownCopyToRead(placement)->Length() >> 8);
 	return left > bounds.right || right < bounds.left;
 }
 

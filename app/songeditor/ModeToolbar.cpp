@@ -355,7 +355,7 @@ void ModeToolbar::_LeaveNoteEditing()
 			for (int32 t = 0; t < composition->CountTracks(); t++) {
 				Track* track = composition->TrackAt(t);
 				for (int32 p = 0; p < track->CountPhrases(); p++)
-					(void)track->PhraseAt(p)->GetEditCopy()->ClearSelection();
+					(void)track->PhraseAt(p)->ClearEditSelection();
 			}
 		}
 		view->InvalidateAllTracks();

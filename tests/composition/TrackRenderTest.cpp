@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -382,6 +383,74 @@ TEST_F(TrackRenderTest, AudioTracksRenderNothingAndEditCopiesResolvePerUnit)
 	fBuffer.AddAtTick(0, 0x90, 1, 1);
 	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
 	EXPECT_EQ(1, fBuffer.CountEvents());
+}
+
+// The lanes' update commits only the tracks whose edit copies were handed out to change since
+// it last looked: every way of changing a copy hands it out, and a copy only read or marked by
+// the editors is not committed over a change of its placement's phrase.
+TEST_F(TrackRenderTest, TheCommitSeesEveryWayOfChangingAnEditCopy)
+{
+	using Change = std::function<void(PlacedPhrase*)>;
+	struct Case {
+		const char* name;
+		// Made once the copies are built and committed, and committed too; may be empty.
+		Change prepare;
+		Change change;
+		// The change is made before the placement comes onto its track.
+		bool beforePlacing;
+		bool committed;
+	};
+	const auto secondNote = [](Phrase* phrase) { return phrase->GetEvent(1); };
+	const Case cases[] = {
+		{"a note changed in the copy", {},
+			[&](PlacedPhrase* p) { secondNote(p->GetEditCopy())->fIndex = 2; }, false, true},
+		{"the copy's selection cleared", [](PlacedPhrase* p) { p->GetEditCopy()->SelectAll(); },
+			[](PlacedPhrase* p) { ASSERT_TRUE(p->ClearEditSelection()); }, false, true},
+		{"the copy shifted to the beats", {},
+			[](PlacedPhrase* p) { p->ShiftEditToBeats(kBeat / 4); }, false, true},
+		{"a placement placed with a changed copy", {},
+			[&](PlacedPhrase* p) { secondNote(p->GetEditCopy())->fIndex = 2; }, true, true},
+		{"the phrase changed under a copy read and marked", {},
+			[&](PlacedPhrase* p) {
+				secondNote(p->GetPhrase())->fIndex = 2;
+				EXPECT_EQ(1, std::as_const(*p).GetEditCopy()->GetEvent(1)->fIndex);
+				p->GetEditCopyToMark()->ResetEventMarks(false);
+			},
+			false, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Track* track = fOwner.AddTrack();
+		PlacedPhrase* p = NewPlacement(0, 8 * kBeat,
+			{ChordNote(0, kBeat, 0), ChordNote(2 * kBeat + kBeat / 8, kBeat, 1)});
+		// The new track has nothing to commit after this.
+		track->CommitPhraseEdits();
+		if (c.beforePlacing)
+			c.change(p);
+		(void)track->AppendPhrase(p);
+		if (!c.beforePlacing) {
+			// Built and committed twice, the copies hold what the placement plays: the first
+			// commit gives the phrase the keys resolved.
+			for (int32 pass = 0; pass < 2; pass++) {
+				track->GeneratePhrases(0, kTrackRangeEnd);
+				track->CommitPhraseEdits();
+			}
+			if (c.prepare) {
+				c.prepare(p);
+				track->CommitPhraseEdits();
+			}
+			ASSERT_FALSE(p->HasUncommittedEdits());
+			c.change(p);
+		}
+		ASSERT_TRUE(p->HasUncommittedEdits());
+		Phrase before;
+		before.CopyFrom(*p->GetPhrase());
+		Phrase edit;
+		edit.CopyFrom(*std::as_const(*p).GetEditCopy());
+		track->CommitPhraseEdits();
+		EXPECT_EQ(c.committed, p->GetPhrase()->HoldsCopyOf(edit));
+		EXPECT_EQ(c.committed, !p->GetPhrase()->HoldsCopyOf(before));
+	}
 }
 
 TEST_F(TrackRenderTest, CurrentBufferFollowsTheDocumentsIndex)
