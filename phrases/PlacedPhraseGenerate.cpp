@@ -182,6 +182,7 @@ bool PlacedPhrase::BuildsOnlyEditCopy() const
 
 void PlacedPhrase::ResetEditCopy()
 {
+	_EditCopyTouched();
 	fEdit.CopyFrom(fSource.IsGenerator() ? fRendered : fSource);
 }
 
@@ -192,6 +193,7 @@ void PlacedPhrase::CopyEditToRendered()
 
 void PlacedPhrase::CopyRenderedToEdit()
 {
+	_EditCopyTouched();
 	fEdit.CopyFrom(fRendered);
 }
 
