@@ -137,11 +137,15 @@ Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool bor
 	fEditCopiesTo(kTrackRangeEnd),
 	fBuildingEditCopy(nullptr),
 	fEditCopiesTouched(true),
+	fEditCopiesSerial(0),
 	fInGroupTrack(0),
 	fLowestKey(kTrackKeysBeforeRender),
 	fHighestKey(kTrackKeysBeforeRender),
 	fMeterLevel(0.0f),
 	fVelocityLane(new MIDIController()),
+	fVelocityLaneCurrent(false),
+	fVelocityLaneContent(0),
+	fVelocityLaneEdits(0),
 	fLastSentArticulation(-1),
 	fControllerSet(0),
 	fControllerGroup(0),
@@ -155,6 +159,7 @@ Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool bor
 	fName[0] = '\0';
 	fDisplayName[0] = '\0';
 	InitVelocityLane(fVelocityLane.get());
+	fVelocityLane->SetChangeCheck(&Track::_VelocityLaneChanged, this);
 
 	bool loaded = false;
 	if (fBorrowed && instrument != nullptr) {
@@ -694,6 +699,11 @@ void Track::_CheckLaneChange(void* track)
 	(void)document;
 }
 
+void Track::_VelocityLaneChanged(void* track)
+{
+	static_cast<Track*>(track)->fVelocityLaneCurrent.store(false, std::memory_order_relaxed);
+}
+
 void Track::_AdoptLane(MIDIController* lane)
 {
 	lane->SetChangeCheck(&Track::_CheckLaneChange, this);
@@ -933,6 +943,7 @@ void Track::PlacementStoredChanged(const PlacedPhrase* placement)
 
 void Track::PlacementEditCopyTouched(const PlacedPhrase* placement)
 {
+	fEditCopiesSerial.fetch_add(1, std::memory_order_acq_rel);
 	if (placement != fBuildingEditCopy.load(std::memory_order_relaxed))
 		fEditCopiesTouched.store(true, std::memory_order_relaxed);
 }
@@ -1001,6 +1012,8 @@ void Track::CommitPhraseEdits()
 		from = std::min(from, placement->GetPosition());
 		to = std::max(to, placement->GetPosition() + placement->GetEffectiveLength());
 	}
-	if (committed)
-		Invalidate(from, std::max(from, to));
+	if (!committed)
+		return;
+	fEditCopiesSerial.fetch_add(1, std::memory_order_acq_rel);
+	Invalidate(from, std::max(from, to));
 }

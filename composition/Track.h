@@ -337,7 +337,16 @@ public:
 	// The lane is not deleted; the caller owns it afterwards. Null when none matches.
 	MIDIController* RemoveControllerLaneByNumber(int32 number, int32 status);
 	MIDIController* VelocityLane() const { return fVelocityLane.get(); }
+	// The velocity lane made from the notes of the edit copies. A lane made from the copies as
+	// they are (ContentSerial and EditCopiesSerial where they stood), whose points nothing
+	// changed since, is left as it is.
 	void BuildVelocityLane();
+	// The velocity lane's points were changed in place rather than through the lane's calls:
+	// its next build makes it anew.
+	void VelocityLaneChangedInPlace()
+	{
+		fVelocityLaneCurrent.store(false, std::memory_order_relaxed);
+	}
 	void CommitVelocityLane(int32 from, int32 to);
 	// The lane editors' name for writing the velocity lane back into the notes.
 	void ApplyExpressionEnvelope(int32 firstTick, int32 lastTick)
@@ -480,6 +489,9 @@ public:
 	// change of the track, of its placements' list or order, every invalidation of its render
 	// and every regeneration. A track made anew starts with a serial no other track had.
 	uint64 ContentSerial() const { return fContentSerial.load(std::memory_order_acquire); }
+	// Moves whenever one of the track's edit copies may have changed: a copy handed out to
+	// change, built or committed.
+	uint64 EditCopiesSerial() const { return fEditCopiesSerial.load(std::memory_order_acquire); }
 	// For a change the track is not told of otherwise: any placement's stored bytes may have
 	// changed with it.
 	void MarkContentChanged();
@@ -536,6 +548,8 @@ private:
 	// as the track's own fields do. It does not count the change: the edit that changed the
 	// points marks the track's contents changed itself.
 	static void _CheckLaneChange(void* track);
+	// The velocity lane's change check: its points are no longer the ones its build made.
+	static void _VelocityLaneChanged(void* track);
 	void _AdoptLane(MIDIController* lane);
 	// The placements, envelopes and lanes of the "trak" chunk, from an aligned start.
 	void _WriteChunkBody(ChunkStream* stream);
@@ -709,11 +723,17 @@ private:
 	// a placement hands out its edit copy to change or comes onto the track, but not by the
 	// build of fBuildingEditCopy.
 	std::atomic<bool> fEditCopiesTouched;
+	std::atomic<uint64> fEditCopiesSerial;
 	uint8 fInGroupTrack;
 	int16 fLowestKey;
 	int16 fHighestKey;
 	float fMeterLevel;
 	std::unique_ptr<MIDIController> fVelocityLane;
+	// Whether the velocity lane holds the points its last build made, and the serials that
+	// build saw.
+	std::atomic<bool> fVelocityLaneCurrent;
+	uint64 fVelocityLaneContent;
+	uint64 fVelocityLaneEdits;
 	PList fEnvelopes;
 	PList fControllerLanes;
 	PList fPhrases;

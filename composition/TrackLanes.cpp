@@ -41,7 +41,17 @@ void Track::BuildVelocityLane()
 		fVelocityLane.reset(new MIDIController());
 		fVelocityLane->SetMessageType(0x90, 1, 0, "Note On Velocity");
 		fVelocityLane->fDefinition.fFlags |= kParamDiscreteEvents | kParamSharedTicks;
+		fVelocityLane->SetChangeCheck(&Track::_VelocityLaneChanged, this);
+		fVelocityLaneCurrent.store(false, std::memory_order_relaxed);
 	}
+	// The lanes build it at every update in note editing: a walk of every note of the track.
+	// The serials are read before the walk, so that a change during it has the next build
+	// make the lane anew.
+	const uint64 content = ContentSerial();
+	const uint64 edits = EditCopiesSerial();
+	if (fVelocityLaneCurrent.load(std::memory_order_relaxed) && content == fVelocityLaneContent
+		&& edits == fVelocityLaneEdits)
+		return;
 	fVelocityLane->ClearPoints();
 	const Modificator* expression = FindEnvelope(kExpressionName);
 	for (int32 p = 0; p < fPhrases.CountItems(); p++) {
@@ -53,6 +63,9 @@ void Track::BuildVelocityLane()
 			fVelocityLane->AddPoint(tick, _EventVelocity(expression, tick, event), e, (int16)p);
 		}
 	}
+	fVelocityLaneContent = content;
+	fVelocityLaneEdits = edits;
+	fVelocityLaneCurrent.store(true, std::memory_order_relaxed);
 }
 
 void Track::CommitVelocityLane(int32 from, int32 to)

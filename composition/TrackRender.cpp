@@ -1124,6 +1124,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 			unit = structure->UnitAt(t);
 		}
 		fBuildingEditCopy.store(nullptr, std::memory_order_relaxed);
+		fEditCopiesSerial.fetch_add(1, std::memory_order_acq_rel);
 		_WidenKeyRange(placement);
 		// A copy's chunk holds no edit copy.
 		if (onlyEditCopy

@@ -154,6 +154,8 @@ bool MoveLanePoint(const ControllerLaneTarget& lane, int32 index, int32 tick, fl
 									: nullptr;
 	if (points == nullptr || index < 0 || index >= points->fCount)
 		return false;
+	if (found.controller != nullptr && found.controller == found.track->VelocityLane())
+		found.track->VelocityLaneChangedInPlace();
 	EnvelopePoint& point = points->fPoints[index];
 	if (setTick)
 		point.fTick = tick;

@@ -276,13 +276,38 @@ void PhraseEditorElement::UpdateNoteRange()
 		for (int32 i = 0; i < CountPhrases(); i++)
 			extend(PhraseAt(i));
 	}
+	fEditKeyRanges.resize((size_t)CountTracks());
 	for (int32 t = 0; t < CountTracks(); t++) {
 		Track* track = TrackAt(t);
-		if (!ShowsEditCopies()
-			&& track->ExtendRenderedKeyRange(fStartTick, fEndTick, &lowest, &highest))
+		if (!ShowsEditCopies()) {
+			if (!track->ExtendRenderedKeyRange(fStartTick, fEndTick, &lowest, &highest)) {
+				for (int32 i = 0; i < track->CountPhrases(); i++)
+					extend(track->PhraseAt(i));
+			}
 			continue;
-		for (int32 i = 0; i < track->CountPhrases(); i++)
-			extend(track->PhraseAt(i));
+		}
+		// Every lane fits itself at every update in note editing: only the tracks whose edit
+		// copies may have changed are walked again. The serials are read before the walk, so
+		// that a change during it moves them past what is kept.
+		EditKeyRange& kept = fEditKeyRanges[(size_t)t];
+		const uint64 content = track->ContentSerial();
+		const uint64 edits = track->EditCopiesSerial();
+		if (kept.content != content || kept.edits != edits || kept.from != fStartTick
+			|| kept.to != fEndTick || content == 0) {
+			const int16 lowestBefore = lowest;
+			const int16 highestBefore = highest;
+			lowest = highest = kNoKeyRecorded;
+			for (int32 i = 0; i < track->CountPhrases(); i++)
+				extend(track->PhraseAt(i));
+			kept = {content, edits, fStartTick, fEndTick, lowest, highest};
+			lowest = lowestBefore;
+			highest = highestBefore;
+		}
+		// As if its placements had been walked after those before.
+		if (kept.lowest != kNoKeyRecorded && (lowest == kNoKeyRecorded || kept.lowest < lowest))
+			lowest = kept.lowest;
+		if (kept.highest != kNoKeyRecorded && (highest == kNoKeyRecorded || kept.highest > highest))
+			highest = kept.highest;
 	}
 	if (lowest == kNoKeyRecorded && highest == kNoKeyRecorded) {
 		lowest = 48;

@@ -599,6 +599,17 @@ private:
 	int32 fShadeChordNotes;
 	int32 fOverlapLaneMode;
 	uint8 fOverlapLanesDirty[2];
+	// The keys UpdateNoteRange found in each track's edit copies over the time range, kept
+	// while the track's serials say that they still hold.
+	struct EditKeyRange {
+		uint64 content = 0;
+		uint64 edits = 0;
+		int32 from = 0;
+		int32 to = 0;
+		int16 lowest = 0;
+		int16 highest = 0;
+	};
+	std::vector<EditKeyRange> fEditKeyRanges;
 	float fContentWidth;
 	float fContentHeight;
 	float fKeyboardDrawnWidth;

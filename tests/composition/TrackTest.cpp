@@ -2,9 +2,12 @@
 #include "composition/Track.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +423,82 @@ TEST_F(TrackTest, VelocityLaneFollowsTheNotesAndWritesEditsBack)
 	EXPECT_TRUE(track->IsDirty());
 	EXPECT_EQ(127, placement->GetEditCopy()->Events()[0].fLevelCode);
 	EXPECT_EQ(127, placement->GetEditCopy()->Events()[1].fLevelCode);
+}
+
+// The lanes build the velocity lane at every update in note editing; a build after any change
+// of what it shows, or of the lane's own points, gives the notes' velocities where they lie.
+TEST_F(TrackTest, VelocityLaneIsMadeAnewAfterEachChangeOfWhatItShows)
+{
+	using Change = std::function<void(Track*, MIDIController*)>;
+	const auto level = [](PlacedPhrase* placement, int32 index) -> int8& {
+		return placement->GetEditCopy()->GetEvent(index)->fLevelCode;
+	};
+	const struct {
+		const char* name;
+		Change change;
+	} cases[] = {
+		{"a velocity changed in an edit copy",
+			[&](Track* track, MIDIController*) { level(track->PhraseAt(1), 0) = 40; }},
+		{"a point of the lane changed",
+			[](Track*, MIDIController* lane) { (void)lane->AddPoint(300, 5.0f, 0, 0); }},
+		{"a point of the lane changed in place",
+			[](Track* track, MIDIController* lane) {
+				lane->fEnvelope.fPoints[0].fValue = 3.0f;
+				track->VelocityLaneChangedInPlace();
+			}},
+		{"a placement moved",
+			[](Track* track, MIDIController*) { track->PhraseAt(1)->SetPosition(3 * kBeat); }},
+		{"an edit copy built again from its changed phrase",
+			[](Track* track, MIDIController*) {
+				track->PhraseAt(0)->GetPhrase()->GetEvent(1)->fLevelCode = 20;
+				track->Invalidate(0, kBeat);
+				track->GeneratePhrases(0, kTrackRangeEnd);
+			}},
+		{"a placement removed",
+			[](Track* track, MIDIController*) {
+				(void)track->RemovePhrase(track->PhraseAt(0), true, true);
+			}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		FakeOwner owner;
+		BuildSong(&owner.fStructure, {ChordOfKeys({60, 64, 67})}, 4 * kBeat);
+		Track* track = owner.AddTrack();
+		std::unique_ptr<Modificator> expression(track->EnvelopeAt(0));
+		track->RemoveEnvelope(expression.get());
+		for (int32 position : {0, 2 * kBeat}) {
+			PhraseEvent first = ChordNote(0, 128, 0);
+			first.fLevelCode = 90;
+			PhraseEvent second = ChordNote(256, 128, 1);
+			second.fLevelCode = 70;
+			(void)track->AppendPhrase(NewPlacement(position, kBeat, {first, second}));
+		}
+		track->SortPhrases();
+		track->GeneratePhrases(0, kTrackRangeEnd);
+		track->BuildVelocityLane();
+		MIDIController* lane = track->VelocityLane();
+		ASSERT_EQ(4, lane->CountPoints());
+
+		c.change(track, lane);
+		track->BuildVelocityLane();
+		std::vector<std::pair<int32, float>> expected;
+		for (int32 p = 0; p < track->CountPhrases(); p++) {
+			const PlacedPhrase* placement = track->PhraseAt(p);
+			const Phrase* edit = placement->GetEditCopy();
+			for (int32 e = 0; e < edit->CountEvents(); e++) {
+				expected.emplace_back(placement->GetPosition() + edit->GetEvent(e)->fStart,
+					(float)edit->GetEvent(e)->fLevelCode);
+			}
+		}
+		std::vector<std::pair<int32, float>> shown;
+		for (int32 i = 0; i < lane->CountPoints(); i++) {
+			int32 tick = 0;
+			float value = 0.0f;
+			ASSERT_EQ(P_OK, lane->GetPoint(i, &tick, &value));
+			shown.emplace_back(tick, value);
+		}
+		EXPECT_EQ(expected, shown);
+	}
 }
 
 TEST_F(TrackTest, ControllerSetMenuWithoutASetSaysSo)

@@ -11,6 +11,8 @@
 
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
 
 #include "SongEditorTestSupport.h"
 
@@ -142,4 +144,35 @@ TEST(ControllerLaneCommandsTest, ALaneItsTrackDoesNotHoldIsLeftAloneAndRecordsNo
 	right.trackID = song.track->ID();
 	EXPECT_EQ(AddLanePoint(right, 256, 90.0f), 1);
 	EXPECT_EQ(song.ControllerPoints(), (Points{{0, 10}, {256, 90}, {512, 10}, {1024, 10}}));
+}
+
+// A velocity point moved along its lane and not written back into its note (a drag given up) is
+// back at its note after the lane's next build.
+TEST(ControllerLaneCommandsTest, AVelocityPointMovedAlongIsBackAtItsNoteAfterTheNextBuild)
+{
+	TwoTracks song;
+	Phrase phrase;
+	phrase.SetLength(1024);
+	PhraseEvent note;
+	note.fStart = 256;
+	note.fLength = 128;
+	note.fFlags = kEventAbsoluteForm;
+	note.fIndex = 60;
+	note.fKey = 60;
+	note.fLevelCode = 80;
+	phrase.AddEvent(note);
+	(void)song.track->AppendPhrase(new PlacedPhrase(&phrase));
+	song.track->BuildVelocityLane();
+	ControllerLaneTarget lane;
+	lane.trackID = song.track->ID();
+	lane.controller = song.track->VelocityLane();
+	int32 hint = 0;
+	ASSERT_TRUE(MoveLanePoint(lane, 0, 512, 80.0f, true, false, &hint));
+	song.track->BuildVelocityLane();
+	ASSERT_EQ(song.track->VelocityLane()->CountPoints(), 1);
+	int32 tick = 0;
+	float value = 0.0f;
+	ASSERT_EQ(song.track->VelocityLane()->GetPoint(0, &tick, &value), P_OK);
+	EXPECT_EQ(tick, 256);
+	EXPECT_FLOAT_EQ(value, 80.0f);
 }

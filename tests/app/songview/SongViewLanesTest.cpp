@@ -1,6 +1,8 @@
 // The song view's lane records and lane editors: the lanes a composition gives, their heights and
 // cells, the group track, the options each lane editor takes from its track, and what a build
 // and an update leave of the composition's rendering.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -432,6 +434,89 @@ TEST(SongViewLanesTest, AnUpdateShowsTheLanesABuildShows)
 		song.view->DrawView(&afterBuild.bitmap);
 		EXPECT_TRUE(afterUpdate.pixels == afterBuild.pixels) << edit.name;
 		EXPECT_TRUE(track->ArePlacementSpansExact()) << edit.name;
+	}
+}
+
+// In note editing the lanes show the edit copies: after each way a track's edit copies change,
+// an update fits its lane to their notes as a build does, and the lane of a track whose copies
+// did not change keeps its rows.
+TEST(SongViewLanesTest, InNoteEditingAnUpdateFitsTheLanesToTheEditCopiesAsABuildDoes)
+{
+	constexpr int32 kBars = 8;
+	const auto lower = [](Phrase* phrase) {
+		PhraseEvent* note = phrase->GetEvent(0);
+		note->fKey = (int16)(note->fKey - 30);
+		note->fIndex = (int8)note->fKey;
+	};
+	struct Edit {
+		const char* name;
+		std::function<void(Track*)> apply;
+		bool movesTheRange;
+	};
+	const Edit edits[] = {
+		{"a note of an edit copy lowered",
+			[&](Track* track) { lower(track->PhraseAt(2)->GetEditCopy()); }, true},
+		{"a note lowered and committed",
+			[&](Track* track) {
+				lower(track->PhraseAt(2)->GetEditCopy());
+				track->CommitPhraseEdits();
+				track->GeneratePhrases(0, kTrackRangeEnd);
+			},
+			true},
+		{"an edit copy built again after its phrase changed",
+			[&](Track* track) {
+				PlacedPhrase* placement = track->PhraseAt(2);
+				lower(placement->GetPhrase());
+				track->Invalidate(placement->GetPosition(), placement->GetPosition() + kBar);
+				track->GeneratePhrases(0, kTrackRangeEnd);
+			},
+			true},
+		{"an edit copy reset to its phrase",
+			[&](Track* track) {
+				lower(track->PhraseAt(2)->GetPhrase());
+				track->PhraseAt(2)->ResetEditCopy();
+			},
+			true},
+		{"a placement moved within the range",
+			[](Track* track) { MovePlacement(track, 3, 3 * kBar + 256); }, false},
+	};
+	const auto laneOf = [](SongView* view, const Track* track) {
+		for (int32 i = 0; i < view->CountLanes(); i++) {
+			const SongViewLane* lane = view->LaneRecordAt(i);
+			if (lane->kind == kLaneTrack && lane->track == track)
+				return lane->editor;
+		}
+		return (PhraseEditorElement*)nullptr;
+	};
+	for (const Edit& edit : edits) {
+		SCOPED_TRACE(edit.name);
+		SongFixture song(kBars);
+		Track* track = AddTrackWithPhrases(song.composition.get(), kBars);
+		Track* other = AddTrackWithPhrases(song.composition.get(), kBars);
+		song.view->SetEditMode(kSongModeNotes);
+		song.Show();
+		const PhraseEditorElement* lane = laneOf(song.view.get(), track);
+		const PhraseEditorElement* otherLane = laneOf(song.view.get(), other);
+		ASSERT_NE(lane, nullptr);
+		ASSERT_NE(otherLane, nullptr);
+		const int32 bottomBefore = lane->ContentBottomNote();
+		const int32 topBefore = lane->ContentTopNote();
+		const int32 otherBottom = otherLane->ContentBottomNote();
+		const int32 otherTop = otherLane->ContentTopNote();
+
+		edit.apply(track);
+		song.view->Update();
+		const int32 bottom = lane->ContentBottomNote();
+		const int32 top = lane->ContentTopNote();
+		EXPECT_EQ(bottom != bottomBefore || top != topBefore, edit.movesTheRange);
+		EXPECT_EQ(otherLane->ContentBottomNote(), otherBottom);
+		EXPECT_EQ(otherLane->ContentTopNote(), otherTop);
+
+		song.view->Rebuild();
+		const PhraseEditorElement* built = laneOf(song.view.get(), track);
+		ASSERT_NE(built, nullptr);
+		EXPECT_EQ(built->ContentBottomNote(), bottom);
+		EXPECT_EQ(built->ContentTopNote(), top);
 	}
 }
 
