@@ -277,6 +277,9 @@ void UIList::_InvalidateMarker()
 
 void UIList::MouseMoved(PPoint point, UITransit transit, PMessage* drag)
 {
+	// The window thread moves the marker as the pointer goes; a drop moves it too, and the
+	// rows, from the window's looper under the hierarchy lock.
+	UIHierarchyLocker locker(Window());
 	const bool inside = transit == UITransit::kInside || transit == UITransit::kEntered;
 	if (fDropIndex >= 0 && (drag == nullptr || !inside)) {
 		_InvalidateMarker();
