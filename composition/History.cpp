@@ -876,6 +876,10 @@ void History::EndTemporaryVersions()
 	// again; the last temporary version's stream is the next store's to write over.
 	if (fRememberedStream != nullptr && CurrentVersionID() == fRememberedVersion) {
 		if (fLastStream != fRememberedStream) {
+			// The stream the temporary stores took turns with beside the last one is the
+			// next temporary versions' third.
+			if (fSpareStream != nullptr && fSpareStream != fRememberedStream)
+				fThirdStream = std::move(fSpareStream);
 			fSpareStream = std::move(fLastStream);
 			fSpareStreamID = 0;
 			fLastStream = std::move(fRememberedStream);
@@ -910,6 +914,7 @@ void History::_FreeSlots()
 	fRememberedStream.reset();
 	fLastStream.reset();
 	fSpareStream.reset();
+	fThirdStream.reset();
 	fLastStreamID = 0;
 	fLastStreamExact = false;
 	fSpareStreamID = 0;

@@ -137,6 +137,12 @@ public:
 	// Temporary versions, held in memory and dropped at the end.
 	void BeginTemporaryVersions();
 	void EndTemporaryVersions();
+	// While temporary versions last (song lock held): a stream their stores take turns with is
+	// written with the song as it is, into memory made resident at its size: the spare, or the
+	// third, which takes the turns of the stream they began from (kept meanwhile). Their first
+	// stores then write into no fresh pages and copy only what their edits changed. Stores
+	// nothing.
+	void ReadyTemporaryStores(Composition* composition, bool third);
 
 private:
 	// An entry as the history holds it: the stored record and the version data not yet
@@ -203,6 +209,9 @@ private:
 	// The composition written into the spare stream (the version before the last's buffer,
 	// written over); null when the write failed, the spare kept.
 	std::shared_ptr<VersionStream> _WriteIntoSpare(Composition* composition);
+	// The song written into the stream as a version is, its tracks' kept bytes left where they
+	// lie in place; false when the write failed.
+	bool _WriteInto(VersionStream* stream, Composition* composition);
 	// Whether the plain bytes hold the composition of the current version; with the marks of
 	// their write, the tracks' kept bytes they share with the last version stored are not compared.
 	bool _IsCurrentVersion(const uint8* plain, int32 size,
@@ -256,6 +265,10 @@ private:
 	// over it meanwhile.
 	std::shared_ptr<VersionStream> fRememberedStream;
 	bool fRememberedStreamExact = false;
+	// The stream the stores take turns with while the remembered one is out of their turns:
+	// kept from the last temporary versions for the next ones, or made by ReadyTemporaryStores.
+	// Stands for no version.
+	std::shared_ptr<VersionStream> fThirdStream;
 	// While a store adds its version: the plain bytes it hands the writer instead of a
 	// scrambled copy of them (the slot then holds no data), until the store's flush posts them.
 	std::shared_ptr<const VersionStream> fPlainToPost;

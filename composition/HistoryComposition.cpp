@@ -149,20 +149,29 @@ std::shared_ptr<VersionStream> History::_WriteIntoSpare(Composition* composition
 		stream.reset();
 	if (stream != nullptr && stream == fRememberedStream)
 		stream.reset();
+	// The remembered one out of the turns, the third takes its place.
+	if (stream == nullptr && fThirdStream != nullptr
+		&& (fWriter == nullptr || fWriter->IsDoneWith(fThirdStream)))
+		stream = std::move(fThirdStream);
 	if (stream == nullptr)
 		stream.reset(new (std::nothrow) VersionStream);
 	if (!stream)
 		return stream;
+	if (!_WriteInto(stream.get(), composition)) {
+		fSpareStream = std::move(stream);
+		return nullptr;
+	}
+	return stream;
+}
+
+bool History::_WriteInto(VersionStream* stream, Composition* composition)
+{
 	// Where its last write put the tracks' kept bytes: those that stay in place are not copied.
 	std::vector<TrackImageMark> before;
 	before.swap(stream->marks);
 	stream->Reset();
 	stream->placeOnly = false;
-	if (_WriteVersion(composition, stream.get(), &stream->marks, &before) != 0) {
-		fSpareStream = std::move(stream);
-		return nullptr;
-	}
-	return stream;
+	return _WriteVersion(composition, stream, &stream->marks, &before) == 0;
 }
 
 bool History::_IsCurrentVersion(const uint8* plain, int32 size,
@@ -316,6 +325,32 @@ void History::_ReadyMemoryForStores(int32 size)
 		return;
 	memset(buffer.get(), 0, (size_t)room);
 	fWriter->GiveBuffer(std::move(buffer), room);
+}
+
+void History::ReadyTemporaryStores(Composition* composition, bool third)
+{
+	if (!fEnabled || composition == nullptr || fRememberedStream == nullptr)
+		return;
+	P_VERIFY(composition->IsSongLockHeld());
+	// The song as it is, written as the next stores write it, so that they find in place
+	// every track their edits leave as they are: the spare, unless the stores have taken their
+	// turns with it already, and the third. Neither stands for a version.
+	std::shared_ptr<VersionStream>& stream = third ? fThirdStream : fSpareStream;
+	if (stream != nullptr
+		&& (stream == fRememberedStream || (fWriter != nullptr && !fWriter->IsDoneWith(stream))))
+		return;
+	if (stream == nullptr) {
+		stream.reset(new (std::nothrow) VersionStream);
+		if (stream == nullptr)
+			return;
+		stream->Reserve(_RoomFor(fRememberedStream->Position()));
+	}
+	if (!third)
+		fSpareStreamID = 0;
+	if (!_WriteInto(stream.get(), composition))
+		stream->marks.clear();
+	stream->placeOnly = true;
+	stream->ReserveResident(_RoomFor(stream->Position()));
 }
 
 const ChunkStream* History::_KeptVersion(int32 id) const

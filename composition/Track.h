@@ -502,6 +502,9 @@ public:
 	uint64 ImageSerial() const { return fImageSerial; }
 	// The size of the bytes kept at ImageSerial.
 	int32 ImageSize() const { return (int32)fImage.size(); }
+	// Makes the kept bytes those of the track as it is, unless they are: the next keeping write
+	// then only copies them. Song lock held.
+	void KeepImage();
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 	// Whether a keeping write would give exactly the chunk's bytes (its kept bytes current, its
 	// head written anew). imageSerial: the serial a keeping write listed for the kept bytes in
@@ -602,8 +605,6 @@ private:
 	};
 	// The placement's index on the track, -1 when it is not there.
 	int32 _IndexOfPhrase(const PlacedPhrase* placement) const;
-	// Makes the kept bytes those of the track as it is, unless they are.
-	void _KeepImage();
 	// Takes the placement at index off the list, keeping the spans.
 	void _RemovePlacementAt(int32 index);
 	// Whether the placements just added or removed need the whole list validated: the list was

@@ -127,7 +127,7 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt,
 	if (!keepImage) {
 		_WriteChunkBody(stream);
 	} else {
-		_KeepImage();
+		KeepImage();
 		const int32 at = stream->Position();
 		if (imageAt != nullptr)
 			*imageAt = at;
@@ -146,7 +146,7 @@ status_t Track::WriteChunk(ChunkStream* stream, bool keepImage, int32* imageAt,
 	return P_OK;
 }
 
-void Track::_KeepImage()
+void Track::KeepImage()
 {
 	// Taken before the write: a change made meanwhile (a render on another thread) leaves the
 	// bytes kept at an older serial, written anew next time.
@@ -351,7 +351,7 @@ bool Track::PlanPlacementPatch(const uint8* chunk, int32 size, PlacementPatch* p
 	// The bytes compared are the ones the next store would keep (an undo leaves the placements
 	// it read to be regenerated, which writes them anew). Made only for a track the cheap
 	// checks above let through.
-	_KeepImage();
+	KeepImage();
 	if (fImageSerial == 0)
 		return false;
 

@@ -90,6 +90,11 @@ public:
 	// composition's history by default (TheHistory). Song lock held.
 	virtual void BeginTemporaryVersions();
 	virtual void EndTemporaryVersions();
+	// Once temporary versions began (note editing entered, its edit copies built, which may
+	// have changed every track's stored bytes): what their stores write into is made ready
+	// behind what the window shows, rather than at the first of them. No caller holds the
+	// song lock.
+	virtual void PrepareTemporaryStoresLater() {}
 
 	// #pragma mark - telling the user
 

@@ -23,6 +23,9 @@ constexpr uint32 kHistoryLatestOnly = FourCC('H', 'S', 'h', 'L');  // "state"
 constexpr uint32 kHistoryVersionStored = FourCC('H', 'V', 's', 't');
 // The page's selection changed: the selected version's file is read ahead for a revert.
 constexpr uint32 kHistoryReadAhead = FourCC('H', 'R', 'd', 'A');
+// What the temporary versions' stores write is made ready from the track "track" on, one
+// track a message (EditorWindow::PrepareTemporaryStoresLater).
+constexpr uint32 kPrepareTemporaryStores = FourCC('H', 'K', 'p', 'I');
 
 // Transport: the transport inspector's codes ('PLAY', 'STOP', 'Pani', 'RECO'), which the editor
 // answers itself while it has none.

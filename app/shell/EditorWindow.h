@@ -253,6 +253,11 @@ public:
 	// The song lock held: the song opened is written once as its versions are, so that the
 	// first edit's version costs what that edit changed.
 	void PrepareVersionStores();
+	// Once temporary versions began: on the looper, one track a message behind what the window
+	// shows, the tracks whose kept bytes are not current make them anew (note editing's edit
+	// copies are stored with their placements), and then the two streams the temporary stores
+	// write into next take the song as it is (History::ReadyTemporaryStores).
+	void PrepareTemporaryStoresLater() override;
 	// After a "No" to saving: the versions made since the last open or save go, with their
 	// branches, and the saved one is current again, so that no later undo brings them back.
 	void DropUnsavedVersions();
@@ -590,6 +595,9 @@ private:
 	void _KeepChangeWithoutVersion();
 	// The History page's selected version is read ahead for a revert.
 	void _ReadSelectedVersionAhead();
+	// The first track from index on whose kept bytes are not current makes them anew, and the
+	// next message goes on after it; past the last track, the temporary stores' streams.
+	void _PrepareTemporaryStoresFrom(int32 index);
 	// The history page's commands.
 	bool _LoadVersion(int32 step, int32 target);
 	void _RenameVersion();

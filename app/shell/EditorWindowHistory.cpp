@@ -3,8 +3,12 @@
 // edit loses nothing; a change the program keeps no version of marks the song changed.
 #include "EditorWindow.h"
 
+#include <algorithm>
+
+#include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
+#include "composition/Track.h"
 #include "framework/PLocker.h"
 #include "framework/PMessage.h"
 #include "ui/core/UIWindow.h"
@@ -45,6 +49,43 @@ void EditorWindow::PrepareVersionStores()
 	if (fPrefs.histvsti == 0)
 		fComposition->ClearWritePluginStates();
 	TheHistory().PrepareStores(fComposition);
+}
+
+void EditorWindow::PrepareTemporaryStoresLater()
+{
+	PMessage message(kPrepareTemporaryStores);
+	(void)message.AddInt32("track", 0);
+	(void)fWindow->PostMessage(&message);
+}
+
+void EditorWindow::_PrepareTemporaryStoresFrom(int32 index)
+{
+	// One step a message: the user's input and the drawing go on between two. The index
+	// names no track for good: tracks added or removed meanwhile only move where it goes on.
+	SongRead read;
+	Composition* song = read.Song();
+	if (song == nullptr || !TheHistory().IsEnabled() || index < 0)
+		return;
+	const auto next = [&](int32 step) {
+		PMessage message(kPrepareTemporaryStores);
+		(void)message.AddInt32("track", step);
+		(void)fWindow->PostMessage(&message);
+	};
+	const int32 tracks = song->CountTracks();
+	for (int32 t = index; t < tracks; t++) {
+		Track* track = song->TrackAt(t);
+		// The metronome's track is in no version.
+		if (track == nullptr || track->ID() == kMetronomeTrackID || track->HoldsCurrentImage())
+			continue;
+		track->KeepImage();
+		next(t + 1);
+		return;
+	}
+	// Past the tracks, the two streams the stores write into next, one a message.
+	const bool third = index > tracks;
+	TheHistory().ReadyTemporaryStores(song, third);
+	if (!third)
+		next(tracks + 1);
 }
 
 void EditorWindow::MarkChangedWithoutVersion()

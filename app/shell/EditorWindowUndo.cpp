@@ -119,6 +119,9 @@ bool EditorWindow::_HandleHistoryMessage(PMessage* message)
 		case kHistoryReadAhead:
 			_ReadSelectedVersionAhead();
 			return true;
+		case kPrepareTemporaryStores:
+			_PrepareTemporaryStoresFrom(message->GetInt32("track"));
+			return true;
 		case kHistoryLatestOnly:
 			fHistoryPage->SetLatestOnly(message->GetInt32("state") != 0);
 			fHistoryPage->Refresh();

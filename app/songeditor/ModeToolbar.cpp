@@ -396,8 +396,14 @@ void ModeToolbar::_EnterNoteEditing()
 	fLane = nullptr;
 	if (editor != nullptr) {
 		editor->UpdateShowInputNotes(false);
-		SongRead read;
-		editor->BeginTemporaryVersions();
+		{
+			SongRead read;
+			editor->BeginTemporaryVersions();
+		}
+		// The edit copies built above are stored with their placements: a song whose stored
+		// copies differ (one never edited note by note since it was made or imported) has
+		// changed every track's bytes, which the first note edit's version would write anew.
+		editor->PrepareTemporaryStoresLater();
 	}
 }
 

@@ -882,6 +882,45 @@ TEST_F(HistoryVersionBytesTest, TheStoreEndingTemporaryVersionsComparesWithTheBy
 	StoreAndCompare("an edit after note editing");
 }
 
+// Note editing's stores take turns with a third stream while the one they began from is kept:
+// made ready from that one's bytes, and kept from one note editing to the next, it holds the
+// tracks where the stores find them in place. Every temporary version, and the version that
+// ends them, is the whole song's write, also after an edit between two note editings moved the
+// tracks after the one it changed.
+TEST_F(HistoryVersionBytesTest, TemporaryVersionsTakingTurnsWithAThirdStreamAreTheWholeSongsWrite)
+{
+	StoreAndCompare("Project created");
+	const auto noteEditing = [&](int32 track) {
+		fHistory.BeginTemporaryVersions();
+		fHistory.ReadyTemporaryStores(fSong.get(), false);
+		fHistory.ReadyTemporaryStores(fSong.get(), true);
+		for (int32 n = 0; n < 4; n++) {
+			const std::string edit = "Notes moved " + std::to_string(n);
+			(void)AddPlacement(fSong->TrackAt(track), (16 + 4 * n) * kBeat, (int16)(60 + n));
+			bool stored = false;
+			ASSERT_EQ(0, fHistory.StoreComposition(edit.c_str(), fSong.get(), true, &stored));
+			ASSERT_TRUE(stored) << edit;
+			uint8* data = nullptr;
+			int32 size = 0;
+			ASSERT_EQ(0, fHistory.LoadVersionData(fHistory.CurrentVersionID(), &data, &size));
+			ChunkStream whole;
+			ASSERT_EQ(0, fSong->WriteChunks(&whole));
+			EXPECT_TRUE(Plain(std::string((const char*)data, (size_t)size))
+				== Plain(std::string((const char*)whole.Buffer(), (size_t)whole.Position())))
+				<< edit;
+		}
+		fHistory.EndTemporaryVersions();
+	};
+	noteEditing(0);
+	StoreAndCompare("Note editing finished");
+	(void)AddPlacement(fSong->TrackAt(1), 32 * kBeat, 50);
+	StoreAndCompare("Phrases pasted");
+	noteEditing(2);
+	StoreAndCompare("Note editing finished again");
+	noteEditing(1);
+	StoreAndCompare("Note editing finished a third time");
+}
+
 // The edit copies note editing shows are stored with their placements. Built again as they
 // were (again in a session, or in a song opened again), or committed while they hold what their
 // placements play, they leave each track's kept bytes current and its render clean (the repeat

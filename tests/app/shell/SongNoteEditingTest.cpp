@@ -24,6 +24,7 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "support/SketchSong.h"
 #include "support/Wait.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/controls/UIPopupMenu.h"
@@ -56,6 +57,17 @@ private:
 	PPoint fTo;
 	int32 fStep = 0;
 };
+
+// The text of the editor's last version.
+std::string LastVersionOf(EditorWindow* editor)
+{
+	std::string text;
+	if (LockSongForTest(editor)) {
+		text = LastVersionText();
+		UnlockSongForTest(editor);
+	}
+	return text;
+}
 
 class SongNoteEditingTest : public testing::Test {
 protected:
@@ -91,15 +103,7 @@ protected:
 	SongView* View() const { return Editor()->GetSongView(); }
 	ModeToolbar* Toolbar() const { return SongEditor()->Toolbar(); }
 
-	std::string LastVersion()
-	{
-		std::string text;
-		if (LockSongForTest(Editor())) {
-			text = LastVersionText();
-			UnlockSongForTest(Editor());
-		}
-		return text;
-	}
+	std::string LastVersion() { return LastVersionOf(Editor()); }
 
 	// The first placement of the first track with the notes given selected in its edit copy.
 	PlacedPhrase* SelectNotes(std::initializer_list<int32> notes)
@@ -388,4 +392,77 @@ TEST_F(SongNoteEditingTest, AVelocityLaneDragShowsTheCurrentNotesNewAccent)
 	EXPECT_GT(loud, accent);
 	UIHierarchyLocker locker(Editor()->Window());
 	EXPECT_EQ(Toolbar()->AccentSelector()->IntValue(), loud);
+}
+
+namespace {
+
+// A song of beats, saved as a script writes it: its edit copies were never built.
+class BeatSongNoteEditingTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fProgram.SetUp());
+		ASSERT_EQ(SaveBeatSong(fProgram.Path("default.mvCOMP").c_str(), "Beats", 3, 8), P_OK);
+		ASSERT_TRUE(fProgram.Start());
+		ASSERT_NE(Editor()->SongEditor(), nullptr);
+	}
+
+	void TearDown() override
+	{
+		// Note editing left records the copies it built: the song is changed.
+		if (Editor() != nullptr && Editor()->HasUnsavedChanges())
+			PushAlertAnswer(1);
+		EXPECT_TRUE(fProgram.Quit());
+	}
+
+	EditorWindow* Editor() const { return fProgram.Editor(); }
+
+	std::string LastVersion() { return LastVersionOf(Editor()); }
+
+	// Whether every track of the song keeps current bytes, with the serials they were kept at.
+	bool TracksKeepCurrentBytes(std::vector<uint64>* serials)
+	{
+		serials->clear();
+		if (!LockSongForTest(Editor()))
+			return false;
+		bool current = true;
+		Composition* song = Editor()->CurrentComposition();
+		for (int32 t = 0; t < song->CountTracks(); t++) {
+			const Track* track = song->TrackAt(t);
+			if (track->ID() == kMetronomeTrackID)
+				continue;
+			current = current && track->HoldsCurrentImage();
+			serials->push_back(track->ImageSerial());
+		}
+		UnlockSongForTest(Editor());
+		return current;
+	}
+
+	HeadlessProgram fProgram;
+};
+
+}  // namespace
+
+TEST_F(BeatSongNoteEditingTest, EnteringNoteEditingMakesEveryTracksBytesAnewBehindThePicture)
+{
+	// The opening made every track's bytes ready for the first version.
+	std::vector<uint64> before;
+	ASSERT_TRUE(WaitUntil([&] { return TracksKeepCurrentBytes(&before); }));
+	ASSERT_EQ(before.size(), 3u);
+	const std::string version = LastVersion();
+
+	// The copies built as note editing begins are stored with their placements, and differ from
+	// those saved: every track's bytes change, and are made anew on the looper without an
+	// edit's end asking for them.
+	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + 1, UIModifier::kNone));
+	ASSERT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 1; }));
+	std::vector<uint64> after;
+	EXPECT_TRUE(WaitUntil([&] { return TracksKeepCurrentBytes(&after); }));
+	ASSERT_EQ(after.size(), before.size());
+	for (size_t t = 0; t < after.size(); t++)
+		EXPECT_NE(after[t], before[t]) << "track " << t;
+	EXPECT_EQ(LastVersion(), version);
+
+	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1, UIModifier::kNone));
+	EXPECT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 0; }));
 }
