@@ -347,6 +347,8 @@ void History::Flush(bool rewriteWholeIndex)
 {
 	if (!fEnabled || fMemoryOnly || fCount < 1)
 		return;
+	// A file holds a version's bytes whole.
+	_ExpandDeltas();
 	if (fWriter != nullptr) {
 		_PostFlush(rewriteWholeIndex);
 		return;
@@ -473,6 +475,29 @@ status_t History::LoadVersionData(int32 id, uint8** data, int32* size)
 	Slot* slot = _SlotOf(id);
 	if (slot == nullptr)
 		return -1;
+	if (slot->deltaSize > 0) {
+		// A temporary version's delta: the bytes kept from its store, else made whole into
+		// the buffer versions are read into.
+		if (const ChunkStream* kept = _KeptVersion(id); kept != nullptr && kept->Position() > 0) {
+			*data = const_cast<uint8*>(kept->Buffer());
+			*size = kept->Position();
+			return 0;
+		}
+		const int32 length = slot->entry.size;
+		if (fReadBufferCapacity < length) {
+			uint8* buffer = new (std::nothrow) uint8[(size_t)length + 4096];
+			if (buffer == nullptr)
+				return -1;
+			delete[] fReadBuffer;
+			fReadBuffer = buffer;
+			fReadBufferCapacity = length + 4096;
+		}
+		if (!_ExpandDelta(*slot, fReadBuffer))
+			return -1;
+		*data = fReadBuffer;
+		*size = length;
+		return 0;
+	}
 	if (slot->data != nullptr && slot->entry.size > 0) {
 		*data = slot->data;
 		*size = slot->entry.size;
@@ -849,6 +874,7 @@ void History::BeginTemporaryVersions()
 	fSavedMemoryOnly = fMemoryOnly;
 	fMemoryOnly = true;
 	fRememberedStream.reset();
+	fDeltaBase.reset();
 	if (fLastStream != nullptr && !fLastStream->placeOnly && fLastStreamID == fRememberedVersion) {
 		fRememberedStream = fLastStream;
 		fRememberedStreamExact = fLastStreamExact;
@@ -872,6 +898,9 @@ void History::EndTemporaryVersions()
 	if (current == nullptr || (current->entry.flags & kHistoryMarked) != 0)
 		fSlots[0].entry.id = fRememberedVersion;
 	_RemoveMarked();
+	// None is left; were one, it would lose the stream its delta takes from.
+	_ExpandDeltas();
+	fDeltaBase.reset();
 	// Back at the version they began from, the history holds its bytes as the last stream
 	// again; the last temporary version's stream is the next store's to write over.
 	if (fRememberedStream != nullptr && CurrentVersionID() == fRememberedVersion) {
@@ -915,6 +944,7 @@ void History::_FreeSlots()
 	fLastStream.reset();
 	fSpareStream.reset();
 	fThirdStream.reset();
+	fDeltaBase.reset();
 	fLastStreamID = 0;
 	fLastStreamExact = false;
 	fSpareStreamID = 0;
@@ -1024,6 +1054,8 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 	delete[] slot->data;
 	slot->data = copy;
 	slot->capacity = capacity;
+	slot->deltaSize = 0;
+	slot->fromDeltaBase = false;
 	slot->entry.size = size;
 	slot->entry.dataReference = (uint32)(uintptr_t)(copy != nullptr ? copy : data);
 	return true;

@@ -137,12 +137,21 @@ public:
 	// Temporary versions, held in memory and dropped at the end.
 	void BeginTemporaryVersions();
 	void EndTemporaryVersions();
-	// While temporary versions last (song lock held): a stream their stores take turns with is
-	// written with the song as it is, into memory made resident at its size: the spare, or the
-	// third, which takes the turns of the stream they began from (kept meanwhile). Their first
-	// stores then write into no fresh pages and copy only what their edits changed. Stores
-	// nothing.
-	void ReadyTemporaryStores(Composition* composition, bool third);
+	// What temporary versions' stores write into and take from, made ready while they last
+	// (song lock held), one at a call. Stores nothing.
+	enum class TemporaryStore {
+		// The two streams their stores take turns with (the third in the turns of the one
+		// they began from, kept meanwhile), written with the song as it is into memory made
+		// resident at its size: their first stores then write into no fresh pages and copy
+		// only what their edits changed.
+		kSpare,
+		kThird,
+		// Where the song's tracks keep other bytes than in the version they began from (the
+		// edit copies built as note editing begins differ from those stored), a copy of the
+		// spare as written: their deltas take from it rather than from that version's bytes.
+		kDeltaBase,
+	};
+	void ReadyTemporaryStore(Composition* composition, TemporaryStore which);
 
 private:
 	// An entry as the history holds it: the stored record and the version data not yet
@@ -152,6 +161,12 @@ private:
 		uint8* data;
 		// The bytes data holds room for.
 		int32 capacity;
+		// A temporary version's data may hold only what differs from a stream kept while the
+		// temporary versions last: the runs it takes from there and the bytes between them,
+		// this many bytes in all (0: data holds the version's bytes whole).
+		int32 deltaSize;
+		// The stream: the one they began from (false) or fDeltaBase (true).
+		bool fromDeltaBase;
 	};
 
 	void _Reset(int32 capacity);
@@ -212,6 +227,17 @@ private:
 	// The song written into the stream as a version is, its tracks' kept bytes left where they
 	// lie in place; false when the write failed.
 	bool _WriteInto(VersionStream* stream, Composition* composition);
+	// The temporary version's bytes the stream holds, as what differs from the delta base, or
+	// else the remembered stream: each track's kept bytes found there at the same serial are
+	// taken from there. Null without either, or where it would save little.
+	std::unique_ptr<uint8[]> _DeltaOf(const VersionStream& stream, int32* deltaSize,
+		bool* fromDeltaBase) const;
+	// The slot's version bytes made whole again from its delta and its stream, plain, into out
+	// (room for entry.size); false where the delta does not fit them.
+	bool _ExpandDelta(const Slot& slot, uint8* out) const;
+	// Every slot that holds a delta holds its bytes whole again, scrambled as a store keeps
+	// them: before they are written, and before the remembered stream goes.
+	void _ExpandDeltas();
 	// Whether the plain bytes hold the composition of the current version; with the marks of
 	// their write, the tracks' kept bytes they share with the last version stored are not compared.
 	bool _IsCurrentVersion(const uint8* plain, int32 size,
@@ -266,9 +292,12 @@ private:
 	std::shared_ptr<VersionStream> fRememberedStream;
 	bool fRememberedStreamExact = false;
 	// The stream the stores take turns with while the remembered one is out of their turns:
-	// kept from the last temporary versions for the next ones, or made by ReadyTemporaryStores.
+	// kept from the last temporary versions for the next ones, or made by ReadyTemporaryStore.
 	// Stands for no version.
 	std::shared_ptr<VersionStream> fThirdStream;
+	// While temporary versions last, where made (TemporaryStore::kDeltaBase): the bytes their
+	// deltas take from. Never written over; dropped with them.
+	std::shared_ptr<VersionStream> fDeltaBase;
 	// While a store adds its version: the plain bytes it hands the writer instead of a
 	// scrambled copy of them (the slot then holds no data), until the store's flush posts them.
 	std::shared_ptr<const VersionStream> fPlainToPost;

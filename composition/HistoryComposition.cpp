@@ -220,14 +220,29 @@ status_t History::StoreComposition(const char* description, Composition* composi
 	const bool handOver = fWriter != nullptr && !fMemoryOnly && fHistoryFolder[0] != '\0';
 	std::unique_ptr<uint8[]> data;
 	int32 capacity = 0;
-	if (!unchanged && !handOver)
+	// A temporary version keeps what differs from a stream kept while they last.
+	std::unique_ptr<uint8[]> delta;
+	int32 deltaSize = 0;
+	bool fromDeltaBase = false;
+	if (!unchanged && !handOver && fMemoryOnly)
+		delta = _DeltaOf(*stream, &deltaSize, &fromDeltaBase);
+	if (!unchanged && !handOver && !delta)
 		data = _DataBuffer(size, &capacity);
-	if (unchanged || (!handOver && !data)) {
+	if (unchanged || (!handOver && !data && !delta)) {
 		fSpareStream = std::move(stream);
 		return unchanged ? 0 : -1;
 	}
 	status_t status = -1;
-	if (handOver) {
+	if (delta) {
+		uint8* bytes = delta.get();
+		status = _AddVersion(description, bytes, deltaSize, &delta, deltaSize);
+		Slot* slot = status == 0 ? _SlotOf(CurrentVersionID()) : nullptr;
+		if (slot != nullptr && slot->data == bytes) {
+			slot->deltaSize = deltaSize;
+			slot->fromDeltaBase = fromDeltaBase;
+			slot->entry.size = size;
+		}
+	} else if (handOver) {
 		fPlainToPost = stream;
 		status = _AddVersion(description, stream->Buffer(), size, nullptr);
 		if (status == 0)
@@ -327,14 +342,183 @@ void History::_ReadyMemoryForStores(int32 size)
 	fWriter->GiveBuffer(std::move(buffer), room);
 }
 
-void History::ReadyTemporaryStores(Composition* composition, bool third)
+std::unique_ptr<uint8[]> History::_DeltaOf(const VersionStream& stream, int32* deltaSize,
+	bool* fromDeltaBase) const
+{
+	// A track's kept bytes worth taking from the base rather than keeping.
+	constexpr int32 kLeastTaken = 256;
+	*fromDeltaBase = fDeltaBase != nullptr;
+	const VersionStream* base = *fromDeltaBase ? fDeltaBase.get() : fRememberedStream.get();
+	const int32 size = stream.Position();
+	if (base == nullptr || base->marks.empty() || stream.marks.empty() || size <= 0)
+		return nullptr;
+	// Runs of the version's bytes in order: a length and where in the base they
+	// are found, or -1 for bytes of its own.
+	std::vector<std::pair<int32, int32>> runs;
+	runs.reserve(stream.marks.size() * 2 + 1);
+	int32 at = 0;
+	int64 own = 0;
+	for (const TrackImageMark& mark : stream.marks) {
+		if (mark.serial == 0 || mark.imageSize < kLeastTaken || mark.imageAt < at
+			|| (int64)mark.imageAt + mark.imageSize > size)
+			continue;
+		const TrackImageMark* there = nullptr;
+		for (const TrackImageMark& earlier : base->marks) {
+			if (earlier.serial == mark.serial && earlier.imageSize == mark.imageSize
+				&& earlier.imageAt >= 0
+				&& (int64)earlier.imageAt + earlier.imageSize <= base->Position()) {
+				there = &earlier;
+				break;
+			}
+		}
+		if (there == nullptr)
+			continue;
+		if (mark.imageAt > at) {
+			runs.emplace_back(mark.imageAt - at, -1);
+			own += mark.imageAt - at;
+		}
+		runs.emplace_back(mark.imageSize, there->imageAt);
+		at = mark.imageAt + mark.imageSize;
+	}
+	if (at < size) {
+		runs.emplace_back(size - at, -1);
+		own += size - at;
+	}
+	const int64 total = 4 + (int64)runs.size() * 8 + own;
+	// Kept whole where little would be taken.
+	if (total > size / 2)
+		return nullptr;
+	std::unique_ptr<uint8[]> delta(new (std::nothrow) uint8[(size_t)total]);
+	if (!delta)
+		return nullptr;
+	uint8* out = delta.get();
+	const int32 count = (int32)runs.size();
+	memcpy(out, &count, 4);
+	uint8* bytes = out + 4 + (size_t)count * 8;
+	at = 0;
+	for (int32 i = 0; i < count; i++) {
+		memcpy(out + 4 + (size_t)i * 8, &runs[(size_t)i].first, 4);
+		memcpy(out + 8 + (size_t)i * 8, &runs[(size_t)i].second, 4);
+		if (runs[(size_t)i].second < 0) {
+			memcpy(bytes, stream.Buffer() + at, (size_t)runs[(size_t)i].first);
+			bytes += runs[(size_t)i].first;
+		}
+		at += runs[(size_t)i].first;
+	}
+	*deltaSize = (int32)total;
+#ifndef NDEBUG
+	// A debug build checks that the delta gives the version's bytes back.
+	{
+		Slot check = {};
+		check.data = delta.get();
+		check.deltaSize = *deltaSize;
+		check.fromDeltaBase = *fromDeltaBase;
+		check.entry.size = size;
+		std::unique_ptr<uint8[]> whole(new uint8[(size_t)size]);
+		P_VERIFY(_ExpandDelta(check, whole.get())
+			&& memcmp(whole.get(), stream.Buffer(), (size_t)size) == 0);
+	}
+#endif
+	return delta;
+}
+
+bool History::_ExpandDelta(const Slot& slot, uint8* out) const
+{
+	const VersionStream* base = slot.fromDeltaBase ? fDeltaBase.get() : fRememberedStream.get();
+	if (base == nullptr || slot.data == nullptr || slot.deltaSize < 4 || slot.entry.size <= 0)
+		return false;
+	const uint8* delta = slot.data;
+	int32 count = 0;
+	memcpy(&count, delta, 4);
+	if (count < 0 || 4 + (int64)count * 8 > slot.deltaSize)
+		return false;
+	const uint8* bytes = delta + 4 + (size_t)count * 8;
+	const uint8* end = delta + slot.deltaSize;
+	int64 at = 0;
+	for (int32 i = 0; i < count; i++) {
+		int32 length = 0;
+		int32 from = 0;
+		memcpy(&length, delta + 4 + (size_t)i * 8, 4);
+		memcpy(&from, delta + 8 + (size_t)i * 8, 4);
+		if (length < 0 || at + length > slot.entry.size)
+			return false;
+		if (from < 0) {
+			if (end - bytes < length)
+				return false;
+			memcpy(out + at, bytes, (size_t)length);
+			bytes += length;
+		} else {
+			if ((int64)from + length > base->Position())
+				return false;
+			memcpy(out + at, base->Buffer() + from, (size_t)length);
+		}
+		at += length;
+	}
+	return at == slot.entry.size && bytes == end;
+}
+
+void History::_ExpandDeltas()
+{
+	for (int32 i = 1; i < fCount; i++) {
+		Slot& slot = fSlots[i];
+		if (slot.deltaSize <= 0)
+			continue;
+		std::unique_ptr<uint8[]> whole(new (std::nothrow) uint8[(size_t)slot.entry.size]);
+		const bool expanded = whole != nullptr && _ExpandDelta(slot, whole.get());
+		P_VERIFY(expanded);
+		delete[] slot.data;
+		slot.data = nullptr;
+		slot.capacity = 0;
+		slot.deltaSize = 0;
+		slot.fromDeltaBase = false;
+		if (!expanded) {
+			// Without its bytes the version reads as one that cannot be loaded.
+			slot.entry.size = 0;
+			slot.entry.dataReference = 0;
+			continue;
+		}
+		RecordFile::Scramble(whole.get(), slot.entry.size);
+		slot.data = whole.release();
+		slot.capacity = slot.entry.size;
+		slot.entry.dataReference = (uint32)(uintptr_t)slot.data;
+	}
+}
+
+void History::ReadyTemporaryStore(Composition* composition, TemporaryStore which)
 {
 	if (!fEnabled || composition == nullptr || fRememberedStream == nullptr)
 		return;
 	P_VERIFY(composition->IsSongLockHeld());
+	if (which == TemporaryStore::kDeltaBase) {
+		const VersionStream* spare = fSpareStream.get();
+		if (fDeltaBase != nullptr || spare == nullptr || !spare->placeOnly || spare->marks.empty()
+			|| spare->Position() <= 0)
+			return;
+		// Made only where most of the song's kept bytes are not those the temporary
+		// versions began from.
+		size_t same = 0;
+		for (const TrackImageMark& mark : spare->marks) {
+			for (const TrackImageMark& earlier : fRememberedStream->marks)
+				same += earlier.serial == mark.serial ? 1 : 0;
+		}
+		if (same * 2 >= spare->marks.size())
+			return;
+		std::shared_ptr<VersionStream> base(new (std::nothrow) VersionStream);
+		if (base == nullptr)
+			return;
+		base->Reserve(spare->Position());
+		base->Write(spare->Buffer(), spare->Position());
+		if (base->Position() != spare->Position())
+			return;
+		base->marks = spare->marks;
+		base->placeOnly = true;
+		fDeltaBase = std::move(base);
+		return;
+	}
 	// The song as it is, written as the next stores write it, so that they find in place
 	// every track their edits leave as they are: the spare, unless the stores have taken their
 	// turns with it already, and the third. Neither stands for a version.
+	const bool third = which == TemporaryStore::kThird;
 	std::shared_ptr<VersionStream>& stream = third ? fThirdStream : fSpareStream;
 	if (stream != nullptr
 		&& (stream == fRememberedStream || (fWriter != nullptr && !fWriter->IsDoneWith(stream))))

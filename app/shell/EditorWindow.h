@@ -255,8 +255,8 @@ public:
 	void PrepareVersionStores();
 	// Once temporary versions began: on the looper, one track a message behind what the window
 	// shows, the tracks whose kept bytes are not current make them anew (note editing's edit
-	// copies are stored with their placements), and then the two streams the temporary stores
-	// write into next take the song as it is (History::ReadyTemporaryStores).
+	// copies are stored with their placements), and then what the temporary stores write into
+	// and take from is made ready (History::ReadyTemporaryStore).
 	void PrepareTemporaryStoresLater() override;
 	// After a "No" to saving: the versions made since the last open or save go, with their
 	// branches, and the saved one is current again, so that no later undo brings them back.

@@ -4,6 +4,7 @@
 #include "EditorWindow.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/edits/SongEdit.h"
 #include "composition/Composition.h"
@@ -66,9 +67,9 @@ void EditorWindow::_PrepareTemporaryStoresFrom(int32 index)
 	Composition* song = read.Song();
 	if (song == nullptr || !TheHistory().IsEnabled() || index < 0)
 		return;
-	const auto next = [&](int32 step) {
+	const auto next = [&](int32 from) {
 		PMessage message(kPrepareTemporaryStores);
-		(void)message.AddInt32("track", step);
+		(void)message.AddInt32("track", from);
 		(void)fWindow->PostMessage(&message);
 	};
 	const int32 tracks = song->CountTracks();
@@ -81,11 +82,15 @@ void EditorWindow::_PrepareTemporaryStoresFrom(int32 index)
 		next(t + 1);
 		return;
 	}
-	// Past the tracks, the two streams the stores write into next, one a message.
-	const bool third = index > tracks;
-	TheHistory().ReadyTemporaryStores(song, third);
-	if (!third)
-		next(tracks + 1);
+	// Past the tracks, what the stores write into and take from, one a message.
+	using Store = History::TemporaryStore;
+	constexpr Store kSteps[] = {Store::kSpare, Store::kThird, Store::kDeltaBase};
+	// (Every track from index on keeps current bytes: the steps begin, whatever index was.)
+	const int32 step = std::max(index, tracks) - tracks;
+	if (step >= (int32)std::size(kSteps))
+		return;
+	TheHistory().ReadyTemporaryStore(song, kSteps[step]);
+	next(tracks + step + 1);
 }
 
 void EditorWindow::MarkChangedWithoutVersion()

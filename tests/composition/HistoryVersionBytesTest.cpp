@@ -883,42 +883,84 @@ TEST_F(HistoryVersionBytesTest, TheStoreEndingTemporaryVersionsComparesWithTheBy
 }
 
 // Note editing's stores take turns with a third stream while the one they began from is kept:
-// made ready from that one's bytes, and kept from one note editing to the next, it holds the
-// tracks where the stores find them in place. Every temporary version, and the version that
-// ends them, is the whole song's write, also after an edit between two note editings moved the
-// tracks after the one it changed.
-TEST_F(HistoryVersionBytesTest, TemporaryVersionsTakingTurnsWithAThirdStreamAreTheWholeSongsWrite)
+// made ready from the song, and kept from one note editing to the next, it holds the tracks
+// where the stores find them in place. Each temporary version keeps only what differs from the
+// version they began from, or from the song as it was when note editing began where every track
+// changed then. Every one of them reads back as the whole song's write, and an undo
+// reads it; so does the version that ends them, also after an edit between two
+// note editings moved the tracks after the one it changed; and an untitled song's temporary
+// versions reach their files whole when it is saved meanwhile.
+TEST_F(HistoryVersionBytesTest, TemporaryVersionsReadBackAsTheWholeSongsWrite)
 {
-	StoreAndCompare("Project created");
-	const auto noteEditing = [&](int32 track) {
+	const auto whole = [&](Composition* song) {
+		ChunkStream stream;
+		EXPECT_EQ(0, song->WriteChunks(&stream));
+		return Plain(std::string((const char*)stream.Buffer(), (size_t)stream.Position()));
+	};
+	// every: each track changed as note editing begins, as where the edit copies it builds are
+	// not those the song was stored with.
+	const auto noteEditing = [&](int32 track, bool saved, bool every = false) {
 		fHistory.BeginTemporaryVersions();
-		fHistory.ReadyTemporaryStores(fSong.get(), false);
-		fHistory.ReadyTemporaryStores(fSong.get(), true);
+		for (int32 t = 0; every && t < fSong->CountTracks(); t++)
+			(void)AddPlacement(fSong->TrackAt(t), 40 * kBeat, (int16)(70 + t));
+		for (History::TemporaryStore which : {History::TemporaryStore::kSpare,
+				 History::TemporaryStore::kThird, History::TemporaryStore::kDeltaBase})
+			fHistory.ReadyTemporaryStore(fSong.get(), which);
+		std::vector<std::pair<int32, std::string>> versions;
+		// The placements on the track at each version.
+		std::vector<int32> placed;
 		for (int32 n = 0; n < 4; n++) {
 			const std::string edit = "Notes moved " + std::to_string(n);
 			(void)AddPlacement(fSong->TrackAt(track), (16 + 4 * n) * kBeat, (int16)(60 + n));
 			bool stored = false;
 			ASSERT_EQ(0, fHistory.StoreComposition(edit.c_str(), fSong.get(), true, &stored));
 			ASSERT_TRUE(stored) << edit;
+			versions.emplace_back(fHistory.CurrentVersionID(), whole(fSong.get()));
+			placed.push_back(fSong->TrackAt(track)->CountPhrases());
+		}
+		for (const auto& [id, expected] : versions) {
 			uint8* data = nullptr;
 			int32 size = 0;
-			ASSERT_EQ(0, fHistory.LoadVersionData(fHistory.CurrentVersionID(), &data, &size));
-			ChunkStream whole;
-			ASSERT_EQ(0, fSong->WriteChunks(&whole));
-			EXPECT_TRUE(Plain(std::string((const char*)data, (size_t)size))
-				== Plain(std::string((const char*)whole.Buffer(), (size_t)whole.Position())))
-				<< edit;
+			ASSERT_EQ(0, fHistory.LoadVersionData(id, &data, &size)) << id;
+			EXPECT_TRUE(Plain(std::string((const char*)data, (size_t)size)) == expected) << id;
+		}
+		for (int32 back = 2; back >= 1; back--) {
+			Composition undone;
+			ASSERT_EQ(0, fHistory.Undo(&undone));
+			EXPECT_EQ(versions[(size_t)back].first, fHistory.CurrentVersionID());
+			EXPECT_EQ(placed[(size_t)back], undone.TrackAt(track)->CountPhrases()) << back;
+			for (int32 i = 0; i < undone.CountTracks(); i++)
+				undone.TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+		}
+		if (saved) {
+			fHistory.SetPath(fSongPath.c_str());
+			for (const auto& [id, expected] : versions) {
+				const std::string file =
+					compositiontest::ReadFile(fSongPath + ".history/" + std::to_string(id));
+				EXPECT_TRUE(file.size() > 4 && (file[4] & 0x80) != 0) << id << ": scrambled";
+				EXPECT_TRUE(Plain(file) == expected) << id;
+			}
 		}
 		fHistory.EndTemporaryVersions();
 	};
-	noteEditing(0);
+
+	StoreAndCompare("Project created");
+	noteEditing(0, false, true);
 	StoreAndCompare("Note editing finished");
 	(void)AddPlacement(fSong->TrackAt(1), 32 * kBeat, 50);
 	StoreAndCompare("Phrases pasted");
-	noteEditing(2);
+	noteEditing(2, false);
 	StoreAndCompare("Note editing finished again");
-	noteEditing(1);
+	noteEditing(1, false);
 	StoreAndCompare("Note editing finished a third time");
+
+	// Untitled: its versions are held in memory until it is saved.
+	fHistory.Close();
+	std::filesystem::remove_all(fSongPath + ".history");
+	fHistory.Open(nullptr);
+	bool stored = false;
+	ASSERT_EQ(0, fHistory.StoreComposition("Project created", fSong.get(), true, &stored));
+	noteEditing(0, true);
 }
 
 // The edit copies note editing shows are stored with their placements. Built again as they

@@ -32,6 +32,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "ShellTestSupport.h"
+#include "SoundTestSupport.h"
 
 namespace {
 
@@ -462,7 +463,18 @@ TEST_F(BeatSongNoteEditingTest, EnteringNoteEditingMakesEveryTracksBytesAnewBehi
 	for (size_t t = 0; t < after.size(); t++)
 		EXPECT_NE(after[t], before[t]) << "track " << t;
 	EXPECT_EQ(LastVersion(), version);
+	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1, UIModifier::kNone));
+	ASSERT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 0; }));
 
+	// Again: the copies are built as they were, the tracks keep their bytes, and what the
+	// stores write into is made ready all the same, behind every track.
+	ASSERT_TRUE(TracksKeepCurrentBytes(&before));
+	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + 1, UIModifier::kNone));
+	ASSERT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 1; }));
+	for (int32 i = 0; i < 8; i++)
+		RunOnLooper(Editor()->Window(), [] {});
+	EXPECT_TRUE(TracksKeepCurrentBytes(&after));
+	EXPECT_EQ(after, before);
 	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1, UIModifier::kNone));
 	EXPECT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 0; }));
 }
