@@ -418,6 +418,13 @@ protected:
 
 	EditorWindow* Editor() const { return fProgram.Editor(); }
 
+	// A key pressed, handled on the window's looper as the window's keys are.
+	void Key(int32 key)
+	{
+		RunOnLooper(Editor()->Window(),
+			[&] { Editor()->HandleKeyDown(UIKeyEvent(key, UIModifier::kNone)); });
+	}
+
 	std::string LastVersion() { return LastVersionOf(Editor()); }
 
 	// Whether every track of the song keeps current bytes, with the serials they were kept at.
@@ -455,7 +462,7 @@ TEST_F(BeatSongNoteEditingTest, EnteringNoteEditingMakesEveryTracksBytesAnewBehi
 	// The copies built as note editing begins are stored with their placements, and differ from
 	// those saved: every track's bytes change, and are made anew on the looper without an
 	// edit's end asking for them.
-	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + 1, UIModifier::kNone));
+	Key(kKeyF1 + 1);
 	ASSERT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 1; }));
 	std::vector<uint64> after;
 	EXPECT_TRUE(WaitUntil([&] { return TracksKeepCurrentBytes(&after); }));
@@ -463,18 +470,18 @@ TEST_F(BeatSongNoteEditingTest, EnteringNoteEditingMakesEveryTracksBytesAnewBehi
 	for (size_t t = 0; t < after.size(); t++)
 		EXPECT_NE(after[t], before[t]) << "track " << t;
 	EXPECT_EQ(LastVersion(), version);
-	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1, UIModifier::kNone));
+	Key(kKeyF1);
 	ASSERT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 0; }));
 
 	// Again: the copies are built as they were, the tracks keep their bytes, and what the
 	// stores write into is made ready all the same, behind every track.
 	ASSERT_TRUE(TracksKeepCurrentBytes(&before));
-	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + 1, UIModifier::kNone));
+	Key(kKeyF1 + 1);
 	ASSERT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 1; }));
 	for (int32 i = 0; i < 8; i++)
 		RunOnLooper(Editor()->Window(), [] {});
 	EXPECT_TRUE(TracksKeepCurrentBytes(&after));
 	EXPECT_EQ(after, before);
-	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1, UIModifier::kNone));
+	Key(kKeyF1);
 	EXPECT_TRUE(WaitUntil([&] { return Editor()->SongEditor()->Toolbar()->EditingMode() == 0; }));
 }
