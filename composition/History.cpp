@@ -875,6 +875,7 @@ void History::BeginTemporaryVersions()
 	fMemoryOnly = true;
 	fRememberedStream.reset();
 	fDeltaBase.reset();
+	fDeltaBaseMaking.reset();
 	if (fLastStream != nullptr && !fLastStream->placeOnly && fLastStreamID == fRememberedVersion) {
 		fRememberedStream = fLastStream;
 		fRememberedStreamExact = fLastStreamExact;
@@ -901,6 +902,7 @@ void History::EndTemporaryVersions()
 	// None is left; were one, it would lose the stream its delta takes from.
 	_ExpandDeltas();
 	fDeltaBase.reset();
+	fDeltaBaseMaking.reset();
 	// Back at the version they began from, the history holds its bytes as the last stream
 	// again; the last temporary version's stream is the next store's to write over.
 	if (fRememberedStream != nullptr && CurrentVersionID() == fRememberedVersion) {
@@ -945,6 +947,7 @@ void History::_FreeSlots()
 	fSpareStream.reset();
 	fThirdStream.reset();
 	fDeltaBase.reset();
+	fDeltaBaseMaking.reset();
 	fLastStreamID = 0;
 	fLastStreamExact = false;
 	fSpareStreamID = 0;

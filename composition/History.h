@@ -138,7 +138,8 @@ public:
 	void BeginTemporaryVersions();
 	void EndTemporaryVersions();
 	// What temporary versions' stores write into and take from, made ready while they last
-	// (song lock held), one at a call. Stores nothing.
+	// (song lock held). Stores nothing. A call does a slice of the work, of a few milliseconds
+	// at most: it is false where the next call with the same store has more to do.
 	enum class TemporaryStore {
 		// The two streams their stores take turns with (the third in the turns of the one
 		// they began from, kept meanwhile), written with the song as it is into memory made
@@ -151,7 +152,7 @@ public:
 		// spare as written: their deltas take from it rather than from that version's bytes.
 		kDeltaBase,
 	};
-	void ReadyTemporaryStore(Composition* composition, TemporaryStore which);
+	bool ReadyTemporaryStore(Composition* composition, TemporaryStore which);
 
 private:
 	// An entry as the history holds it: the stored record and the version data not yet
@@ -192,6 +193,9 @@ private:
 		return size <= INT32_MAX - size / 8 ? size + size / 8 : size;
 	}
 	void _ReadyMemoryForStores(int32 size);
+	// The size the song's write would have, from the stream temporary versions began from and
+	// the tracks' kept bytes now.
+	int32 _SizeOfTemporaryWrite(Composition* composition) const;
 	// The stream that holds the version's bytes as stored, or null.
 	const ChunkStream* _KeptVersion(int32 id) const;
 	// After a move to the version the spare stream holds: that stream becomes the last one, so
@@ -298,6 +302,8 @@ private:
 	// While temporary versions last, where made (TemporaryStore::kDeltaBase): the bytes their
 	// deltas take from. Never written over; dropped with them.
 	std::shared_ptr<VersionStream> fDeltaBase;
+	// The delta base while its memory is made resident, before the spare's bytes go in.
+	std::shared_ptr<VersionStream> fDeltaBaseMaking;
 	// While a store adds its version: the plain bytes it hands the writer instead of a
 	// scrambled copy of them (the slot then holds no data), until the store's flush posts them.
 	std::shared_ptr<const VersionStream> fPlainToPost;

@@ -2,6 +2,7 @@
 // version back into one.
 #include "History.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -15,12 +16,15 @@
 
 #include "Composition.h"
 #include "HistoryWriter.h"
+#include "Track.h"
 #include "VersionStream.h"
 
 namespace {
 
 // The size of the time stamp every write of a composition carries (year to second).
 constexpr int32 kStampSize = 24;
+// What ReadyTemporaryStore makes resident at a call: a millisecond or two of page faults.
+constexpr int32 kTouchedAtACall = 2 << 20;
 
 // Where the write's time stamp lies in a composition's plain bytes: after the chunk's head, the
 // file version and the name and composer texts. Two writes of one composition differ in nothing
@@ -484,16 +488,33 @@ void History::_ExpandDeltas()
 	}
 }
 
-void History::ReadyTemporaryStore(Composition* composition, TemporaryStore which)
+int32 History::_SizeOfTemporaryWrite(Composition* composition) const
+{
+	// The tracks' kept bytes now in place of those the stream began with; the rest of the
+	// song's write is much the same size.
+	int64 size = fRememberedStream->Position();
+	for (const TrackImageMark& mark : fRememberedStream->marks)
+		size -= mark.imageSize;
+	for (int32 i = 0; i < composition->CountTracks(); i++) {
+		const Track* track = composition->TrackAt(i);
+		if (track != nullptr && track->ID() != kMetronomeTrackID && track->ImageSerial() != 0)
+			size += track->ImageSize();
+	}
+	return (int32)std::clamp<int64>(size, fRememberedStream->Position() / 2, INT32_MAX / 2);
+}
+
+bool History::ReadyTemporaryStore(Composition* composition, TemporaryStore which)
 {
 	if (!fEnabled || composition == nullptr || fRememberedStream == nullptr)
-		return;
+		return true;
 	P_VERIFY(composition->IsSongLockHeld());
 	if (which == TemporaryStore::kDeltaBase) {
 		const VersionStream* spare = fSpareStream.get();
 		if (fDeltaBase != nullptr || spare == nullptr || !spare->placeOnly || spare->marks.empty()
-			|| spare->Position() <= 0)
-			return;
+			|| spare->Position() <= 0) {
+			fDeltaBaseMaking.reset();
+			return true;
+		}
 		// Made only where most of the song's kept bytes are not those the temporary
 		// versions began from.
 		size_t same = 0;
@@ -502,18 +523,22 @@ void History::ReadyTemporaryStore(Composition* composition, TemporaryStore which
 				same += earlier.serial == mark.serial ? 1 : 0;
 		}
 		if (same * 2 >= spare->marks.size())
-			return;
-		std::shared_ptr<VersionStream> base(new (std::nothrow) VersionStream);
-		if (base == nullptr)
-			return;
-		base->Reserve(spare->Position());
+			return true;
+		if (fDeltaBaseMaking == nullptr) {
+			fDeltaBaseMaking.reset(new (std::nothrow) VersionStream);
+			if (fDeltaBaseMaking == nullptr)
+				return true;
+		}
+		if (!fDeltaBaseMaking->TouchRoom(spare->Position(), kTouchedAtACall))
+			return false;
+		std::shared_ptr<VersionStream> base = std::move(fDeltaBaseMaking);
 		base->Write(spare->Buffer(), spare->Position());
 		if (base->Position() != spare->Position())
-			return;
+			return true;
 		base->marks = spare->marks;
 		base->placeOnly = true;
 		fDeltaBase = std::move(base);
-		return;
+		return true;
 	}
 	// The song as it is, written as the next stores write it, so that they find in place
 	// every track their edits leave as they are: the spare, unless the stores have taken their
@@ -522,19 +547,32 @@ void History::ReadyTemporaryStore(Composition* composition, TemporaryStore which
 	std::shared_ptr<VersionStream>& stream = third ? fThirdStream : fSpareStream;
 	if (stream != nullptr
 		&& (stream == fRememberedStream || (fWriter != nullptr && !fWriter->IsDoneWith(stream))))
-		return;
+		return true;
+	const int32 room = _RoomFor(_SizeOfTemporaryWrite(composition));
 	if (stream == nullptr) {
 		stream.reset(new (std::nothrow) VersionStream);
 		if (stream == nullptr)
-			return;
-		stream->Reserve(_RoomFor(fRememberedStream->Position()));
+			return true;
+	} else if (stream->Limit() < room && stream->Position() > 0) {
+		// Grown as it is, its bytes would go into fresh memory at once; the song's write puts
+		// them there anyway.
+		stream->Reset();
+		stream->marks.clear();
+		// Meanwhile it holds no version.
+		stream->placeOnly = true;
+		if (!third)
+			fSpareStreamID = 0;
 	}
+	// Its memory resident first, a slice at a call: the write then faults in no pages.
+	if (!stream->TouchRoom(room, kTouchedAtACall))
+		return false;
 	if (!third)
 		fSpareStreamID = 0;
 	if (!_WriteInto(stream.get(), composition))
 		stream->marks.clear();
 	stream->placeOnly = true;
 	stream->ReserveResident(_RoomFor(stream->Position()));
+	return true;
 }
 
 const ChunkStream* History::_KeptVersion(int32 id) const

@@ -71,6 +71,7 @@ void ChunkStream::Reserve(int32 needed)
 		fPosition = 0;
 	// Only the bytes before the position came along.
 	fKeptEnd = 0;
+	fTouchedEnd = 0;
 	fBuffer = grown;
 	fLimit = (int32)limit;
 }
@@ -82,6 +83,29 @@ void ChunkStream::ReserveResident(int32 needed)
 		return;
 	memset(fBuffer + fPosition, 0, (size_t)(fLimit - fPosition));
 	fKeptEnd = 0;
+	fTouchedEnd = fLimit;
+}
+
+bool ChunkStream::TouchRoom(int32 needed, int32 most)
+{
+	Reserve(needed);
+	// Nothing a later call could do more.
+	if (fExternal || fBuffer == nullptr || needed > fLimit)
+		return true;
+	if (fTouchedEnd >= needed)
+		return true;
+	const int32 end = (int32)std::min<int64>(needed, (int64)fTouchedEnd + std::max(most, 1));
+	// A byte of every page the slice reaches into, read and written back as it was: a page
+	// never written is then made, one written is left as it is.
+	constexpr int32 kPageStep = 4096;
+	for (int32 at = fTouchedEnd; at < end; at += kPageStep) {
+		volatile uint8* byte = fBuffer + at;
+		*byte = *byte;
+	}
+	volatile uint8* last = fBuffer + end - 1;
+	*last = *last;
+	fTouchedEnd = end;
+	return fTouchedEnd >= needed;
 }
 
 void ChunkStream::_Align()

@@ -47,6 +47,10 @@ public:
 	// Reserves and touches the room after the position, so that writing into it later faults
 	// in no pages.
 	void ReserveResident(int32 needed);
+	// Reserves needed and touches, keeping their bytes, at most most bytes more of it (from
+	// where the calls before left off, or the start where the buffer moved since): called
+	// until it is true, it makes a large stream resident a slice at a time.
+	bool TouchRoom(int32 needed, int32 most);
 	void Write(const void* bytes, int32 length);
 	// After a Reset: moves the position over the next length bytes that a write before the
 	// Reset left in the buffer, as if they were written again. The caller knows they are the
@@ -132,5 +136,7 @@ private:
 	int32 fPosition;
 	// The end of the bytes earlier writes left in the buffer (a writing stream only).
 	int32 fKeptEnd = 0;
+	// The end of the bytes known resident (see TouchRoom).
+	int32 fTouchedEnd = 0;
 	bool fExternal;
 };

@@ -89,8 +89,9 @@ void EditorWindow::_PrepareTemporaryStoresFrom(int32 index)
 	const int32 step = std::max(index, tracks) - tracks;
 	if (step >= (int32)std::size(kSteps))
 		return;
-	TheHistory().ReadyTemporaryStore(song, kSteps[step]);
-	next(tracks + step + 1);
+	// A step too long for one message takes several.
+	const bool done = TheHistory().ReadyTemporaryStore(song, kSteps[step]);
+	next(tracks + step + (done ? 1 : 0));
 }
 
 void EditorWindow::MarkChangedWithoutVersion()

@@ -33,6 +33,8 @@ namespace {
 using compositiontest::kBeat;
 
 constexpr int32 kStampSize = 24;
+// The notes of each track's riff in the large song.
+constexpr int32 kLargeRiffNotes = 40000;
 
 // The write's time stamp follows the chunk's head, the file version and two texts.
 void BlankStamp(std::string* plain)
@@ -961,6 +963,109 @@ TEST_F(HistoryVersionBytesTest, TemporaryVersionsReadBackAsTheWholeSongsWrite)
 	bool stored = false;
 	ASSERT_EQ(0, fHistory.StoreComposition("Project created", fSong.get(), true, &stored));
 	noteEditing(0, true);
+}
+
+// A large song's streams for note editing's stores are made ready a slice at a call, with
+// stores between two calls: every temporary version still reads back as the whole song's write,
+// and so does the version that ends them.
+TEST_F(HistoryVersionBytesTest, ALargeSongsTemporaryStoresAreMadeReadyOverSeveralCalls)
+{
+	using Store = History::TemporaryStore;
+	const auto whole = [&] {
+		ChunkStream stream;
+		EXPECT_EQ(0, fSong->WriteChunks(&stream));
+		return Plain(std::string((const char*)stream.Buffer(), (size_t)stream.Position()));
+	};
+	// A long riff on each track at the tick.
+	const auto placeRiffs = [&](int32 tick) {
+		for (int32 t = 0; t < fSong->CountTracks(); t++) {
+			Phrase riff;
+			riff.SetName("long riff");
+			riff.SetLength(4 * kBeat);
+			for (int32 n = 0; n < kLargeRiffNotes; n++) {
+				PhraseEvent event;
+				event.fStart = n % (4 * kBeat);
+				event.fLength = 8;
+				event.fKey = (int16)(40 + n % 40);
+				event.fIndex = (int8)(40 + n % 40);
+				event.fFlags = kEventAbsoluteForm;
+				event.fLevel = 0.5f;
+				riff.AddEvent(event);
+			}
+			auto placement = std::make_unique<PlacedPhrase>(&riff);
+			ASSERT_NE(0, fSong->TrackAt(t)->AddPhrase(placement.get(), tick));
+			(void)placement.release();
+		}
+	};
+	StoreAndCompare("Project created");
+	const int32 created = fHistory.CurrentVersionID();
+	const std::string createdBytes = whole();
+	// Several times what a call makes resident.
+	placeRiffs(30 * kBeat);
+	ASSERT_GT(whole().size(), (size_t)(9 << 19));
+	StoreAndCompare("Riffs placed");
+	std::vector<std::pair<int32, std::string>> versions;
+	int32 edits = 0;
+	const auto store = [&] {
+		const std::string name = "Notes moved " + std::to_string(edits++);
+		fSong->TrackAt(1)->SetName(name.c_str());
+		bool stored = false;
+		ASSERT_EQ(0, fHistory.StoreComposition(name.c_str(), fSong.get(), true, &stored));
+		ASSERT_TRUE(stored) << name;
+		versions.emplace_back(fHistory.CurrentVersionID(), whole());
+	};
+	// The calls a store takes until it is ready; storeAt: the call after which a version is
+	// stored, 0 for none.
+	const auto ready = [&](Store which, int32 storeAt) {
+		int32 calls = 1;
+		while (!fHistory.ReadyTemporaryStore(fSong.get(), which) && calls < 1000) {
+			if (calls++ == storeAt)
+				store();
+		}
+		return calls;
+	};
+	const auto readBack = [&] {
+		for (const auto& [id, expected] : versions) {
+			uint8* data = nullptr;
+			int32 size = 0;
+			ASSERT_EQ(0, fHistory.LoadVersionData(id, &data, &size)) << id;
+			EXPECT_TRUE(Plain(std::string((const char*)data, (size_t)size)) == expected) << id;
+		}
+	};
+	// Every track changed as note editing begins: the base is made, over several calls.
+	const auto changeEveryTrack = [&](const char* name) {
+		for (int32 t = 0; t < fSong->CountTracks(); t++)
+			fSong->TrackAt(t)->SetName((name + std::to_string(t)).c_str());
+	};
+	// The song grows past the streams' room as note editing begins: the spare, which holds the
+	// version before the last, is made ready from nothing, and that version is read as stored.
+	fHistory.BeginTemporaryVersions();
+	changeEveryTrack("Begun ");
+	placeRiffs(20 * kBeat);
+	versions.emplace_back(created, createdBytes);
+	EXPECT_FALSE(fHistory.ReadyTemporaryStore(fSong.get(), Store::kSpare));
+	readBack();
+	EXPECT_GT(ready(Store::kSpare, 0), 2);
+	EXPECT_GT(ready(Store::kThird, 0), 2);
+	EXPECT_GT(ready(Store::kDeltaBase, 0), 2);
+	store();
+	store();
+	readBack();
+	fHistory.EndTemporaryVersions();
+	StoreAndCompare("Note editing finished");
+
+	// Stores between the calls, while the spare and then the third are made ready.
+	versions.clear();
+	fHistory.BeginTemporaryVersions();
+	changeEveryTrack("Begun again ");
+	(void)ready(Store::kSpare, 2);
+	(void)ready(Store::kThird, 2);
+	(void)ready(Store::kDeltaBase, 2);
+	store();
+	EXPECT_GE(versions.size(), 2u);
+	readBack();
+	fHistory.EndTemporaryVersions();
+	StoreAndCompare("Note editing finished again");
 }
 
 // The edit copies note editing shows are stored with their placements. Built again as they

@@ -277,6 +277,38 @@ TEST(ChunkStreamTest, AfterAResetOnlyTheBytesStillInTheBufferCanBeAdvancedOver)
 	EXPECT_FALSE(external.AdvanceOverKept(4));
 }
 
+// The room is made resident a slice at a call, over the bytes earlier writes left, which stay
+// as they were; a buffer that moved is touched again from its start.
+TEST(ChunkStreamTest, TheRoomIsTouchedInSlicesKeepingItsBytes)
+{
+	ChunkStream stream;
+	stream.Reserve(100000);
+	// Over several pages.
+	constexpr int32 kKept = 20000;
+	for (int32 i = 0; i < kKept; i++)
+		stream.WriteInt32(i + 1);
+	stream.Reset();
+	const auto callsUntilTouched = [&](int32 needed, int32 most) {
+		int32 calls = 1;
+		while (!stream.TouchRoom(needed, most) && calls < 100)
+			calls++;
+		return calls;
+	};
+	EXPECT_EQ(4, callsUntilTouched(100000, 30000));
+	EXPECT_EQ(1, callsUntilTouched(100000, 30000));
+	EXPECT_TRUE(stream.AdvanceOverKept(kKept * 4));
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	for (int32 i = 0; i < kKept; i++)
+		ASSERT_EQ(reader.ReadInt32(), i + 1) << i;
+	// More room: the buffer moved, and the new one is touched from its start.
+	EXPECT_GE(callsUntilTouched(stream.Limit() + 1, 30000), 4);
+	EXPECT_GE(stream.Limit(), 100001);
+	// A reading stream has nothing to touch.
+	uint8 data[8] = {};
+	ChunkStream external(data, sizeof(data));
+	EXPECT_TRUE(external.TouchRoom(100000, 10));
+}
+
 TEST(ChunkStreamTest, TheRoomForRecordsIsFilledInPlace)
 {
 	ChunkStream stream;
