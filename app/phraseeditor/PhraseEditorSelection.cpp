@@ -131,12 +131,16 @@ bool PhraseEditorElement::DeselectNotesExcept(Track* track)
 	ForEachShownPhrase(*this, [&](PlacedPhrase* placement, Track* owner) {
 		if (track != nullptr && owner == track)
 			return;
-		changed = changed || IsSelected(placement);
-		SetSelected(placement, false);
-		// Each copy is cleared: || would skip the later ones.
+		if (IsSelected(placement)) {
+			changed = true;
+			SetSelected(placement, false);
+		}
+		// Each copy is cleared: || would skip the later ones. The edit copy's track hears of
+		// it only where it held a selection: handed out to change, every copy of the song
+		// would be looked at again by the next commit.
 		changed = placement->GetRendered()->ClearSelection() || changed;
 		changed = placement->GetPhrase()->ClearSelection() || changed;
-		changed = placement->GetEditCopy()->ClearSelection() || changed;
+		changed = placement->ClearEditSelection() || changed;
 	});
 	return changed;
 }

@@ -124,6 +124,25 @@ TEST_F(NoteSelectionMessage, ReportsTheSingleNoteOrHowManyInTrackMode)
 	EXPECT_TRUE(host.messages.empty());
 }
 
+// Deselecting every note of a song's lanes tells a track of an edit copy changed only where
+// the copy held a selection: its next commit then looks again at no copy it left as it was.
+TEST_F(NoteSelectionMessage, DeselectingTouchesOnlyTheEditCopiesThatHeldASelection)
+{
+	PlacedPhrase* first = Place(0, 1024, {Absolute(0, 64, 60), Absolute(64, 64, 62)});
+	(void)Place(1024, 1024, {Absolute(0, 64, 64)});
+	(void)lane->DeselectAllNotes();
+	const uint64 serial = track->EditCopiesSerial();
+	EXPECT_FALSE(lane->DeselectAllNotes());
+	EXPECT_EQ(serial, track->EditCopiesSerial()) << "nothing was selected";
+
+	lane->SelectNote(first, 1);
+	ASSERT_EQ(1, first->GetEditCopyToMark()->CountSelected());
+	const uint64 selected = track->EditCopiesSerial();
+	EXPECT_TRUE(lane->DeselectAllNotes());
+	EXPECT_EQ(0, first->GetEditCopyToMark()->CountSelected());
+	EXPECT_NE(selected, track->EditCopiesSerial());
+}
+
 // #pragma mark - Normalising
 
 TEST(PhraseEditorNormalising, OwnListCutsOrExtendsByTheAutoExtendSetting)
