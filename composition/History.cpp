@@ -405,6 +405,8 @@ void History::_PostFlush(bool rewriteWholeIndex)
 		return;
 	fPostedIndexPath = write.indexPath;
 	fPostedRecords = write.records;
+	write.released = std::move(fReleased);
+	fReleased.clear();
 	fWriter->Post(std::move(write));
 }
 
@@ -901,6 +903,13 @@ void History::EndTemporaryVersions()
 	_RemoveMarked();
 	// None is left; were one, it would lose the stream its delta takes from.
 	_ExpandDeltas();
+	// A large song's base is unmapped on the writer's thread, not in the way of the picture
+	// that leaving note editing changes.
+	// (One at most waits: a song held in memory alone may post no write for a while.)
+	if (fWriter != nullptr && fDeltaBase != nullptr) {
+		fReleased.clear();
+		fReleased.push_back(std::move(fDeltaBase));
+	}
 	fDeltaBase.reset();
 	fDeltaBaseMaking.reset();
 	// Back at the version they began from, the history holds its bytes as the last stream
@@ -948,6 +957,7 @@ void History::_FreeSlots()
 	fThirdStream.reset();
 	fDeltaBase.reset();
 	fDeltaBaseMaking.reset();
+	fReleased.clear();
 	fLastStreamID = 0;
 	fLastStreamExact = false;
 	fSpareStreamID = 0;

@@ -304,6 +304,9 @@ private:
 	std::shared_ptr<VersionStream> fDeltaBase;
 	// The delta base while its memory is made resident, before the spare's bytes go in.
 	std::shared_ptr<VersionStream> fDeltaBaseMaking;
+	// Streams let go of while the writer writes in the background: the next write it is handed
+	// frees them on its thread, as unmapping a large song's stream takes milliseconds.
+	std::vector<std::shared_ptr<const void>> fReleased;
 	// While a store adds its version: the plain bytes it hands the writer instead of a
 	// scrambled copy of them (the slot then holds no data), until the store's flush posts them.
 	std::shared_ptr<const VersionStream> fPlainToPost;

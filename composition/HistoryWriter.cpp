@@ -202,6 +202,8 @@ void HistoryWriter::_Loop()
 		}
 		if (largest != nullptr)
 			GiveBuffer(std::move(largest->data), largest->capacity);
+		// Outside the lock: unmapping a large stream takes milliseconds.
+		write->released.clear();
 		hold.lock();
 		// The plain streams go under the lock, where IsDoneWith asks for them.
 		write.reset();

@@ -32,6 +32,8 @@ struct HistoryWrite {
 	bool wholeIndex = false;
 	// The entries as index records, the header first.
 	std::vector<uint8> records;
+	// Memory the history let go of, freed after the write on the thread that performs it.
+	std::vector<std::shared_ptr<const void>> released;
 
 	// Gives each file handed over plain its data, scrambled, in spare when it has the room or
 	// in a buffer of its own; a file left without one is written plain, as every reader accepts

@@ -2,6 +2,7 @@
 // versions, the last-session marker and moving an untitled history to a file.
 #include "composition/History.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "composition/HistoryWriter.h"
 #include "framework/PDamagedFile.h"
+#include "platform/PlatTime.h"
 
 namespace {
 
@@ -669,6 +671,28 @@ TEST_F(HistoryTest, TheWriterGivesAWrittenVersionsBufferToTheNextOnce)
 	EXPECT_NE(nullptr, writer.TakeBuffer(40, &capacity));
 	EXPECT_EQ(64, capacity);
 	EXPECT_EQ(nullptr, writer.TakeBuffer(1, &capacity));
+}
+
+// What the history lets go of with a write is freed on the writer's thread once it is written.
+TEST_F(HistoryTest, TheWriterFreesWhatAWriteReleasesOnItsOwnThread)
+{
+	HistoryWriter writer;
+	ASSERT_TRUE(writer.IsRunning());
+	std::atomic<uint32> freedOn{0};
+	HistoryWrite write;
+	const fs::path path = fFolder / "1";
+	std::unique_ptr<uint8[]> data(new uint8[4]);
+	memcpy(data.get(), "one", 4);
+	write.files.push_back({path.string(), std::move(data), 3, 4, nullptr});
+	write.released.push_back(std::shared_ptr<const void>(new int(1), [&](const int* freed) {
+		freedOn.store(PlatCurrentThreadId());
+		delete freed;
+	}));
+	writer.Post(std::move(write));
+	writer.Wait();
+	EXPECT_EQ("one", ReadFile(path));
+	EXPECT_NE(0u, freedOn.load()) << "freed";
+	EXPECT_NE(PlatCurrentThreadId(), freedOn.load());
 }
 
 // Behind a version being written, an index alone is handed over without waiting for it, and a
